@@ -86,6 +86,15 @@ std::shared_ptr<NativeClient> geminiClient(const AppModelServices& services)
     return std::make_shared<NativeClient>(options);
 }
 
+// The usage endpoints give up after 20 s without a byte, sooner than the transport's default, so a
+// stalled endpoint hands over to the local fallbacks while the reading is still fresh.
+std::shared_ptr<BoundedHTTP> usageEndpointClient(const ModelServices& services)
+{
+    BoundedHTTP::Options options = services.http;
+    options.requestTimeout = std::chrono::seconds(20);
+    return std::make_shared<BoundedHTTP>(options);
+}
+
 bool placeChanged(const std::optional<Place>& a, const std::optional<Place>& b)
 {
     return a.has_value() != b.has_value() || (a && *a != *b);
@@ -103,8 +112,8 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     , m_claude(std::make_shared<ClaudeClient>(std::nullopt, m_services.models.claude))
     , m_gemini(geminiClient(m_services))
     , m_geminiSession(std::make_shared<GeminiSessionStore>(keyring(m_services)))
-    , m_claudeHTTP(std::make_shared<BoundedHTTP>(m_services.models.http))
-    , m_chatGPTHTTP(std::make_shared<BoundedHTTP>(m_services.models.http))
+    , m_claudeHTTP(usageEndpointClient(m_services.models))
+    , m_chatGPTHTTP(usageEndpointClient(m_services.models))
     , m_claudeLiveNotBefore(kDistantPast)
     , m_sampling(SamplingThread::shared(m_services.loopClock))
 {

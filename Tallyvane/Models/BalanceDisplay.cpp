@@ -64,7 +64,7 @@ BalanceDisplay BalanceDisplay::fromRateLimit(std::string title, const std::optio
     display.progress = window->progress().value;
     // The pace follows the clock even when the texts are worded for another instant.
     display.elapsedProgress = window->elapsedFraction(clock.now());
-    auto wording = ModelTexts::resetWordingPair(window->resetsAt, now, mode, format);
+    auto wording = ModelTexts::resetWordingPair(window->resetsAt, now, mode, format, clock);
     display.detailText = std::move(wording.detail);
     display.detailHelpText = std::move(wording.help);
     display.compactDetail = ModelTexts::resetTimeText(window->resetsAt, now, mode, format);
@@ -72,7 +72,7 @@ BalanceDisplay BalanceDisplay::fromRateLimit(std::string title, const std::optio
 }
 
 BalanceDisplay BalanceDisplay::fromGeminiItem(std::string title, const std::optional<GeminiUsageItem>& item,
-    std::string tint, Date now, ResetDisplayMode mode, const ModelTimeFormat& format)
+    std::string tint, Date now, ResetDisplayMode mode, const ModelTimeFormat& format, const Clock& clock)
 {
     auto display = bareBalance(std::move(title), std::move(tint), "Reset not reported");
     if (!item)
@@ -84,7 +84,7 @@ BalanceDisplay BalanceDisplay::fromGeminiItem(std::string title, const std::opti
         return display;
     const std::string sentence(Text::trimmed(*item->detail));
     if (const auto reset = ModelTexts::parseGeminiResetDate(sentence, now, format)) {
-        auto wording = ModelTexts::resetWordingPair(*reset, now, mode, format);
+        auto wording = ModelTexts::resetWordingPair(*reset, now, mode, format, clock);
         display.detailText = std::move(wording.detail);
         display.detailHelpText = std::move(wording.help);
     } else if (!sentence.empty()) {

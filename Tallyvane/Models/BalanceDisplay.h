@@ -36,13 +36,15 @@ struct BalanceDisplay {
     static BalanceDisplay unavailable(std::string title, std::string tint,
         std::optional<std::string> availabilityMessage, std::optional<std::string> detailHelpText);
     // From a provider's rate-limit window; "Waiting for status" without one. The texts are worded at
-    // `now`, the elapsed share is read from `clock` at the moment of building.
+    // `now`; the elapsed share, and which day is today, are read from `clock` at the moment of building.
     static BalanceDisplay fromRateLimit(std::string title, const std::optional<RateLimitWindow>& window,
         std::string tint, Date now, ResetDisplayMode mode, const ModelTimeFormat& format,
         const Clock& clock = Clock::system());
-    // From a Gemini usage item, whose reset sentence is read back into a date where it can be.
+    // From a Gemini usage item, whose reset sentence is read back into a date where it can be; the
+    // texts are worded at `now`, and `clock` tells which day is today.
     static BalanceDisplay fromGeminiItem(std::string title, const std::optional<GeminiUsageItem>& item,
-        std::string tint, Date now, ResetDisplayMode mode, const ModelTimeFormat& format);
+        std::string tint, Date now, ResetDisplayMode mode, const ModelTimeFormat& format,
+        const Clock& clock = Clock::system());
 };
 
 } // namespace tallyvane

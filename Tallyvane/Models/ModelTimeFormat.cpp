@@ -103,6 +103,11 @@ std::string ModelTimeFormat::weekdayDateTime(Date date) const
     return abbreviatedWeekday(date) + ", " + dayAndMonth(date) + ", " + shortTime(date);
 }
 
+std::string ModelTimeFormat::weekdayDayTime(Date date) const
+{
+    return abbreviatedWeekday(date) + " " + dayOfMonth(date) + ", " + shortTime(date);
+}
+
 long long ModelTimeFormat::daysBetween(Date from, Date to) const
 {
     return inZone(from, zone).date().daysTo(inZone(to, zone).date());

@@ -38,6 +38,8 @@ struct ModelTimeFormat {
     std::string hourText(Date date) const;
     // Weekday, day, month, hour and minute: "Tue, Jan 5, 3:41 PM".
     std::string weekdayDateTime(Date date) const;
+    // Weekday, day, hour and minute, no month: "Tue 5, 3:41 PM".
+    std::string weekdayDayTime(Date date) const;
     // Calendar days from `from` to `to` in the zone (1: `to` falls on the next day).
     long long daysBetween(Date from, Date to) const;
     // The instant as a date and time in the zone.

@@ -52,19 +52,21 @@ std::string ordinalDayText(Date date, const ModelTimeFormat& format)
     return fmt::format("{}{}", day, suffix);
 }
 
-std::string absoluteResetPhrase(Date date, Date now, const ModelTimeFormat& format)
+std::string absoluteResetPhrase(Date date, Date now, const ModelTimeFormat& format, const Clock& clock)
 {
-    const auto days = format.daysBetween(now, date);
-    if (days == 0)
+    // "Today" is the clock's day, also for texts worded at another instant; the day count is now's.
+    if (format.daysBetween(clock.now(), date) == 0)
         return "today at " + format.shortTime(date);
+    const auto days = format.daysBetween(now, date);
     const std::string lead = days >= 1 && days <= 6 ? format.fullWeekday(date) : format.abbreviatedMonth(date);
     return "on " + lead + " " + ordinalDayText(date, format) + " at " + format.shortTime(date);
 }
 
-ResetWordingPair resetWordingPair(Date reset, Date now, ResetDisplayMode mode, const ModelTimeFormat& format)
+ResetWordingPair resetWordingPair(
+    Date reset, Date now, ResetDisplayMode mode, const ModelTimeFormat& format, const Clock& clock)
 {
     const bool future = reset > now;
-    const std::string phrase = absoluteResetPhrase(reset, now, format);
+    const std::string phrase = absoluteResetPhrase(reset, now, format, clock);
     const std::string countdown = future ? "Resets in " + resetCountdownText(now, reset) : "Reset due";
     if (mode == ResetDisplayMode::absolute)
         return { "Resets " + phrase, countdown };

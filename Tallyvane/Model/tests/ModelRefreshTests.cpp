@@ -265,6 +265,21 @@ TEST_F(ModelRefreshTest, ClaudeLiveCheckThenSnapshotAndOwnSessionOrder)
     EXPECT_EQ(appModel.state().modelReadings.at("claude"), reading);
 }
 
+// The Claude and ChatGPT usage endpoints give up after 20 s of silence and 60 s in all, through the
+// same loopback transport the bench gives every provider client.
+TEST_F(ModelRefreshTest, UsageEndpointsGiveUpAfterTwentySilentSeconds)
+{
+    auto& appModel = build();
+    const auto transport = server.clientOptions(kProviderHosts);
+    for (const auto* http : { appModel.claudeHTTP().get(), appModel.chatGPTHTTP().get() }) {
+        ASSERT_NE(http, nullptr);
+        EXPECT_EQ(http->options().requestTimeout, std::chrono::seconds(20));
+        EXPECT_EQ(http->options().resourceTimeout, std::chrono::seconds(60));
+        EXPECT_EQ(http->options().caFile, transport.caFile);
+        EXPECT_EQ(http->options().connectTo, transport.connectTo);
+    }
+}
+
 TEST_F(ModelRefreshTest, GeminiReadsTheStoredSessionAndWritesRotatedCookiesBack)
 {
     serveGemini({ "__Secure-1PSIDTS=rotated; Domain=.google.com; Path=/; Secure; HttpOnly" });

@@ -170,8 +170,10 @@ ChartContent ModelCycleChart::content() const
     }
     auto cap = ruleSeries("Cap", { kChartGap, 100 }, withOpacity(systemColor(SystemColor::orange), 0.7), { 2, 3 });
     content.series.push_back(std::move(cap));
-    content.series.push_back(
-        AllowanceLines::line("Previous cycles", cycleStepLine(drawnPast(), maximumGap), secondaryColor(0.45), 1.2));
+    auto past
+        = AllowanceLines::line("Previous cycles", cycleStepLine(drawnPast(), maximumGap), secondaryColor(0.45), 1.2);
+    past.join = Qt::MiterJoin; // square steps, as the cycles' readings stand
+    content.series.push_back(std::move(past));
 
     const auto x0 = nowHours();
     if (insights.projection && x0) {
@@ -234,7 +236,7 @@ std::optional<ModelCycleChart::Readout> ModelCycleChart::readout() const
             nearest = std::pair(distance, used);
     });
     Readout readout;
-    readout.time = format.weekdayDateTime(insights.current->start + Seconds(h * kCycleHourSeconds));
+    readout.time = format.weekdayDayTime(insights.current->start + Seconds(h * kCycleHourSeconds));
     readout.thisCycle
         = nearest ? "This cycle " + ModelTexts::percentText(nearest->second) : std::string("This cycle: no reading");
     if (lowest && highest)

@@ -85,10 +85,10 @@ std::vector<std::string> ModelCapacityCardView::lines() const
     return result;
 }
 
-// 0: a limit's line, 1: the check time, 2: the reason; each has its own text style.
+// 0: a limit (its window and countdown lines), 1: the check time, 2: the reason.
 std::vector<int> ModelCapacityCardView::lineShape() const
 {
-    std::vector<int> shape(m_card.limits().size() * 2, 0);
+    std::vector<int> shape(m_card.limits().size(), 0);
     if (m_card.checked())
         shape.push_back(1);
     if (m_card.reason())
@@ -98,18 +98,37 @@ std::vector<int> ModelCapacityCardView::lineShape() const
 
 void ModelCapacityCardView::placeLines()
 {
-    for (auto* line : m_lines)
-        delete line;
+    for (auto* block : m_lineBlocks)
+        delete block;
+    m_lineBlocks.clear();
     m_lines.clear();
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     // After the header, the figure and the status.
     int index = 3;
-    for (const int kind : m_shape) {
-        const TextStyle style = kind == 1 ? TextStyle::caption2 : TextStyle::caption;
-        m_lines.push_back(capacityLabel({}, style, Tone::secondary, this));
-        layout->insertWidget(index++, m_lines.back());
+    const auto place = [&](QWidget* block) {
+        layout->insertWidget(index++, block);
+        m_lineBlocks.push_back(block);
         if (isVisible())
-            m_lines.back()->show();
+            block->show();
+    };
+    for (const int kind : m_shape) {
+        if (kind != 0) {
+            m_lines.push_back(
+                capacityLabel({}, kind == 1 ? TextStyle::caption2 : TextStyle::caption, Tone::secondary, this));
+            place(m_lines.back());
+            continue;
+        }
+        // A limit's window and countdown stay together, closer than the card's own lines.
+        auto* stack = new QWidget(this);
+        stack->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* column = new QVBoxLayout(stack);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        for (int line = 0; line < 2; ++line) {
+            m_lines.push_back(capacityLabel({}, TextStyle::caption, Tone::secondary, stack));
+            column->addWidget(m_lines.back());
+        }
+        place(stack);
     }
 }
 

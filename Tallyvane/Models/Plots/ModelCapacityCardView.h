@@ -39,6 +39,8 @@ private:
     QWidget* m_header = nullptr;
     QLabel* m_figure;
     QLabel* m_status;
+    // What placeLines() put under the status: a limit's stack of two lines, or a line alone.
+    std::vector<QWidget*> m_lineBlocks;
     std::vector<QLabel*> m_lines;
     std::vector<int> m_shape;
 };

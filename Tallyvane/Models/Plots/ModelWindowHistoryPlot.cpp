@@ -91,6 +91,14 @@ ChartContent ModelWindowHistoryPlot::content() const
         for (const auto& point : placed)
             symbols.points.push_back({ point.x, point.used });
         content.series.push_back(std::move(symbols));
+        const std::string markLabel = kind.displayName() + " · " + MeterWindowLabels::windowLabel(names[index]);
+        for (const auto& point : ofWindow) {
+            const double x = unixSeconds(point.row.time());
+            content.markElements.push_back({ markLabel,
+                fmt::format(
+                    "{:.0f} percent used · {}", point.row.used, format.abbreviatedDateTimeSeconds(point.row.time())),
+                { x, point.row.used, point.row.used } });
+        }
     }
     QColor resetColor = systemColor(SystemColor::secondaryLabel);
     resetColor.setAlphaF(resetColor.alphaF() * 0.5f);

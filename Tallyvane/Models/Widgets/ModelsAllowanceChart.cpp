@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -57,16 +56,10 @@ void paintSeries(QPainter& painter, const ModelsMenuChart::Series& series, doubl
 {
     const QColor color = ModelWindowStyle::color(series.kind).resolve();
     if (series.line.size() > 1) {
-        // Every run of the step line is level or upright, so the runs drawn apart with square caps
-        // meet exactly as mitred corners would, and Qt rasterises separate lines without its
-        // general stroker: several times cheaper with thousands of samples.
-        QPen pen = linePen(color, 1.8);
-        pen.setCapStyle(Qt::SquareCap);
-        painter.setPen(pen);
-        QVarLengthArray<QLineF, 512> runs;
-        for (qsizetype i = 1; i < series.line.size(); ++i)
-            runs.append(QLineF(series.line[i - 1], series.line[i]));
-        painter.drawLines(runs.constData(), int(runs.size()));
+        // One polyline, so the ends stop flat at the first reading and at the now line while the
+        // corners between the runs stay square.
+        painter.setPen(linePen(color, 1.8));
+        painter.drawPolyline(series.line);
     }
     if (!series.forecast)
         return;

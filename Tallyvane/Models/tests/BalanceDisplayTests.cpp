@@ -16,6 +16,8 @@ const ModelTimeFormat kBalanceUS { QLocale(QLocale::English, QLocale::UnitedStat
 // 2026-12-12 15:41 UTC, a Saturday; the day began at kMidnight.
 const Date kBalanceNow = dateFromUnixSeconds(1'797'090'060);
 const Date kMidnight = dateFromUnixSeconds(1'797'033'600);
+// The clock at kBalanceNow, where the texts and the clock agree.
+const ManualClock kBalanceClock(kBalanceNow);
 
 Date atDayHour(int dayOffset, double hours)
 {
@@ -73,7 +75,27 @@ TEST(BalanceDisplayTest, CalendarPhrasesAndOrdinals)
              { atDayHour(-1, 9), "on Dec 11th at 9:00 AM" },
              { atDayHour(20, 9), "on Jan 1st at 9:00 AM" },
          })
-        EXPECT_EQ(MT::absoluteResetPhrase(reset, kBalanceNow, kBalanceUS), text) << text;
+        EXPECT_EQ(MT::absoluteResetPhrase(reset, kBalanceNow, kBalanceUS, kBalanceClock), text) << text;
+}
+
+// "Today" is the clock's day even when the texts are worded at an instant of another day; the count
+// of days that picks weekday or month still runs from that instant.
+TEST(BalanceDisplayTest, TodayIsTheClocksDay)
+{
+    const ManualClock tomorrow(atDayHour(1, 8));
+    const Date reset = atDayHour(1, 9);
+    EXPECT_EQ(MT::absoluteResetPhrase(reset, kBalanceNow, kBalanceUS, tomorrow), "today at 9:00 AM");
+    EXPECT_EQ(MT::absoluteResetPhrase(atDayHour(0, 20), kBalanceNow, kBalanceUS, tomorrow), "on Dec 12th at 8:00 PM");
+    EXPECT_EQ(MT::absoluteResetPhrase(atDayHour(2, 9), kBalanceNow, kBalanceUS, tomorrow), "on Monday 14th at 9:00 AM");
+
+    const RateLimitWindow window { 30, 300, reset };
+    const auto balance
+        = BalanceDisplay::fromRateLimit("5-hour", window, "red", kBalanceNow, absolute, kBalanceUS, tomorrow);
+    EXPECT_EQ(balance.detailText, "Resets today at 9:00 AM");
+    const GeminiUsageItem item { "current-usage", "Current usage", 30, "Resets at 9:00 AM" };
+    const auto gemini
+        = BalanceDisplay::fromGeminiItem("5-hour", item, "blue", kBalanceNow, relative, kBalanceUS, tomorrow);
+    EXPECT_EQ(gemini.detailHelpText, "Resets today at 9:00 AM");
 }
 
 TEST(BalanceDisplayTest, WordingPairsOfBothModes)
@@ -92,7 +114,7 @@ TEST(BalanceDisplayTest, WordingPairsOfBothModes)
              { kBalanceNow, relative, "Reset due", "Expected reset today at 3:41 PM" },
              { atDayHour(2, 9), relative, "Resets in 1d 17h", "Resets on Monday 14th at 9:00 AM" },
          }) {
-        const auto pair = MT::resetWordingPair(c.reset, kBalanceNow, c.mode, kBalanceUS);
+        const auto pair = MT::resetWordingPair(c.reset, kBalanceNow, c.mode, kBalanceUS, kBalanceClock);
         EXPECT_EQ(pair.detail, c.detail);
         EXPECT_EQ(pair.help, c.help);
     }
@@ -155,7 +177,8 @@ TEST(BalanceDisplayTest, PlaceholderConstructors)
 
 TEST(BalanceDisplayTest, FromRateLimitWindow)
 {
-    const auto none = BalanceDisplay::fromRateLimit("5-hour", std::nullopt, "green", kBalanceNow, absolute, kBalanceUS);
+    const auto none = BalanceDisplay::fromRateLimit(
+        "5-hour", std::nullopt, "green", kBalanceNow, absolute, kBalanceUS, kBalanceClock);
     EXPECT_EQ(none.detailText, "Waiting for status");
     EXPECT_FALSE(none.usedPercent || none.elapsedProgress || none.detailHelpText || none.compactDetail);
 
@@ -198,7 +221,8 @@ TEST(BalanceDisplayTest, FromGeminiItem)
              { std::nullopt, "Reset not reported", std::nullopt },
          }) {
         const GeminiUsageItem item { "current-usage", "Current usage", 130, c.detail };
-        const auto balance = BalanceDisplay::fromGeminiItem("5-hour", item, "blue", kBalanceNow, absolute, kBalanceUS);
+        const auto balance
+            = BalanceDisplay::fromGeminiItem("5-hour", item, "blue", kBalanceNow, absolute, kBalanceUS, kBalanceClock);
         EXPECT_EQ(balance.detailText, c.detailText);
         EXPECT_EQ(balance.detailHelpText, c.help);
         EXPECT_EQ(balance.usedPercent, 130);
@@ -206,7 +230,8 @@ TEST(BalanceDisplayTest, FromGeminiItem)
         EXPECT_EQ(balance.progress, 1);
         EXPECT_FALSE(balance.elapsedProgress || balance.compactDetail || balance.availabilityMessage);
     }
-    const auto none = BalanceDisplay::fromGeminiItem("Weekly", std::nullopt, "blue", kBalanceNow, relative, kBalanceUS);
+    const auto none = BalanceDisplay::fromGeminiItem(
+        "Weekly", std::nullopt, "blue", kBalanceNow, relative, kBalanceUS, kBalanceClock);
     EXPECT_EQ(none.detailText, "Reset not reported");
     EXPECT_EQ(none.progress, 0);
     EXPECT_FALSE(none.usedPercent || none.detailHelpText);

@@ -188,7 +188,7 @@ TEST(ModelCycleChart, ReadoutTakesTheEarlierOfTwoEquallyNearReadingsAndTheRangeO
     ASSERT_TRUE(readout);
     EXPECT_EQ(readout->thisCycle, "This cycle 20%");
     EXPECT_EQ(readout->previous, "Previous cycles 12–35%");
-    EXPECT_EQ(readout->time, "Wed, Dec 9, 2:00 AM");
+    EXPECT_EQ(readout->time, "Wed 9, 2:00 AM");
 
     chart.hover = 100;
     readout = chart.readout();

@@ -145,6 +145,47 @@ TEST(ModelCyclePixels, GridBandAndLabelsSitWhereTheChartSays)
     }
 }
 
+// The previous cycles step with square corners: where a past line turns from its rise at hour 20
+// to its level at 40 %, the corner is drawn as a mitred one is, fuller than a bevelled one.
+TEST(ModelCyclePixels, PreviousCyclesTurnWithSquareCorners)
+{
+    const auto withJoin = [](ChartContent content, Qt::PenJoinStyle join) {
+        for (auto& series : content.series)
+            if (series.name == "Previous cycles")
+                series.join = join;
+        return content;
+    };
+    for (const Look& look : kLooks) {
+        const AppearanceScope scope(look.appearance);
+        auto value = insights({ { 0, 2 }, { 2, 2 }, { 4, 3 } }, 0, 6);
+        value.past = { cycle(kCycleStart - kWeek, { { 16, 5 }, { 18, 5 }, { 20, 40 }, { 22, 40 }, { 24, 40 } }) };
+        const ChartContent content = ModelCycleChart(value, usFormat()).content();
+        QRectF plot;
+        const QImage drawn = renderChart(content, QSize(620, 240), look, {}, &plot);
+        const QImage mitred = renderChart(withJoin(content, Qt::MiterJoin), QSize(620, 240), look);
+        const QImage bevelled = renderChart(withJoin(content, Qt::BevelJoin), QSize(620, 240), look);
+        keep(drawn, "weekly-cycle-past-corner " + look.name());
+        // The outer corner, up and left of the turn, in a block a few pixels beyond the stroke.
+        const QPointF turn(
+            (plot.left() + 20.0 / 168 * plot.width()) * look.ratio, (plot.bottom() - 0.4 * plot.height()) * look.ratio);
+        const QRect corner(
+            QPoint(int(std::floor(turn.x())) - 3 * int(look.ratio), int(std::floor(turn.y())) - 3 * int(look.ratio)),
+            QPoint(int(std::floor(turn.x())), int(std::floor(turn.y()))));
+        const QColor paper = background(look.appearance);
+        const QColor secondary(systemColor(SystemColor::secondaryLabel, look.appearance).rgb());
+        const auto ink = [&](const QImage& image) {
+            double sum = 0;
+            for (int y = corner.top(); y <= corner.bottom(); ++y)
+                for (int x = corner.left(); x <= corner.right(); ++x)
+                    sum += opacityOver(image.pixelColor(x, y), paper, secondary);
+            return sum;
+        };
+        ASSERT_GT(ink(mitred) - ink(bevelled), 0.02) << look.name() << ": the block holds the corner";
+        EXPECT_EQ(drawn.copy(corner), mitred.copy(corner))
+            << look.name() << ": ink " << ink(drawn) << ", mitred " << ink(mitred) << ", bevelled " << ink(bevelled);
+    }
+}
+
 TEST(ModelCyclePixels, ThisCycleReadsInThePrimaryColour)
 {
     for (const Look& look : kLooks) {

@@ -16,6 +16,7 @@
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/ReadingTimeInspector.h"
+#include "Tallyvane/Charts/tests/support/ChartElements.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Plots/ModelCapacityCardView.h"
@@ -101,6 +102,60 @@ TEST(PlotViews, CapacityCardTakesNewFiguresInPlaceAsAFreshCardShowsThem)
         for (auto* label : view.findChildren<QLabel*>())
             EXPECT_TRUE(label->isVisibleTo(&view)) << "step " << i << ": " << label->text().toStdString();
     }
+}
+
+// Each binding limit is a pair of lines 2 points apart, its window over its countdown; the card's
+// own rows stand 5 apart, the first pair 5 below the status.
+TEST(PlotViews, CapacityCardStacksEachLimitsLinesTwoPointsApart)
+{
+    const ModelCapacityButton card {
+        { ModelKind::codex(),
+            { { reading("Codex", "5 hours", 9, 70, 12), reading("Codex", "7 days", 9, 70, 20) }, false, {} }, true,
+            true, "" },
+        false, at(10), {}, usFormat()
+    };
+    ModelCapacityCardView view(card);
+    view.resize(260, 240);
+    view.show();
+    view.layout()->activate();
+    const auto box = [&](const QString& text) {
+        for (const auto* label : view.findChildren<QLabel*>())
+            if (label->text() == text && label->isVisibleTo(&view))
+                return QRect(label->mapTo(&view, QPoint(0, 0)), label->size());
+        ADD_FAILURE() << "no line " << text.toStdString();
+        return QRect();
+    };
+    const QRect status = box(QString::fromStdString(view.card().status()));
+    const auto limits = view.card().limits();
+    ASSERT_EQ(limits.size(), 2u);
+    int above = status.bottom() + 1;
+    for (const auto& limit : limits) {
+        const QRect window = box(QString::fromStdString(limit.window));
+        const QRect countdown = box(QString::fromStdString(limit.countdown));
+        EXPECT_EQ(window.top() - above, 5) << limit.window;
+        EXPECT_EQ(countdown.top() - (window.bottom() + 1), 2) << limit.window;
+        EXPECT_EQ(countdown.left(), window.left()) << limit.window;
+        above = countdown.bottom() + 1;
+    }
+}
+
+// Assistive technology finds every reading of the history as a mark of its own: the provider and
+// limit, and the share used with the reading's date and time to the second.
+TEST(PlotViews, UsageHistoryReadingsAreMarksOfTheirOwn)
+{
+    ModelWindowHistoryView view({ ModelKind::claude(),
+        { reading("Claude", "5 hours", 9, 40), reading("Claude", "5 hours", 9.5 + 7.0 / 3600, 62.4),
+            reading("Claude", "Model:Opus", 10, 7.5) },
+        { at(0), at(24) }, 2'400, 230, std::nullopt, usFormat() });
+    view.resize(700, 400);
+    ASSERT_TRUE(view.chart());
+    auto spoken = ChartElements::spoken(*view.chart());
+    std::ranges::sort(spoken);
+    using Spoken = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(spoken,
+        (Spoken { { "Claude · 5-hour window", "40 percent used · Dec 7, 2026, 9:00:00 AM" },
+            { "Claude · 5-hour window", "62 percent used · Dec 7, 2026, 9:30:07 AM" },
+            { "Claude · Model:Opus", "8 percent used · Dec 7, 2026, 10:00:00 AM" } }));
 }
 
 TEST(PlotViews, ConsumptionInspectorMovesTheAlignedRuleAndReportsIt)

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
+#include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 #include "Tallyvane/Models/Widgets/ModelsAllowanceChart.h"
 #include "Tallyvane/Models/Widgets/ModelsChartLegend.h"
 
@@ -124,6 +127,31 @@ TEST(AllowanceChartPixels, LabelsAreSmallerThanTheLegendCaption)
             EXPECT_LT(grid.height(), legendText.height());
             EXPECT_LT(axis.height(), legendText.height());
         }
+    }
+}
+
+// The provider line ends flat on the now line and turns with square corners: no ink of its colour
+// lies right of the now line's own half point, and a corner's outer pixel is filled.
+TEST(AllowanceChartPixels, ProviderLineEndsAtNowAndTurnsSquare)
+{
+    ModelsMenuChart::Content content = canvas(QSizeF(320, 132), 118, 200);
+    content.series.push_back(
+        { ModelKind::codex(), QPolygonF({ { 50, 60 }, { 120, 60 }, { 120, 40 }, { 200, 40 } }), {} });
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name());
+        const AppearanceScope scope(look.appearance);
+        const QImage image = drawn(content, look, "allowance-line-end");
+        const QColor paper = background(look.appearance);
+        const auto px = [&](double points) { return int(std::lround(points * look.ratio)); };
+        const QRect pastNow(QPoint(px(200.5), px(36)), QPoint(px(220), px(44)));
+        EXPECT_TRUE(inkBounds(image, pastNow, paper).isEmpty())
+            << "ink right of now: " << inkBounds(image, pastNow, paper).left() / look.ratio << " pt";
+        // The rise at x 120 from the level at 60: the device pixel right of and below that point lies
+        // in the square outer corner, which separate flat-ended runs would leave bare.
+        const QColor line = ModelWindowStyle::color(ModelKind::codex()).resolve();
+        const QPoint corner(px(120), px(60));
+        EXPECT_GT(opacityOver(image.pixelColor(corner), paper, line), 0.5)
+            << "corner pixel " << corner.x() << "," << corner.y();
     }
 }
 
