@@ -17,8 +17,22 @@
 namespace tallyvane {
 
 namespace {
-constexpr const char* kFrameKey = "window.mainFrame";
+constexpr const char* kFrameKey = "Skyloam.MainWindow";
+// Where earlier versions kept the frame; moved to the key above the first time it is read.
+constexpr const char* kFormerFrameKey = "window.mainFrame";
+
+std::optional<std::string> storedFrame(DefaultsStore& defaults)
+{
+    if (auto frame = defaults.data(kFrameKey))
+        return frame;
+    auto former = defaults.data(kFormerFrameKey);
+    if (former) {
+        defaults.set(kFrameKey, { DefaultsData { *former } });
+        defaults.remove(kFormerFrameKey);
+    }
+    return former;
 }
+} // namespace
 
 MainWindow::MainWindow(AppModel& model, DefaultsStore& defaults, AppEvents& events, const SettingsPaneSlots& panes)
     : m_model(model)
@@ -32,7 +46,7 @@ MainWindow::MainWindow(AppModel& model, DefaultsStore& defaults, AppEvents& even
     resize(initialMainWindowSize(screen ? std::optional(screen->availableSize()) : std::nullopt));
     // A frame saved by an earlier run replaces the computed size; the window opens centred all the
     // same, wherever it was left.
-    if (const auto frame = m_defaults.data(kFrameKey))
+    if (const auto frame = storedFrame(m_defaults))
         restoreGeometry(QByteArray::fromStdString(*frame));
     if (screen)
         move(screen->availableGeometry().center() - rect().center());

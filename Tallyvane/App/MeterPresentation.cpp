@@ -10,7 +10,7 @@
 #include "Tallyvane/Bandwidth/Widgets/BandwidthMenuNames.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
-#include "Tallyvane/StatusItems/DropdownGeometryRecord.h"
+#include "Tallyvane/StatusItems/StatusPopoverGeometry.h"
 #include "Tallyvane/System/ProcessMonitor.h"
 #include "Tallyvane/System/SystemMonitor.h"
 
@@ -36,7 +36,7 @@ decltype(StatusItemTray::Services::dropdownPlaced) geometryRecorder(bool request
     return [](const StatusDropdown& dropdown, const std::optional<QRect>& item, const std::string& id,
                const std::string& phase, const std::string& event) {
         try {
-            DropdownGeometryRecord::write(dropdown, { .button = item, .id = id, .phase = phase, .event = event },
+            StatusPopoverGeometry::record(dropdown, { .button = item, .id = id, .phase = phase, .event = event },
                 AppFiles::folder("cache/popover-geometry"));
         } catch (const std::exception&) {
             // No folder, no record: a developer aid.
@@ -180,7 +180,7 @@ void MeterPresentation::exportMenuBarImages(const std::filesystem::path& folder)
 void MeterPresentation::updateStatusItems()
 {
     m_tray.update();
-    m_capture.captureIfDue(m_services.model.state(), [this] { return m_tray.previewFaces(); });
+    m_capture.capturePreviewsIfRequested(m_services.model.state(), [this] { return m_tray.displayedFaces(); });
 }
 
 void MeterPresentation::openPopover(Module module)

@@ -26,9 +26,9 @@ bool PreviewCapture::due(const AppModelState& state, Date launchedAt)
     });
 }
 
-void PreviewCapture::captureIfDue(const AppModelState& state, const Faces& faces)
+void PreviewCapture::capturePreviewsIfRequested(const AppModelState& state, const Faces& faces)
 {
-    if (m_captured || !m_requested || !due(state, m_launchedAt))
+    if (m_capturedPreviews || !m_requested || !due(state, m_launchedAt))
         return;
     std::filesystem::path folder;
     try {
@@ -38,7 +38,7 @@ void PreviewCapture::captureIfDue(const AppModelState& state, const Faces& faces
     }
     for (const auto& [id, image] : faces())
         PreviewImages::writePng(image, folder / (id + "-menu-bar.png"));
-    m_captured = true;
+    m_capturedPreviews = true;
 }
 
 } // namespace tallyvane

@@ -26,13 +26,13 @@ public:
     // Run at the end of every update: writes the faces when requested, due and not done yet. A
     // folder that cannot be made leaves it for the next update; a picture that cannot be written is
     // skipped.
-    void captureIfDue(const AppModelState& state, const Faces& faces);
-    bool captured() const { return m_captured; }
+    void capturePreviewsIfRequested(const AppModelState& state, const Faces& faces);
+    bool capturedPreviews() const { return m_capturedPreviews; }
 
 private:
     bool m_requested;
     Date m_launchedAt;
-    bool m_captured = false;
+    bool m_capturedPreviews = false;
 };
 
 } // namespace tallyvane

@@ -52,9 +52,8 @@ MenuTile::MenuTile(const QString& title, QWidget* content, QColor titleColor, QW
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(4);
     layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    TextStyles::apply(*m_title, TextStyle::caption, Tone::secondary);
-    if (titleColor.isValid())
-        TextStyles::applyColor(*m_title, titleColor);
+    m_title->setFont(TextStyles::font(TextStyle::caption));
+    TextStyles::applyColor(*m_title, titleColor);
     layout->addWidget(m_title);
     layout->addWidget(content);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Kit/MenuKitRules.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 
@@ -40,7 +41,8 @@ private:
 class MenuTile : public RoundedPanel {
     Q_OBJECT
 public:
-    explicit MenuTile(const QString& title, QWidget* content, QColor titleColor = {}, QWidget* parent = nullptr);
+    explicit MenuTile(const QString& title, QWidget* content, QColor titleColor = MenuDropdown::secondaryColor(),
+        QWidget* parent = nullptr);
     QLabel* titleLabel() const { return m_title; }
 
 private:

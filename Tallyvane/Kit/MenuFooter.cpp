@@ -1,9 +1,12 @@
 #include "Tallyvane/Kit/MenuFooter.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -32,7 +35,7 @@ MenuFooter::MenuFooter(
     setUpdated(content.updated);
     TextStyles::apply(*m_refresh, TextStyle::caption, Tone::tertiary);
     if (content.refresh) {
-        m_refresh->setIcon(Symbols::icon("arrow.clockwise"));
+        setRefreshSymbol();
         m_refresh->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         m_refresh->setToolTip(QStringLiteral("Refresh now"));
         connect(m_refresh, &QToolButton::clicked, this, [refresh = content.refresh] { refresh(); });
@@ -53,6 +56,19 @@ MenuFooter::MenuFooter(
         connect(m_open, &QPushButton::clicked, this, [open = content.open] { open(); });
     row->addWidget(m_open);
     layout->addLayout(row);
+}
+
+// The theme's refresh icon would bring the theme's colours: the arrow is drawn in the label's own
+// tone, as tall as the caption 2 text, at one and two pixels a point (each drawn, never resampled).
+void MenuFooter::setRefreshSymbol()
+{
+    const qreal side = QFontMetricsF(TextStyles::font(TextStyle::caption2)).height();
+    const QColor tone = TextStyles::color(Tone::tertiary);
+    QIcon symbol;
+    for (const qreal ratio : { 1.0, 2.0 })
+        symbol.addPixmap(QPixmap::fromImage(Symbols::tinted("arrow.clockwise", QSizeF(side, side), ratio, tone)));
+    m_refresh->setIcon(symbol);
+    m_refresh->setIconSize(QSize(int(std::ceil(side)), int(std::ceil(side))));
 }
 
 void MenuFooter::setUpdated(std::optional<Date> updated)

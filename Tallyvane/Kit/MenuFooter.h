@@ -38,6 +38,8 @@ public:
     QPushButton* openButton() const { return m_open; }
 
 private:
+    void setRefreshSymbol();
+
     const Clock& m_clock;
     Calendar m_calendar;
     ClockText::HourCycle m_cycle;

@@ -34,6 +34,7 @@ MenuMeterBar::MenuMeterBar(double fraction, QColor color, std::optional<double> 
 void MenuMeterBar::reserveMarkerRoom()
 {
     m_overhang = markerOverhang;
+    m_inset = markerHalfWidth;
     setFixedHeight(m_height + 2 * m_overhang);
 }
 
@@ -53,7 +54,9 @@ void MenuMeterBar::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    const double w = width();
+    // The track inside the room kept for the marker on every side.
+    painter.translate(m_inset, 0);
+    const double w = width() - 2 * m_inset;
     const double top = m_overhang;
     const double radius = m_height / 2.0;
     painter.setBrush(primaryAt(0.10f));
@@ -65,8 +68,8 @@ void MenuMeterBar::paintEvent(QPaintEvent*)
     }
     if (m_marker) {
         painter.setBrush(primaryAt(0.85f));
-        painter.drawRoundedRect(QRectF(MenuKitRules::meterMarkerLeft(*m_marker, w), top - markerOverhang, 2,
-                                    m_height + 2 * markerOverhang),
+        painter.drawRoundedRect(QRectF(MenuKitRules::meterMarkerLeft(*m_marker, w), top - markerOverhang,
+                                    2 * markerHalfWidth, m_height + 2 * markerOverhang),
             1, 1);
     }
 }

@@ -16,12 +16,14 @@ namespace tallyvane {
 void clipToCapsule(QPainter& painter, const QRectF& rect);
 
 // A horizontal fraction bar on a track, with an optional 2-point marker standing 3 points above
-// and below it. A widget cannot paint outside itself, so a bar that may carry a marker is that much
-// taller, the track centred in it; its layout takes the room back from the spacing around it.
+// and below it, centred on its fraction (at either end half of it lies beyond the track). A widget
+// cannot paint outside itself, so a bar that may carry a marker is that much taller, its track
+// centred in it and 1 point in from either side; its layout takes the room back from the spacing.
 class MenuMeterBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int markerOverhang = 3;
+    static constexpr int markerHalfWidth = 1;
 
     // A bar given a marker reserves its room; one whose marker comes later asks for it.
     MenuMeterBar(double fraction, QColor color, std::optional<double> marker = std::nullopt, int height = 5,
@@ -41,6 +43,7 @@ private:
     std::optional<double> m_marker;
     int m_height;
     int m_overhang = 0;
+    int m_inset = 0;
 };
 
 // A filled line without axes in whatever size its creator gives it.

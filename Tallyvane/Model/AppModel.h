@@ -427,6 +427,7 @@ private:
     void connectLocation();
     void endLocationWait(std::string message);
     static QCoro::Task<> runPlaceSearch(LoopGuard<AppModel> guard, std::string query);
+    void searchFailed();
     // Names and moves the current-location entry after a fix, then follows it with the place.
     static QCoro::Task<> applyLocationFix(LoopGuard<AppModel> guard, LocationFix fix);
 

@@ -96,12 +96,24 @@ void AppModel::searchPlace()
     std::string query(Text::trimmed(m_state.searchText, " \t\n\r\v\f"));
     if (query.empty())
         return;
+    // A search still waiting ends as a failed one does, before this one begins: its answer could
+    // otherwise arrive after this one's.
+    const bool superseded = m_searchTask.running();
     m_searchTask.cancel();
+    if (superseded)
+        searchFailed();
     publish(AppModelField::searchBusy, m_state.searchBusy, true);
     publish(AppModelField::locationMessage, m_state.locationMessage, std::string());
     m_searchTask.start([this, query = std::move(query)](std::stop_token stop) {
         return runPlaceSearch(LoopGuard<AppModel>(std::move(stop), this), query);
     });
+}
+
+void AppModel::searchFailed()
+{
+    publish(AppModelField::locationMessage, m_state.locationMessage,
+        std::string("Could not find that place. Please try again."));
+    publish(AppModelField::searchBusy, m_state.searchBusy, false);
 }
 
 QCoro::Task<> AppModel::runPlaceSearch(LoopGuard<AppModel> guard, std::string query)
@@ -115,9 +127,10 @@ QCoro::Task<> AppModel::runPlaceSearch(LoopGuard<AppModel> guard, std::string qu
     if (!model)
         co_return;
     if (!found.ok()) {
-        model->publish(AppModelField::locationMessage, model->m_state.locationMessage,
-            std::string("Could not find that place. Please try again."));
-    } else if (found.value().empty() || !found.value().front().location) {
+        model->searchFailed();
+        co_return;
+    }
+    if (found.value().empty() || !found.value().front().location) {
         model->publish(AppModelField::locationMessage, model->m_state.locationMessage,
             std::string("No matching place. Try a city and country."));
     } else {

@@ -40,6 +40,12 @@ std::string reasonName(QSystemTrayIcon::ActivationReason reason)
     return "Unknown";
 }
 
+// A face as the panel shows it: on the panel's plate where the scheme has one.
+QImage asShown(QImage face, const StatusItemContext& context)
+{
+    return context.plate.isValid() ? onPlate(face, context.plate) : face;
+}
+
 // A click on the item that closed its open dropdown (the popup sees the press first) must not
 // open it again.
 constexpr qint64 kReopenGuardMilliseconds = 300;
@@ -117,11 +123,21 @@ std::vector<StatusItem*> StatusItemTray::items() const
 
 std::vector<std::pair<std::string, QImage>> StatusItemTray::previewFaces() const
 {
-    std::vector<std::pair<std::string, QImage>> faces;
     StatusItemContext context = this->context();
     context.pixelRatio = 2;
     context.foreground = Qt::white;
     context.plate = QColor();
+    return facesIn(context);
+}
+
+std::vector<std::pair<std::string, QImage>> StatusItemTray::displayedFaces() const
+{
+    return facesIn(context());
+}
+
+std::vector<std::pair<std::string, QImage>> StatusItemTray::facesIn(const StatusItemContext& context) const
+{
+    std::vector<std::pair<std::string, QImage>> faces;
     for (const auto& entry : m_entries) {
         if (!entry->icon)
             continue; // not in the panel
@@ -131,7 +147,7 @@ std::vector<std::pair<std::string, QImage>> StatusItemTray::previewFaces() const
         auto face = entry->item->render(own);
         if (face.image.isNull() || face.image.width() <= 0)
             continue;
-        faces.emplace_back(entry->item->id(), std::move(face.image));
+        faces.emplace_back(entry->item->id(), asShown(std::move(face.image), context));
     }
     return faces;
 }
@@ -250,7 +266,7 @@ StatusItemTray::Drawing StatusItemTray::drawFace(const StatusItem& item, const S
             [&](const QImage& image) { return image.size() == face.image.size(); });
         if (face.image.isNull() || known)
             continue;
-        drawing.images.push_back(context.plate.isValid() ? onPlate(face.image, context.plate) : std::move(face.image));
+        drawing.images.push_back(asShown(std::move(face.image), context));
     }
     return drawing;
 }

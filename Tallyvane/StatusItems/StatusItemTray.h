@@ -83,6 +83,9 @@ public:
     // The face of every item now in the panel, drawn for a preview image: white on a transparent
     // ground at twice the point size, with its id; an item drawn without width is left out.
     std::vector<std::pair<std::string, QImage>> previewFaces() const;
+    // The face of every item now in the panel as the panel shows it: in the panel's colours and
+    // pixel ratio, on its plate where it has one.
+    std::vector<std::pair<std::string, QImage>> displayedFaces() const;
 
     PanelIcon* trayIcon(const std::string& id) const;
     // The item's dropdown while it is open or closing; none otherwise.
@@ -132,6 +135,8 @@ private:
     bool needsIcon(const Entry& entry) const;
     StatusItemContext context() const;
     static Drawing drawFace(const StatusItem& item, const StatusItemContext& context, bool placed);
+    // The face of every item in the panel, drawn in `context` (at each icon's slot where known).
+    std::vector<std::pair<std::string, QImage>> facesIn(const StatusItemContext& context) const;
     static std::size_t facesKey(const std::vector<QImage>& faces);
     void show(Entry& entry);
     void addContextMenu(Entry& entry);

@@ -253,7 +253,7 @@ std::optional<ConsensusForecast> WeatherStore::forecast()
                                                     .locationID = locationID,
                                                     .now = now,
                                                     .calendar = m_calendar },
-                m_solar) };
+                m_solarCache) };
     auto forecast = m_consensus->forecast;
     if (forecast)
         forecast->location.updatedAt = now;

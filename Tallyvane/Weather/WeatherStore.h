@@ -96,7 +96,7 @@ public:
     // "weather.locations"; an encoding failure stores nothing.
     void saveLocations();
     const std::string& fallbackLocationID() const { return m_fallbackLocationID; }
-    const SolarMemo& solarMemo() const { return m_solar; }
+    const SolarMemo& solarCache() const { return m_solarCache; }
     // The key tests of the keys page, which outlive the page.
     WeatherKeyTests& keyTests() { return m_keyTests; }
 
@@ -110,7 +110,7 @@ private:
     Calendar m_calendar;
     std::string m_fallbackLocationID;
     std::vector<WeatherLocation> m_locations;
-    SolarMemo m_solar;
+    SolarMemo m_solarCache;
     WeatherKeyTests m_keyTests;
     struct KeptConsensus {
         ForecastMoment moment;

@@ -74,24 +74,24 @@ TEST_F(PreviewCaptureTest, DueOnceEveryIdentityWasReadAfterLaunchAndNoRefreshRun
 TEST_F(PreviewCaptureTest, WritesTheFacesOnceWhenRequestedAndDue)
 {
     PreviewCapture unrequested(false, kLaunch);
-    unrequested.captureIfDue(readAll(1), faces());
-    EXPECT_FALSE(unrequested.captured());
+    unrequested.capturePreviewsIfRequested(readAll(1), faces());
+    EXPECT_FALSE(unrequested.capturedPreviews());
 
     PreviewCapture capture(true, kLaunch);
-    capture.captureIfDue(readAll(0), faces());
-    EXPECT_FALSE(capture.captured());
+    capture.capturePreviewsIfRequested(readAll(0), faces());
+    EXPECT_FALSE(capture.capturedPreviews());
     EXPECT_EQ(m_drawn, 0);
     EXPECT_FALSE(std::filesystem::exists(folder()));
 
-    capture.captureIfDue(readAll(1), faces());
-    EXPECT_TRUE(capture.captured());
+    capture.capturePreviewsIfRequested(readAll(1), faces());
+    EXPECT_TRUE(capture.capturedPreviews());
     EXPECT_EQ(m_drawn, 1);
     const QImage written(QString::fromStdString((folder() / "models-menu-bar.png").string()));
     EXPECT_EQ(written.size(), QSize(40, 44));
     EXPECT_FALSE(std::filesystem::exists(folder() / "system-menu-bar.png"));
 
     // Never again in this run.
-    capture.captureIfDue(readAll(2), faces());
+    capture.capturePreviewsIfRequested(readAll(2), faces());
     EXPECT_EQ(m_drawn, 1);
 }
 
@@ -100,13 +100,13 @@ TEST_F(PreviewCaptureTest, AFolderThatCannotBeMadeLeavesTheCaptureForTheNextUpda
     std::filesystem::create_directories(folder().parent_path());
     std::ofstream(folder()) << "in the way";
     PreviewCapture capture(true, kLaunch);
-    capture.captureIfDue(readAll(1), faces());
-    EXPECT_FALSE(capture.captured());
+    capture.capturePreviewsIfRequested(readAll(1), faces());
+    EXPECT_FALSE(capture.capturedPreviews());
     EXPECT_EQ(m_drawn, 0);
 
     std::filesystem::remove(folder());
-    capture.captureIfDue(readAll(1), faces());
-    EXPECT_TRUE(capture.captured());
+    capture.capturePreviewsIfRequested(readAll(1), faces());
+    EXPECT_TRUE(capture.capturedPreviews());
     EXPECT_TRUE(std::filesystem::exists(folder() / "models-menu-bar.png"));
 }
 

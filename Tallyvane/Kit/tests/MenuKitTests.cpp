@@ -1,19 +1,27 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <tuple>
+#include <vector>
+
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
 #include "Tallyvane/Kit/MenuKitRules.h"
+#include "Tallyvane/TestSupport/PixelShots.h"
 
 namespace tallyvane {
 namespace {
@@ -24,6 +32,45 @@ QImage rendered(QWidget& widget)
 {
     QImage image(widget.size(), QImage::Format_ARGB32);
     image.fill(Qt::white);
+    widget.render(&image);
+    return image;
+}
+
+// A light and a dark window with their text colour.
+struct WindowLook {
+    QColor window;
+    QColor text;
+};
+const std::vector<WindowLook> kLightAndDark { { QColor(255, 255, 255), QColor(0, 0, 0) },
+    { QColor(30, 30, 32), QColor(235, 235, 240) } };
+
+// The application palette of a look while it lives.
+class LookScope {
+public:
+    explicit LookScope(const WindowLook& look)
+        : m_former(QApplication::palette())
+    {
+        QPalette palette;
+        palette.setColor(QPalette::Window, look.window);
+        palette.setColor(QPalette::Button, look.window);
+        for (const auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+            palette.setColor(role, look.text);
+        QApplication::setPalette(palette);
+    }
+    ~LookScope() { QApplication::setPalette(m_former); }
+    LookScope(const LookScope&) = delete;
+    LookScope& operator=(const LookScope&) = delete;
+
+private:
+    QPalette m_former;
+};
+
+// `widget` drawn at `ratio` device pixels a point over `ground`.
+QImage renderedAt(QWidget& widget, int ratio, QColor ground)
+{
+    QImage image(widget.size() * ratio, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(ground);
     widget.render(&image);
     return image;
 }
@@ -116,6 +163,74 @@ TEST(MenuFooter, ItsDividerIsTheDropdownsFaintRule)
     QApplication::setPalette(former);
 }
 
+// The refresh arrow is drawn in the status text's tertiary tone and as tall as caption 2 text, not in
+// the icon theme's colours and size; light and dark, 1x and 2x.
+TEST(MenuFooter, TheRefreshArrowIsInTheLabelsToneAtCaptionTwoSize)
+{
+    for (const auto& [window, text] : kLightAndDark) {
+        const LookScope scope({ window, text });
+        ManualClock clock(kUTC.instant(2025, 12, 11, 14, 5));
+        MenuFooter footer({ clock.now(), [] {}, "Weather", [] {} }, clock, kUTC, ClockText::HourCycle::twentyFourHour);
+        footer.resize(MenuDropdown::width, footer.sizeHint().height());
+        footer.layout()->activate();
+        const QRect button = footer.refreshButton()->geometry();
+        const QFontMetricsF caption2(TextStyles::font(TextStyle::caption2));
+        for (const int ratio : { 1, 2 }) {
+            SCOPED_TRACE(testing::Message() << window.name().toStdString() << " at " << ratio << "x");
+            const QImage image = renderedAt(footer, ratio, window);
+            keepPixelShot(image, QStringLiteral("footer-%1-%2x").arg(window.name().mid(1)).arg(ratio));
+            const auto inked = [&](int x, int y) {
+                const QColor c = image.pixelColor(x, y);
+                return std::abs(c.red() - window.red()) + std::abs(c.green() - window.green())
+                    + std::abs(c.blue() - window.blue())
+                    > 12;
+            };
+            // The arrow is the first run of inked columns in the button; the text follows a gap.
+            int left = -1;
+            int right = -1;
+            int top = image.height();
+            int bottom = -1;
+            QColor strongest = window;
+            const auto distance = [&](QColor c) { return std::abs(c.lightness() - window.lightness()); };
+            for (int x = button.left() * ratio; x <= (button.right() + 1) * ratio - 1; ++x) {
+                bool any = false;
+                for (int y = button.top() * ratio; y < (button.bottom() + 1) * ratio; ++y) {
+                    if (!inked(x, y))
+                        continue;
+                    any = true;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    if (distance(image.pixelColor(x, y)) > distance(strongest))
+                        strongest = image.pixelColor(x, y);
+                }
+                if (any && left < 0)
+                    left = x;
+                if (any)
+                    right = x;
+                if (!any && left >= 0)
+                    break;
+            }
+            ASSERT_GE(left, 0) << "an arrow is drawn";
+            // The strokes are thin and few pixels are wholly covered: the strongest lies between
+            // the tone and halfway from it to the window.
+            const double tertiary = 0.3;
+            const double reached = 0.5;
+            for (const auto& [drawn, wall, ink] : { std::tuple { strongest.red(), window.red(), text.red() },
+                     std::tuple { strongest.green(), window.green(), text.green() },
+                     std::tuple { strongest.blue(), window.blue(), text.blue() } }) {
+                const double tone = wall + (ink - wall) * tertiary;
+                const double weakest = wall + (ink - wall) * tertiary * reached;
+                EXPECT_LE(std::abs(drawn - wall), std::abs(tone - wall) + 6) << "no stronger than the tone";
+                EXPECT_GE(std::abs(drawn - wall), std::abs(weakest - wall) - 6) << "as strong as the tone";
+            }
+            const int height = bottom - top + 1;
+            EXPECT_GE(height, int(caption2.capHeight() * ratio) - 1) << "arrow " << height << " px high";
+            EXPECT_LE(height, int(std::ceil(caption2.height() * ratio)) + 1) << "arrow " << height << " px high";
+            EXPECT_LE(right - left + 1, int(std::ceil(caption2.height() * ratio)) + 1);
+        }
+    }
+}
+
 TEST(MenuMeterBar, FillAndMarkerAreClamped)
 {
     const std::vector<std::pair<double, double>> fills { { -0.2, 0 }, { 0.25, 50 }, { 1.7, 200 }, { NAN, 200 } };
@@ -184,6 +299,37 @@ TEST(MenuMeterBar, ThePaceMarkerStandsThreePointsBeyondTheBarAtEightyFivePercent
     QApplication::setPalette(former);
 }
 
+// A marker at either end is centred on the track's end and drawn whole, 2 points wide, though half
+// of it lies beyond the track.
+TEST(MenuMeterBar, AMarkerAtEitherEndIsDrawnWhole)
+{
+    for (const auto& look : kLightAndDark) {
+        const LookScope scope(look);
+        const QColor window = look.window;
+        for (const double marker : { 0.0, 1.0 }) {
+            MenuMeterBar bar(0.5, QColor(255, 0, 0), marker);
+            bar.resize(100, bar.sizeHint().height());
+            for (const int ratio : { 1, 2 }) {
+                SCOPED_TRACE(testing::Message()
+                    << window.name().toStdString() << " marker " << marker << " at " << ratio << "x");
+                const QImage image = renderedAt(bar, ratio, window);
+                // One point down, above the track: only the marker draws there.
+                const int y = 1 * ratio;
+                std::vector<int> columns;
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y) != window)
+                        columns.push_back(x);
+                ASSERT_EQ(columns.size(), std::size_t(2 * ratio));
+                EXPECT_EQ(columns.front(), marker == 0 ? 0 : image.width() - 2 * ratio);
+                EXPECT_EQ(columns.back() - columns.front() + 1, 2 * ratio) << "one piece";
+                // The track starts and ends under the marker's middle.
+                const int trackY = 5 * ratio + ratio / 2;
+                EXPECT_EQ(image.pixelColor(marker == 0 ? image.width() - 1 : 0, trackY), window);
+            }
+        }
+    }
+}
+
 TEST(MenuSparkline, PointsRunFromZeroToTheLargestValue)
 {
     using Points = std::vector<QPointF>;
@@ -228,6 +374,21 @@ TEST(MenuAppIcon, FallsBackToTheInitialOnTheFallbackColour)
     EXPECT_EQ(rendered(missing).pixelColor(2, 9), fallback);
     MenuAppIcon empty("", {}, fallback);
     EXPECT_EQ(rendered(empty).pixelColor(9, 9), fallback); // no initial drawn over the middle
+}
+
+// A tile's title is the palette's secondary colour unless its creator gives one.
+TEST(MenuTile, TitleIsTheSecondaryColourByDefault)
+{
+    for (const auto& look : kLightAndDark) {
+        const LookScope scope(look);
+        QColor secondary = look.text;
+        secondary.setAlphaF(0.55f);
+        EXPECT_EQ(MenuDropdown::secondaryColor(), secondary);
+        MenuTile plain(QStringLiteral("Rain"), new QWidget);
+        EXPECT_EQ(plain.titleLabel()->palette().color(QPalette::WindowText), secondary);
+        MenuTile tinted(QStringLiteral("Download"), new QWidget, QColor(0, 122, 255));
+        EXPECT_EQ(tinted.titleLabel()->palette().color(QPalette::WindowText), QColor(0, 122, 255));
+    }
 }
 
 TEST(MenuDropdownPage, IsThreeHundredTwentyWideWithTwelvePointRhythm)

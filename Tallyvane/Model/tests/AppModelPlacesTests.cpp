@@ -1,6 +1,8 @@
 // The central model's weather place: the place search, choosing a place and the current location,
 // with the geocoders on a loopback TLS server and the position from a scripted provider or from
 // our fake GeoClue on a private bus.
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -180,6 +182,39 @@ TEST_F(AppModelPlacesTest, SearchFailuresSayWhatHappened)
         EXPECT_EQ(m.state().locationMessage, c.message) << c.what;
         EXPECT_EQ(m.state().settings.place->name, "Oslo") << c.what;
     }
+}
+
+// A newer search cancels a waiting one, which ends as a failed search does before the newer one
+// begins: its message never lands on the newer search's result.
+TEST_F(AppModelPlacesTest, ASupersededSearchFailsBeforeTheNewerOneBegins)
+{
+    auto& m = placed(Place { "Oslo", 59.91, 10.75 });
+    hosts.stall = true;
+    m.setSearchText("Lyon");
+    m.searchPlace();
+    ASSERT_TRUE(pumpUntil([&] { return !hosts.server.requests().empty(); }));
+
+    std::vector<std::string> seen;
+    const auto connection = QObject::connect(&m, &AppModel::changed, [&](AppModelField field) {
+        if (field == AppModelField::locationMessage)
+            seen.push_back("message: " + m.state().locationMessage);
+        if (field == AppModelField::searchBusy)
+            seen.push_back(m.state().searchBusy ? "busy" : "idle");
+    });
+    hosts.stall = false;
+    m.searchPlace();
+    EXPECT_EQ(seen,
+        (std::vector<std::string> {
+            "message: Could not find that place. Please try again.", "idle", "busy", "message: " }));
+    ASSERT_TRUE(searchDone(m));
+    // Past the request time-out, when the stalled answer would have run out had it not been cancelled.
+    QElapsedTimer waited;
+    waited.start();
+    pumpUntil([&] { return waited.elapsed() > 3000; });
+    QObject::disconnect(connection);
+    EXPECT_EQ(m.state().locationMessage, "");
+    EXPECT_FALSE(m.state().searchBusy);
+    EXPECT_EQ(m.state().settings.place, (Place { "Lyon, France", 45.74846, 4.84671 }));
 }
 
 TEST_F(AppModelPlacesTest, ChoosingAPlaceOnlyChangesWhatDiffers)

@@ -26,12 +26,12 @@
 #include <string>
 #include <vector>
 
-#include "Tallyvane/StatusItems/DropdownGeometryRecord.h"
+#include "Tallyvane/StatusItems/DBusMenuExporter.h"
 #include "Tallyvane/StatusItems/DropdownPlacement.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/StatusItems/StatusNotifierItem.h"
-#include "Tallyvane/StatusItems/DBusMenuExporter.h"
+#include "Tallyvane/StatusItems/StatusPopoverGeometry.h"
 #include "Tallyvane/StatusItems/TrayFaceIcon.h"
 #include "Tallyvane/StatusItems/XEmbedPanelIcon.h"
 #include "Tallyvane/StatusItems/tests/FakeStatusItem.h"
@@ -628,6 +628,32 @@ TEST_F(StatusItemTrayTest, PreviewFacesAreWhiteAtTwiceThePointSizeForItemsInTheP
     tray.remove("system");
 }
 
+// The launch capture's pictures are the faces the panel was given, in the panel's colours and on
+// its plate, not the white preview of the image export.
+TEST_F(StatusItemTrayTest, DisplayedFacesAreWhatThePanelShows)
+{
+    tray.update();
+    const auto displayed = tray.displayedFaces();
+    ASSERT_EQ(displayed.size(), 2U);
+    for (const auto& [id, image] : displayed) {
+        SCOPED_TRACE(id);
+        const qreal ratio = image.devicePixelRatio();
+        const QImage shown = tray.trayIcon(id)
+                                 ->icon()
+                                 .pixmap(QSizeF(image.deviceIndependentSize()).toSize(), ratio)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(shown.size(), image.size());
+        const QImage drawn = image.convertToFormat(QImage::Format_ARGB32);
+        // The face's square, the plate just beside it, and the empty far corner.
+        for (const QPointF at : { QPointF(8, 10), QPointF(1.5, 10), QPointF(28, 1) }) {
+            const QPoint pixel = (at * ratio).toPoint();
+            EXPECT_EQ(drawn.pixelColor(pixel).rgba(), shown.pixelColor(pixel).rgba())
+                << "at " << at.x() << "," << at.y() << " points";
+        }
+    }
+}
+
 TEST_F(StatusItemTrayTest, HidingAnItemRemovesItsIconAndClosesItsDropdown)
 {
     tray.update();
@@ -838,16 +864,16 @@ TEST(StatusItemTrayGeometry, AnOpenedDropdownIsReportedShownThenSettled)
     tray.tearDown();
 }
 
-TEST(DropdownGeometryRecordJson, SaysWhereTheDropdownIsAgainstTheAnchorAndTheScreens)
+TEST(StatusPopoverGeometryJson, SaysWhereTheDropdownIsAgainstTheAnchorAndTheScreens)
 {
-    const DropdownGeometryRecord::ScreenArea screen { QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 772) };
-    DropdownGeometryRecord::Measure measure { .phase = "settled",
+    const StatusPopoverGeometry::ScreenArea screen { QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 772) };
+    StatusPopoverGeometry::Measure measure { .phase = "settled",
         .button = QRect(600, 774, 24, 24),
         .anchor = { QRect(600, 774, 24, 24), DropdownPlacement::PanelEdge::bottom },
         .popover = QRect(451, 40, 320, 732),
         .content = QSize(320, 1400),
         .screens = { screen } };
-    auto json = DropdownGeometryRecord::toJson(measure);
+    auto json = StatusPopoverGeometry::toJson(measure);
     EXPECT_EQ(json["phase"], "settled");
     EXPECT_EQ(json["panelEdge"], "bottom");
     EXPECT_EQ(json["popover"], (nlohmann::json { { "x", 451 }, { "y", 40 }, { "width", 320 }, { "height", 732 } }));
@@ -863,25 +889,25 @@ TEST(DropdownGeometryRecordJson, SaysWhereTheDropdownIsAgainstTheAnchorAndTheScr
 
     // Over the panel's strip: on the screen, not inside the available area.
     measure.popover = QRect(451, 60, 320, 732);
-    json = DropdownGeometryRecord::toJson(measure);
+    json = StatusPopoverGeometry::toJson(measure);
     EXPECT_EQ(json["fullyOnScreen"], true);
     EXPECT_EQ(json["insideAvailableArea"], false);
     // Past the screen's edge, and under a top panel's item.
     measure.anchor = { QRect(1250, 2, 24, 24), DropdownPlacement::PanelEdge::top };
     measure.popover = QRect(1100, 28, 320, 400);
-    json = DropdownGeometryRecord::toJson(measure);
+    json = StatusPopoverGeometry::toJson(measure);
     EXPECT_EQ(json["belowAnchor"], true);
     EXPECT_EQ(json["fullyOnScreen"], false);
     // A panel that tells no rectangle of the item; opened by a click.
     measure.button.reset();
     measure.event = "Trigger";
-    json = DropdownGeometryRecord::toJson(measure);
+    json = StatusPopoverGeometry::toJson(measure);
     EXPECT_EQ(json["buttonFlipped"], false);
     EXPECT_EQ(json["button"]["width"], 0);
     EXPECT_EQ(json["event"], "Trigger");
     // Not shown: all zero.
     measure.popover = QRect();
-    json = DropdownGeometryRecord::toJson(measure);
+    json = StatusPopoverGeometry::toJson(measure);
     EXPECT_EQ(json["popover"]["width"], 0);
     EXPECT_EQ(json["fullyOnScreen"], false);
 }

@@ -184,7 +184,7 @@ QWidget* SystemDropdownPage::makeTiles()
     cpu->layout()->addWidget(sparkline);
     cpu->layout()->addWidget(label(SystemDropdownTexts::cpuCaption(average, m_services.monitor.processors()),
         TextStyle::caption2, Tone::secondary, "cpuCaption", cpu));
-    layout->addWidget(new MenuTile(QStringLiteral("CPU"), cpu, {}, row), 1);
+    layout->addWidget(new MenuTile(QStringLiteral("CPU"), cpu, MenuDropdown::secondaryColor(), row), 1);
 
     const auto level = monitor.pressureLevel();
     auto* memory = tileBody(row);
@@ -200,7 +200,7 @@ QWidget* SystemDropdownPage::makeTiles()
     memory->layout()->addWidget(barHolder);
     memory->layout()->addWidget(label(SystemDropdownTexts::memoryCaption(monitor.latest(), parts.physical),
         TextStyle::caption2, Tone::secondary, "memoryCaption", memory));
-    layout->addWidget(new MenuTile(QStringLiteral("Memory"), memory, {}, row), 1);
+    layout->addWidget(new MenuTile(QStringLiteral("Memory"), memory, MenuDropdown::secondaryColor(), row), 1);
     return row;
 }
 

@@ -23,6 +23,7 @@
 #include "Tallyvane/Kit/BaselineLabels.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/LineCappedLabel.h"
+#include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Kit/MenuFlow.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/Kit/MenuKitRules.h"
@@ -105,15 +106,26 @@ void drop(QLayout* layout, QWidget* widget)
 // How far the strip of the next hours reaches into the page's margins on each side.
 constexpr int kStripBleed = 4;
 
-// A block wider than its cell by the bleed on each side: the strip scrolls under the margins,
-// where the page draws nothing else.
-class BleedingItem : public QWidgetItem {
+// A block larger than its cell by `outset`, which it takes from the page's margins or the gap to
+// the next block, where the page draws nothing else: the strip scrolls under the margins, and the
+// header's icon reaches into the gap below it.
+class OutsetItem : public QWidgetItem {
 public:
-    using QWidgetItem::QWidgetItem;
-    void setGeometry(const QRect& rect) override
+    OutsetItem(QWidget* widget, QMargins outset)
+        : QWidgetItem(widget)
+        , m_outset(outset)
     {
-        QWidgetItem::setGeometry(rect.adjusted(-kStripBleed, 0, kStripBleed, 0));
     }
+    QSize sizeHint() const override { return inset(QWidgetItem::sizeHint()); }
+    QSize minimumSize() const override { return inset(QWidgetItem::minimumSize()); }
+    void setGeometry(const QRect& rect) override { QWidgetItem::setGeometry(rect.marginsAdded(m_outset)); }
+
+private:
+    QSize inset(QSize size) const
+    {
+        return size.shrunkBy(QMargins(0, m_outset.top(), 0, m_outset.bottom())).expandedTo(QSize(0, 0));
+    }
+    QMargins m_outset;
 };
 
 } // namespace
@@ -130,9 +142,11 @@ public:
     }
     QSize sizeHint() const override { return { m_side, m_side }; }
     QSize minimumSizeHint() const override { return sizeHint(); }
-    int reach() const
+    int reach() const { return reach(m_side); }
+    // How far below its square an icon of `side` may draw: as far as the storm's bolt reaches.
+    static int reach(int side)
     {
-        return int(std::ceil(m_side * WeatherConditionIcon::overhang(WeatherCondition::thunderstorm)));
+        return int(std::ceil(side * WeatherConditionIcon::overhang(WeatherCondition::thunderstorm)));
     }
     void set(WeatherCondition condition, bool isDaylight, qreal ratio)
     {
@@ -313,11 +327,13 @@ private:
     QLabel* m_line;
 };
 
+constexpr int kHeaderIconSide = 58;
+
 // The current hour: icon and temperature, then the place, the condition and today's high and low.
 class HeaderRow : public QWidget {
 public:
     HeaderRow()
-        : m_icon(new ConditionIconLabel(58))
+        : m_icon(new ConditionIconLabel(kHeaderIconSide))
         , m_temperature(figureLabel("currentTemperature", 44))
         , m_place(textLabel({}, TextStyle::callout, Tone::primary, QFont::DemiBold, "placeName"))
         , m_condition(textLabel({}, TextStyle::caption, Tone::secondary, QFont::Normal, "conditionTitle"))
@@ -325,6 +341,9 @@ public:
     {
         setObjectName(QStringLiteral("headerRow"));
         auto* row = bare<QHBoxLayout>(this, 6);
+        // The storm's bolt below the icon's square is drawn whole: the page lends the gap to the
+        // chips for part of it, the header keeps the rest.
+        row->setContentsMargins(0, 0, 0, reachBelow());
         addIcon(row, this, m_icon);
         row->addWidget(m_temperature);
         row->addStretch(1);
@@ -336,6 +355,7 @@ public:
         column->addWidget(m_highLow, 0, Qt::AlignRight);
         row->addWidget(texts);
     }
+    static int reachBelow() { return ConditionIconLabel::reach(kHeaderIconSide); }
     void set(const Sections::Header& header, qreal ratio)
     {
         m_icon->set(header.condition, header.isDaylight, ratio);
@@ -861,9 +881,12 @@ void WeatherDropdownPage::makeBlocks(bool forecast)
     parts.footer = footer;
     const auto place = [this](QWidget* block) {
         const int at = blocks()->indexOf(m_parts->footer);
-        if (block == m_parts->hours) {
+        if (block == m_parts->hours || block == m_parts->header) {
             block->setParent(this);
-            blocks()->insertItem(at, new Blocks::BleedingItem(block));
+            const QMargins outset = block == m_parts->hours
+                ? QMargins(Blocks::kStripBleed, 0, Blocks::kStripBleed, 0)
+                : QMargins(0, 0, 0, std::min(Blocks::HeaderRow::reachBelow(), MenuDropdown::spacing));
+            blocks()->insertItem(at, new Blocks::OutsetItem(block, outset));
         } else {
             blocks()->insertWidget(at, block);
         }

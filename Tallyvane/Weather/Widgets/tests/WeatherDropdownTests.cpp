@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -76,7 +77,7 @@ protected:
             std::vector<ForecastPoint> points;
             for (int h = 0; h < hours; ++h) {
                 const double temperature = h >= hotFrom ? 30 : 12 + offset + shift + (h % 24) / 3.0;
-                auto point = fixtures::point(hour + Seconds(3600.0 * h), temperature, "Rain");
+                auto point = fixtures::point(hour + Seconds(3600.0 * h), temperature, condition);
                 point.rainChance = double((h * 13 + shift * 7) % 100);
                 point.windKph = 18;
                 point.windDirection = 225;
@@ -111,7 +112,22 @@ protected:
         return label ? label->text().toStdString() : std::string("<none>");
     }
 
+    // The page opened, set up by `prepare`, drawn in `look` (whose palette the caller holds) and
+    // kept under `name` and the look's name.
+    QImage openedAndDrawn(
+        const ChartPixels::Look& look, const std::string& name, const std::function<void()>& prepare = {})
+    {
+        open();
+        if (prepare)
+            prepare();
+        QApplication::processEvents();
+        QImage image = ChartPixels::render(*page, look.ratio);
+        ChartPixels::keep(image, name + look.name());
+        return image;
+    }
+
     std::string firstAlertTitle = "Yellow wind warning";
+    std::string condition = "Rain";
     int hotFrom = 1000; // hours from this one on read 30 °C from both sources
     Seconds firstAlertLasts { 7200 };
     std::unique_ptr<WeatherDropdownPage> page;
@@ -581,13 +597,11 @@ TEST_F(WeatherDropdownTest, DrawnFiguresAlertDetailsAndBars)
     for (const auto& look : ChartPixels::kLooks) {
         SCOPED_TRACE(look.name());
         const ChartPixels::AppearanceScope scope(look.appearance);
-        open();
-        qobject_cast<QPushButton*>(shown("showAllDays").front())->click();
-        page->toggleDay(page->snapshot()->days[1].date);
-        page->adjustSize();
-        QApplication::processEvents();
-        const QImage image = ChartPixels::render(*page, look.ratio);
-        ChartPixels::keep(image, "dropdown-" + look.name());
+        const QImage image = openedAndDrawn(look, "dropdown-", [this] {
+            qobject_cast<QPushButton*>(shown("showAllDays").front())->click();
+            page->toggleDay(page->snapshot()->days[1].date);
+            page->adjustSize();
+        });
         const double r = look.ratio;
         const auto region = [&](QWidget* widget) {
             const QRect at(widget->mapTo(page.get(), QPoint(0, 0)), widget->size());
@@ -644,6 +658,49 @@ TEST_F(WeatherDropdownTest, DrawnFiguresAlertDetailsAndBars)
                     28 + int(std::ceil(28 * WeatherConditionIcon::overhang(WeatherCondition::thunderstorm))));
             }
         }
+        page.reset();
+    }
+}
+
+// The header's storm icon draws its bolt whole: it ends in a point 0.27 of the icon's side below
+// its square, not cut off where the square ends.
+TEST_F(WeatherDropdownTest, TheHeadersStormBoltReachesBelowItsSquareUncut)
+{
+    condition = "Thunderstorm";
+    build(kOslo);
+    publish(clock.now() - Seconds(120), 10); // a 70 % chance of rain this hour: the storm stands
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        const QImage image = openedAndDrawn(look, "dropdown-storm-");
+        const double r = look.ratio;
+        QLabel* icon = nullptr;
+        for (auto* label : shown("headerRow").front()->findChildren<QLabel*>())
+            if (!label->pixmap().isNull())
+                icon = label;
+        ASSERT_NE(icon, nullptr);
+        const QPoint corner = icon->mapTo(page.get(), QPoint(0, 0));
+        const int side = icon->width();
+        const int squareBottom = int((corner.y() + side) * r);
+        // The bolt's yellow to orange (its faint antialiased tip included: warm over a grey
+        // ground), below the square and above the chips that follow 16 points below it.
+        const auto bolt = [](QColor c) { return c.red() - c.blue() > 40 && c.red() >= c.green(); };
+        const int reach = int(std::ceil(side * WeatherConditionIcon::overhang(WeatherCondition::thunderstorm)));
+        int lowest = -1;
+        int widthThere = 0;
+        for (int y = squareBottom; y < squareBottom + int(reach * r) && y < image.height(); ++y) {
+            int inRow = 0;
+            for (int x = int(corner.x() * r); x < int((corner.x() + side) * r); ++x)
+                inRow += bolt(image.pixelColor(x, y));
+            if (inRow > 0) {
+                lowest = y;
+                widthThere = inRow;
+            }
+        }
+        // The lowest inked row's lower edge, in pixels below the square.
+        const int reached = lowest + 1 - squareBottom;
+        EXPECT_GE(reached, int(15 * r)) << "bolt ends " << reached << " px below";
+        EXPECT_LE(widthThere, 2) << "the bolt's tip, not a cut edge";
         page.reset();
     }
 }

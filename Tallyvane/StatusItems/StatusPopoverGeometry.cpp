@@ -1,4 +1,4 @@
-#include "Tallyvane/StatusItems/DropdownGeometryRecord.h"
+#include "Tallyvane/StatusItems/StatusPopoverGeometry.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -9,7 +9,7 @@
 #include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 
-namespace tallyvane::DropdownGeometryRecord {
+namespace tallyvane::StatusPopoverGeometry {
 
 namespace {
 
@@ -73,7 +73,7 @@ Measure measure(const StatusDropdown& dropdown, const Opening& opening)
     return measure;
 }
 
-void write(const StatusDropdown& dropdown, const Opening& opening, const std::filesystem::path& folder)
+void record(const StatusDropdown& dropdown, const Opening& opening, const std::filesystem::path& folder)
 {
     if (!dropdown.isVisible())
         return;
@@ -85,4 +85,4 @@ void write(const StatusDropdown& dropdown, const Opening& opening, const std::fi
     }
 }
 
-} // namespace tallyvane::DropdownGeometryRecord
+} // namespace tallyvane::StatusPopoverGeometry

@@ -20,7 +20,7 @@ class StatusDropdown;
 // anchor, the popup and the screens, once as shown and once settled, as
 // "cache/popover-geometry/<id>-<phase>.json". Rectangles are in the desktop's logical pixels, y
 // growing downwards. Main thread only.
-namespace DropdownGeometryRecord {
+namespace StatusPopoverGeometry {
 
 struct ScreenArea {
     QRect frame;
@@ -61,8 +61,8 @@ Measure measure(const StatusDropdown& dropdown, const Opening& opening);
 
 // Writes the record of an open dropdown into `folder`; does nothing while it is hidden. Failures are
 // ignored.
-void write(const StatusDropdown& dropdown, const Opening& opening, const std::filesystem::path& folder);
+void record(const StatusDropdown& dropdown, const Opening& opening, const std::filesystem::path& folder);
 
-} // namespace DropdownGeometryRecord
+} // namespace StatusPopoverGeometry
 
 } // namespace tallyvane
