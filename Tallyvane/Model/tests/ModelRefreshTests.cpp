@@ -79,7 +79,7 @@ TEST(ModelErrors, TheJsonReadersErrorIsToldWithoutTheReply)
         { std::make_exception_ptr(nlohmann::json::parse_error::create(
               101, 7, "syntax error while parsing value - invalid literal; last read: 'sk-secret'", nullptr)),
             "parse error at byte 7: syntax error while parsing value - invalid literal" },
-        { thrown([] { (void)nlohmann::json::parse("{\"access_token\": sk-secret}"); }),
+        { thrown([] { [[maybe_unused]] const auto document = nlohmann::json::parse("{\"access_token\": sk-secret}"); }),
             "parse error at line 1, column 18: syntax error while parsing value - invalid literal" },
     };
     for (const auto& [error, expected] : cases) {
