@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -19,6 +18,7 @@
 #include "Tallyvane/Charts/ChartSampling.h"
 #include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/PaintedPixelRatio.h"
 #include "Tallyvane/Charts/TextStyles.h"
 
 namespace tallyvane {
@@ -183,15 +183,6 @@ void paintSymbol(QPainter& painter, QPointF centre, const ChartSeries& series)
         break;
     }
     }
-}
-
-// The pixel ratio of what the painter fills: the screen's, or that of an image the chart is
-// rendered into. The painter's device is this widget in both; only its engine knows the image.
-qreal paintedPixelRatio(QPainter& painter)
-{
-    const QPaintEngine* engine = painter.paintEngine();
-    const QPaintDevice* target = engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
-    return target->devicePixelRatioF();
 }
 
 } // namespace

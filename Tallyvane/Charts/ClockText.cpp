@@ -33,6 +33,11 @@ std::string dateAndTime(const LocalDateTime& local, HourCycle cycle)
     return abbreviatedDate(local) + " at " + hourMinute(local, cycle);
 }
 
+std::string dateAndTimeWithSeconds(const LocalDateTime& local, HourCycle cycle)
+{
+    return abbreviatedDate(local) + " at " + hourMinuteSecond(local, cycle);
+}
+
 std::string weekday(const LocalDateTime& local)
 {
     static constexpr std::array<const char*, 7> days { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };

@@ -20,6 +20,8 @@ std::string abbreviatedDate(const LocalDateTime& local);
 // The abbreviated date and the short time, as the desktop writes a full time stamp:
 // "Dec 11, 2024 at 3:05 PM" on a 12-hour clock, "Dec 11, 2024 at 15:05" on a 24-hour clock.
 std::string dateAndTime(const LocalDateTime& local, HourCycle cycle);
+// The same with seconds: "Dec 11, 2024 at 3:05:09 PM", "Dec 11, 2024 at 15:05:09".
+std::string dateAndTimeWithSeconds(const LocalDateTime& local, HourCycle cycle);
 // "Tue".
 std::string weekday(const LocalDateTime& local);
 // "3:05 PM" on a 12-hour clock, "15:05" on a 24-hour clock.

@@ -54,8 +54,7 @@ namespace {
 QString readingTimeValue(Date date)
 {
     const auto local = Calendar::current().local(date);
-    return QString::fromStdString(
-        ClockText::abbreviatedDate(local) + " at " + ClockText::hourMinuteSecond(local, ClockText::localeHourCycle()));
+    return QString::fromStdString(ClockText::dateAndTimeWithSeconds(local, ClockText::localeHourCycle()));
 }
 
 } // namespace

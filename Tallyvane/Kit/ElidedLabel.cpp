@@ -14,6 +14,16 @@ ElidedLabel::ElidedLabel(Qt::TextElideMode mode, const QString& text, QWidget* p
     setFullText(text);
 }
 
+ElidedLabel* ElidedLabel::inRow(
+    const QString& text, TextStyle style, Tone tone, const QString& name, QWidget* parent, QFont::Weight weight)
+{
+    auto* label = new ElidedLabel(Qt::ElideRight, text, parent);
+    TextStyles::apply(*label, style, tone, weight);
+    label->setObjectName(name);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
 void ElidedLabel::setFullText(const QString& text)
 {
     m_full = text;

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include "Tallyvane/Charts/TextStyles.h"
+
 namespace tallyvane {
 
 // Plain text on one line, cut with "…" where its row is too narrow for it: at the end for a title,
@@ -12,6 +14,10 @@ class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
     explicit ElidedLabel(Qt::TextElideMode mode, const QString& text = QString(), QWidget* parent = nullptr);
+    // A text cut at its end in a row that must not widen for it (Ignored horizontally), in `style`
+    // and `tone`, named `name` for tests and assistive tools.
+    static ElidedLabel* inRow(const QString& text, TextStyle style, Tone tone, const QString& name, QWidget* parent,
+        QFont::Weight weight = QFont::Normal);
 
     void setFullText(const QString& text);
     // Before cutting, shrink the text down to `scale` of the font it has now (set the font first).

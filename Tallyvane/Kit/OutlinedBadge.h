@@ -11,9 +11,7 @@ class OutlinedBadge : public QLabel {
     Q_OBJECT
 public:
     explicit OutlinedBadge(QWidget* parent = nullptr);
-    QColor outline() const { return m_outline; }
     void setOutline(const QColor& outline);
-    QColor fill() const { return m_fill; }
     void setFill(const QColor& fill);
 
 protected:

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "Tallyvane/Charts/ColourContrast.h"
+#include "Tallyvane/Kit/ReadableAccent.h"
 
 namespace tallyvane {
 
@@ -17,7 +17,7 @@ template <class Option> Option accented(const Option& option)
 {
     Option shown = option;
     for (const auto group : { QPalette::Active, QPalette::Inactive }) {
-        const auto accent = ReadableStyle::readableAccent(option.palette, group);
+        const ReadableAccent accent = readableAccent(option.palette, group);
         shown.palette.setColor(group, QPalette::Button, accent.fill);
         shown.palette.setColor(group, QPalette::ButtonText, accent.text);
     }
@@ -53,27 +53,6 @@ void drawSortArrow(const QStyleOptionHeader& header, QPainter& painter)
 }
 
 } // namespace
-
-// The palette's highlight under its highlighted text is often below 4.5:1 (a mid blue under white).
-// On a light look the fill darkens under light text; on a dark look it lightens under dark text, so
-// a chosen segment also stays apart from its dark neighbours rather than sinking towards them.
-ReadableStyle::Accent ReadableStyle::readableAccent(const QPalette& palette, QPalette::ColorGroup group)
-{
-    constexpr double kReadable = 4.5;
-    const bool darkLook = palette.color(group, QPalette::Button).lightness() < 128;
-    const QColor highlighted = palette.color(group, QPalette::HighlightedText);
-    const QColor window = palette.color(group, QPalette::Window);
-    QColor text = darkLook ? (window.lightness() < 128 ? window : QColor(Qt::black))
-                           : (highlighted.lightness() >= 128 ? highlighted : QColor(Qt::white));
-    QColor fill = palette.color(group, QPalette::Highlight);
-    if (contrastRatio(fill, highlighted) >= kReadable && (highlighted.lightness() < 128) == darkLook)
-        return { fill, highlighted };
-    for (int step = 0; step < 50 && contrastRatio(fill, text) < kReadable; ++step) {
-        const float lightness = std::clamp(fill.lightnessF() + (darkLook ? 0.02f : -0.02f), 0.0f, 1.0f);
-        fill = QColor::fromHslF(fill.hslHueF(), fill.hslSaturationF(), lightness);
-    }
-    return { fill, text };
-}
 
 ReadableStyle::ReadableStyle()
     : QProxyStyle()

@@ -18,14 +18,6 @@ class ReadableStyle : public QProxyStyle {
 public:
     ReadableStyle();
 
-    // The palette's accent as a fill and the colour of a label on it, 4.5:1 apart at least: the
-    // chosen segment's, and that of any other control filled with the accent.
-    struct Accent {
-        QColor fill;
-        QColor text;
-    };
-    static Accent readableAccent(const QPalette& palette, QPalette::ColorGroup group);
-
     void drawPrimitive(
         PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override;
     void drawControl(

@@ -42,10 +42,13 @@ template <class Visit> auto classify(const std::exception_ptr& error, Visit visi
     }
 }
 
-std::string untagged(std::string_view what)
+// nlohmann's "[json.exception…] " tag says nothing; its reader quotes the bytes it stopped at
+// after "; last read", which may be a token: the text ends before them.
+std::string parseErrorText(std::string_view what)
 {
-    const auto tagEnd = what.find("] ");
-    return std::string(tagEnd == std::string_view::npos ? what : what.substr(tagEnd + 2));
+    if (const auto tagEnd = what.find("] "); tagEnd != std::string_view::npos)
+        what.remove_prefix(tagEnd + 2);
+    return std::string(what.substr(0, what.find("; last read")));
 }
 
 } // namespace
@@ -57,9 +60,8 @@ std::string sentence(const std::exception_ptr& error)
         const std::string family = domain;
         if (family == "Other")
             return "The request failed.";
-        // The guarded JSON reader's text is fixed; nlohmann's "[json.exception…] " tag says nothing.
         if (family == "JSON")
-            return untagged(e.what());
+            return parseErrorText(e.what());
         return e.what();
     });
 }

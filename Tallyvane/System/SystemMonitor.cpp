@@ -175,13 +175,18 @@ void SystemMonitor::halt()
     m_previousPressureLevel.reset();
     m_latest.clear();
     m_observed.clear();
-    saveArchive();
+    // A save before the stored archive is taken in would wait for its decoding, at the program's
+    // start on the main thread: it is made at the take-in, at the first pass or the next flush.
+    if (m_loading.pending())
+        m_saveOnceLoaded = true;
+    else
+        saveArchive();
 }
 
 void SystemMonitor::restart(bool includeWiFi)
 {
-    // Also at the program's start, which thus writes the archive just read back at once. Unlike a
-    // stop before sleep it does not wait for the writes: the launch goes on beside the encoding.
+    // Also at the program's start, which thus writes the archive just read back once it is in.
+    // Unlike a stop before sleep it does not wait for the writes: the launch goes on beside them.
     halt();
     start(includeWiFi);
     emit changed();
@@ -242,7 +247,7 @@ void SystemMonitor::merge(const NativeSnapshot& snapshot)
     }
     awaitArchive();
     m_archive.record(snapshot.values, snapshot.time);
-    if ((snapshot.time - m_lastSave).count() >= kSaveInterval)
+    if (m_saveOnceLoaded || (snapshot.time - m_lastSave).count() >= kSaveInterval)
         saveArchive();
     emit changed();
 }
@@ -250,6 +255,7 @@ void SystemMonitor::merge(const NativeSnapshot& snapshot)
 void SystemMonitor::saveArchive()
 {
     awaitArchive();
+    m_saveOnceLoaded = false;
     const Date now = m_services.clock.now();
     m_archive.compact(kRetentionDays, now);
     m_lastSave = now;
@@ -350,6 +356,8 @@ void SystemMonitor::clearHistory()
 
 void SystemMonitor::flushWrites()
 {
+    if (m_saveOnceLoaded)
+        saveArchive();
     m_writer->flush();
     m_checks->flush();
     m_processes->flushWrites();

@@ -88,7 +88,7 @@ public:
     // Ends both loops, clears the current figures and the pressure word, saves the archive.
     void stop() override;
     // The stop's steps, then the start; the archive is handed to its writer, also on a monitor
-    // that was not running.
+    // that was not running: at once, or when the stored archive is taken in (never waited for here).
     void restart(bool includeWiFi) override;
 
     // "system.enabled"; on when missing. Switching it off keeps only the "wifi." figures.
@@ -115,7 +115,8 @@ public:
 
     // Empties the gauge archive, the internet checks and the process history and saves the files.
     void clearHistory();
-    // Waits until the files handed to the writers have landed (tests, shutdown).
+    // Makes a save still owed to a stop, then waits until the files handed to the writers have
+    // landed (tests, shutdown).
     void flushWrites();
 
 signals:
@@ -144,6 +145,8 @@ private:
     std::string m_pressure = kAwaitingPressure;
     bool m_keepResponseHistory = false;
     bool m_enabled = true;
+    // A stop came before the stored archive was taken in; its save follows the take-in.
+    bool m_saveOnceLoaded = false;
     std::vector<CPUReading> m_recentCPU;
     // The level of the previous pass: the pressure word follows its changes.
     std::optional<double> m_previousPressureLevel;

@@ -64,8 +64,7 @@ inline double inkContrastInWindow(const QWidget& widget)
         QStringLiteral("%1-%2-%3")
             .arg(window->metaObject()->className())
             .arg(window->palette().color(QPalette::Window).lightness() < 128 ? "dark" : "light")
-            .arg(widget.objectName().isEmpty() ? QStringLiteral("text") : widget.objectName())
-            .replace(QStringLiteral("::"), QStringLiteral("-")));
+            .arg(widget.objectName().isEmpty() ? QStringLiteral("text") : widget.objectName()));
     const QRect area(widget.mapTo(window, QPoint(0, 0)) * 2, widget.size() * 2);
     QImage part = drawn.copy(area);
     part.setDevicePixelRatio(1);

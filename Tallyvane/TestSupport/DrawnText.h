@@ -6,8 +6,9 @@
 #include <QLabel>
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
+
+#include "Tallyvane/TestSupport/ChannelDistance.h"
 
 // Where a label's text was drawn, read from a picture of the window that holds it.
 namespace tallyvane::DrawnText {
@@ -25,10 +26,7 @@ inline std::pair<int, int> inkRows(const QImage& image, double ratio, const QWid
     std::pair<int, int> rows { -1, -1 };
     for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
         for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
-                    + std::abs(c.blue() - background.blue())
-                > 90) {
+            if (channelDistance(image.pixelColor(x, y), background) > 90) {
                 rows = { rows.first < 0 ? y : rows.first, y };
                 break;
             }

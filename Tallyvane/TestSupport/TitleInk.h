@@ -2,11 +2,9 @@
 
 #include <QColor>
 #include <QImage>
-#include <QRegularExpression>
 #include <QWidget>
 
-#include <cstdlib>
-
+#include "Tallyvane/TestSupport/ChannelDistance.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
 
 namespace tallyvane {
@@ -23,11 +21,8 @@ inline double inkAtWidth(QWidget& widget, int width)
     widget.resize(kept);
     double ink = 0;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            ink += std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
-                + std::abs(c.blue() - ground.blue());
-        }
+        for (int x = 0; x < image.width(); ++x)
+            ink += channelDistance(image.pixelColor(x, y), ground);
     return ink;
 }
 
@@ -35,9 +30,8 @@ inline double inkAtWidth(QWidget& widget, int width)
 // spare: 1 when the title shows whole, less when it is cut short ("Hide deta…").
 inline double titleInkShare(QWidget& button)
 {
-    QString name = QStringLiteral("title-%1-%2").arg(button.window()->width()).arg(button.property("text").toString());
     keepPixelShot(button.window()->grab().toImage(),
-        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-")));
+        QStringLiteral("title-%1-%2").arg(button.window()->width()).arg(button.property("text").toString()));
     const double roomy = inkAtWidth(button, button.sizeHint().width() + 120);
     return roomy > 0 ? inkAtWidth(button, button.width()) / roomy : 1;
 }

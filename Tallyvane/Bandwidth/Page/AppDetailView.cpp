@@ -11,7 +11,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "BandwidthCore/AppIdentityResolver.h"
@@ -24,6 +23,7 @@
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/ElidedLabel.h"
+#include "Tallyvane/Kit/LineCappedLabel.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 
 namespace tallyvane {
@@ -65,10 +65,8 @@ QWidget* detailMetric(const AppDetailContent::Metric& metric, QWidget* parent)
     column->setSpacing(3);
     column->addWidget(PageWidgets::label(metric.title, TextStyle::caption2, Tone::secondary, tile, QFont::Medium));
     // One line that shrinks to three quarters of its size before it is cut.
-    auto* value = new ElidedLabel(Qt::ElideRight, QString::fromStdString(metric.value), tile);
-    TextStyles::apply(*value, TextStyle::caption, Tone::primary, QFont::DemiBold);
-    value->setObjectName(QString::fromStdString(metric.title));
-    value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* value = ElidedLabel::inRow(QString::fromStdString(metric.value), TextStyle::caption, Tone::primary,
+        QString::fromStdString(metric.title), tile, QFont::DemiBold);
     value->setSmallestScale(0.75);
     column->addWidget(value);
     return tile;
@@ -91,61 +89,6 @@ QWidget* card(const std::string& title, QWidget* parent, QVBoxLayout*& column)
     return panel;
 }
 
-// A value of at most two lines, broken anywhere a path or identifier needs it; the rest of the
-// second line is cut with "…" and the whole value is the tooltip.
-class TwoLineValue : public QLabel {
-public:
-    TwoLineValue(const QString& value, QWidget* parent)
-        : QLabel(parent)
-        , m_value(value)
-    {
-        setTextFormat(Qt::PlainText);
-        setText(value);
-        setToolTip(TextStyles::plainToolTip(value));
-        setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return int(lines(width).size()) * fontMetrics().lineSpacing() + 2; }
-    QSize sizeHint() const override
-    {
-        return { fontMetrics().horizontalAdvance(m_value) + 2, heightForWidth(std::max(width(), 1)) };
-    }
-    QSize minimumSizeHint() const override { return { 1, fontMetrics().lineSpacing() }; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        const QString shown = lines(width()).join(QLatin1Char('\n'));
-        if (shown != text())
-            setText(shown);
-    }
-
-private:
-    QStringList lines(int width) const
-    {
-        QTextLayout layout(m_value, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        QStringList result;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (result.size() == 1) {
-                result << fontMetrics().elidedText(m_value.mid(line.textStart()), Qt::ElideRight, width);
-                break;
-            }
-            result << m_value.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        return result.isEmpty() ? QStringList { QString() } : result;
-    }
-
-    QString m_value;
-};
-
 QWidget* infoLine(const std::string& title, const std::string& value, QWidget* parent)
 {
     auto* row = new QWidget(parent);
@@ -155,7 +98,11 @@ QWidget* infoLine(const std::string& title, const std::string& value, QWidget* p
     name->setFixedWidth(72);
     name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(name);
-    auto* shown = new TwoLineValue(QString::fromStdString(value), row);
+    // At most two lines, broken anywhere a path or identifier needs it; the whole value is the tooltip.
+    auto* shown = new LineCappedLabel(2, row);
+    shown->setFullText(QString::fromStdString(value));
+    shown->setToolTip(TextStyles::plainToolTip(shown->fullText()));
+    shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     TextStyles::apply(*shown, TextStyle::caption, Tone::primary);
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
     shown->setObjectName(QString::fromStdString(title));

@@ -262,9 +262,8 @@ void BandwidthDropdownPage::updateTiles()
         parts.sparkline->setValues(BandwidthMenu::sparkline(samples, download));
         const auto total = download ? bandwidth.downloadedLast24Hours() : bandwidth.uploadedLast24Hours();
         // Until the stored archive is in, the sum would be of this run alone.
-        parts.total->setText(QString::fromStdString(!bandwidth.loaded()
-                ? std::string(BandwidthModel::kLoadingHistory)
-                : ByteFormat::total(total, true) + " in 24 h"));
+        parts.total->setText(QString::fromStdString(!bandwidth.loaded() ? std::string(BandwidthModel::kLoadingHistory)
+                                                                        : ByteFormat::total(total, true) + " in 24 h"));
     }
 }
 
@@ -289,10 +288,8 @@ QWidget* BandwidthDropdownPage::makeRow(std::size_t index, double scale, bool li
     layout->addWidget(icon);
     // A long process name is cut with "…" and read whole in the row's tooltip (its children take
     // no pointer events, so the label's own tooltip would never show).
-    auto* name = new ElidedLabel(Qt::ElideRight, QString::fromStdString(row.name), button);
-    TextStyles::apply(*name, TextStyle::callout, Tone::primary);
-    name->setObjectName(QStringLiteral("appName"));
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* name = ElidedLabel::inRow(
+        QString::fromStdString(row.name), TextStyle::callout, Tone::primary, QStringLiteral("appName"), button);
     button->setToolTip(name->toolTip());
     layout->addWidget(name, 1);
     layout->addSpacing(6);
@@ -453,10 +450,8 @@ QWidget* BandwidthDropdownPage::makeSpeedTestRow(const BandwidthMenu::SpeedTestS
                 textLabel(state.figures, TextStyle::callout, Tone::primary, "speedTestFigures", row, QFont::DemiBold));
         // One line, cut with "…" where the row is too narrow: a cut that shows reads as one, where
         // "Mbps · 3 hours" cut bare would read as a duration. The whole text is its tooltip.
-        auto* detail = new ElidedLabel(Qt::ElideRight, QString::fromStdString(state.detail), row);
-        TextStyles::apply(*detail, TextStyle::caption, Tone::secondary);
-        detail->setObjectName(QStringLiteral("speedTestState"));
-        detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto* detail = ElidedLabel::inRow(QString::fromStdString(state.detail), TextStyle::caption, Tone::secondary,
+            QStringLiteral("speedTestState"), row);
         layout->addWidget(detail, 1);
     }
     layout->addStretch(0);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/MeterWindowLabels.h"
 
@@ -92,6 +93,16 @@ TEST(MeterWindowLabels, ReadingTimeInTheCalendarsZone)
     EXPECT_EQ(
         MeterWindowLabels::readingTime(berlin.instant(2025, 1, 2, 12, 0), berlin, ClockText::HourCycle::twelveHour),
         "Jan 2, 12:00 PM");
+}
+
+// A full time stamp with seconds, as the reading inspector and the comparison chart's marks say it.
+TEST(ClockText, DateAndTimeWithSeconds)
+{
+    const LocalDateTime afternoon { .year = 2024, .month = 12, .day = 11, .hour = 15, .minute = 5, .second = 9 };
+    EXPECT_EQ(
+        ClockText::dateAndTimeWithSeconds(afternoon, ClockText::HourCycle::twelveHour), "Dec 11, 2024 at 3:05:09 PM");
+    EXPECT_EQ(
+        ClockText::dateAndTimeWithSeconds(afternoon, ClockText::HourCycle::twentyFourHour), "Dec 11, 2024 at 15:05:09");
 }
 
 } // namespace

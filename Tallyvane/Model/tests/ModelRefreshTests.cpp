@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "MeterCore/JsonFields.h"
 #include "MeterCore/JsonGuard.h"
@@ -56,19 +60,35 @@ TEST(ModelWindows, TitlesAndDurationWords)
     EXPECT_EQ(claude[1].resetText, "soon");
 }
 
-// A reply that is not JSON is told in the guarded reader's own fixed words (it never quotes the
-// reply) and journalled as a JSON error; any other foreign error stays a generic sentence.
-TEST(ModelErrors, TheJsonReadersErrorIsToldInItsOwnWords)
+// A reply that is not JSON is told in the reader's words without the bytes it read (a parse error
+// of nlohmann's own quotes them after "; last read") and journalled as a JSON error; any other
+// foreign error stays a generic sentence.
+TEST(ModelErrors, TheJsonReadersErrorIsToldWithoutTheReply)
 {
-    std::exception_ptr unreadable;
-    try {
-        (void)parseGuarded("{\"access_token\": \"sk-SECRET");
-    } catch (...) {
-        unreadable = std::current_exception();
+    const auto thrown = [](auto parse) {
+        try {
+            parse();
+        } catch (...) {
+            return std::current_exception();
+        }
+        return std::exception_ptr();
+    };
+    const std::vector<std::pair<std::exception_ptr, std::string>> cases {
+        { thrown([] { (void)parseGuarded("{\"access_token\": \"sk-SECRET"); }),
+            "parse error: not a JSON document within the nesting limit" },
+        { std::make_exception_ptr(nlohmann::json::parse_error::create(
+              101, 7, "syntax error while parsing value - invalid literal; last read: 'sk-secret'", nullptr)),
+            "parse error at byte 7: syntax error while parsing value - invalid literal" },
+        { thrown([] { [[maybe_unused]] const auto document = nlohmann::json::parse("{\"access_token\": sk-secret}"); }),
+            "parse error at line 1, column 18: syntax error while parsing value - invalid literal" },
+    };
+    for (const auto& [error, expected] : cases) {
+        ASSERT_TRUE(error);
+        const std::string shown = ModelErrors::sentence(error);
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(shown.find("sk-"), std::string::npos) << shown;
+        EXPECT_EQ(ModelErrors::journalError(error).domain, "JSON");
     }
-    ASSERT_TRUE(unreadable);
-    EXPECT_EQ(ModelErrors::sentence(unreadable), "parse error: not a JSON document within the nesting limit");
-    EXPECT_EQ(ModelErrors::journalError(unreadable).domain, "JSON");
     EXPECT_EQ(ModelErrors::sentence(std::make_exception_ptr(std::runtime_error("/home/a/.codex/auth.json: denied"))),
         "The request failed.");
 }

@@ -4,28 +4,12 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
+
+#include "Tallyvane/Kit/LineCappedLabel.h"
 
 namespace tallyvane {
 
 namespace {
-
-// The text broken into lines of `width` at `font`, as many as it takes.
-QStringList wrappedLines(const QString& text, const QFont& font, int width)
-{
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        lines.append(text.mid(line.textStart(), line.textLength()));
-    }
-    layout.endLayout();
-    return lines;
-}
 
 QFont scaled(const QFont& font, double scale)
 {
@@ -42,14 +26,13 @@ ReadoutValueLabel::Fit ReadoutValueLabel::fit(const QString& text, const QFont& 
     for (const double scale : { 1.0, 0.95, 0.9, kSmallestScale }) {
         if (scale < smallestScale)
             break;
-        auto lines = wrappedLines(text, scaled(font, scale), width);
-        if (lines.size() <= 2)
-            return { scaled(font, scale), lines.isEmpty() ? QStringList { QString() } : lines };
+        // Laid out for up to three lines: two or fewer hold it all.
+        const QFont sized = scaled(font, scale);
+        if (const auto lines = LineCappedLabel::cappedLines(text, sized, width, 3); lines.size() <= 2)
+            return { sized, lines.isEmpty() ? QStringList { QString() } : lines };
     }
     const QFont smallest = scaled(font, std::max(smallestScale, kSmallestScale));
-    auto lines = wrappedLines(text, smallest, width);
-    const QString rest = QStringList(lines.mid(1)).join(QString()).trimmed();
-    return { smallest, { lines.front().trimmed(), QFontMetricsF(smallest).elidedText(rest, Qt::ElideRight, width) } };
+    return { smallest, LineCappedLabel::cappedLines(text, smallest, width, 2) };
 }
 
 ReadoutValueLabel::ReadoutValueLabel(const QString& text, QWidget* parent, double smallestScale)

@@ -11,7 +11,7 @@
 
 #include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
-#include "Tallyvane/Kit/ReadableStyle.h"
+#include "Tallyvane/Kit/ReadableAccent.h"
 #include "Tallyvane/Settings/Setup/FinishStep.h"
 #include "Tallyvane/Settings/Setup/KeysStep.h"
 #include "Tallyvane/Settings/Setup/ModelsStep.h"
@@ -165,7 +165,7 @@ void SetupFlow::goForward()
 // both come as the chosen segments have them; a palette change styles the button again.
 void SetupFlow::stylePrimary()
 {
-    const auto accent = ReadableStyle::readableAccent(palette(), QPalette::Active);
+    const auto accent = readableAccent(palette(), QPalette::Active);
     m_primary->setStyleSheet(
         QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %1; border-radius: 5px;"
                        " padding: 4px 16px; }"

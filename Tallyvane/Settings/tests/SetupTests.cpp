@@ -23,7 +23,7 @@
 #include "MeterCore/tests/support/StoredFileCases.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
-#include "Tallyvane/Kit/ReadableStyle.h"
+#include "Tallyvane/Kit/ReadableAccent.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
@@ -244,7 +244,7 @@ TEST_F(Setup, ThePrimaryButtonIsFilledWithTheAccent)
         button->resize(button->sizeHint());
         return button->grab().toImage().pixelColor(4, button->height() / 2);
     };
-    const QColor accent = ReadableStyle::readableAccent(flow->palette(), QPalette::Active).fill;
+    const QColor accent = readableAccent(flow->palette(), QPalette::Active).fill;
     EXPECT_EQ(fill(flow->primaryButton()).name(), accent.name());
     EXPECT_NEAR(accent.hslHue(), flow->palette().color(QPalette::Highlight).hslHue(), 2);
     EXPECT_NE(fill(flow->backButton()).name(), accent.name());

@@ -227,11 +227,9 @@ QWidget* SystemDropdownPage::makeList()
         const auto colour = paletteColour(i);
         rowLayout->addWidget(new MenuAppIcon(QString::fromStdString(row.name), lookup, colour, line));
         // One line, cut with "…" before the bar: a long name never widens the dropdown.
-        auto* name = new ElidedLabel(Qt::ElideRight,
-            QString::fromStdString(Utf8Text::visibleControls(m_services.icons.displayName(row.name))), line);
-        TextStyles::apply(*name, TextStyle::callout, Tone::primary);
-        name->setObjectName(QStringLiteral("appName"));
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto* name = ElidedLabel::inRow(
+            QString::fromStdString(Utf8Text::visibleControls(m_services.icons.displayName(row.name))),
+            TextStyle::callout, Tone::primary, QStringLiteral("appName"), line);
         rowLayout->addWidget(name, 1);
         rowLayout->addSpacing(6);
         auto* bar = new MenuMeterBar(std::clamp(row.value / scale, 0.0, 1.0), colour, std::nullopt, 5, line);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -388,7 +389,7 @@ TEST_F(SystemMonitorMachineTest, StartWhileRunningIsIgnoredAndRestartResetsTheSa
 }
 
 // The program starts its monitor through a restart, whose stop writes the archive just read back
-// at once: compacted, so a bucket past the retention leaves the file too.
+// once it is taken in (here by the flush): compacted, so a bucket past the retention leaves the file too.
 TEST_F(SystemMonitorMachineTest, ARestartOfAMonitorNotYetRunningWritesTheStoredArchiveBack)
 {
     GaugeArchive stored;
@@ -409,6 +410,34 @@ TEST_F(SystemMonitorMachineTest, ARestartOfAMonitorNotYetRunningWritesTheStoredA
     EXPECT_EQ(written.buckets.front().start, stored.buckets.back().start);
     EXPECT_EQ(written, monitor.archive());
     EXPECT_TRUE(monitor.running());
+}
+
+// The launch's restart leaves the stored archive to its decoding thread; the save it owes is made
+// when the first pass takes the archive in, with no flush asked for.
+TEST_F(SystemMonitorMachineTest, TheSaveOfARestartBeforeTheArchiveIsInFollowsTheFirstPass)
+{
+    GaugeArchive stored;
+    stored.record({ { "cpu.total", 40 } }, m_clock.now() - Seconds(40 * 86'400));
+    stored.record({ { "cpu.total", 12 } }, m_clock.now() - Seconds(3'600));
+    const auto file = cache() / "system-gauges.json";
+    std::filesystem::create_directories(cache());
+    std::ofstream(file) << stored.encode();
+
+    SystemMonitor& monitor = makeMonitor();
+    monitor.restart(false);
+    run(5.5);
+    std::optional<GaugeArchive> written;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const auto bytes = AppFiles::readBytes(file, 1'000'000); bytes && *bytes != stored.encode()) {
+            written = GaugeArchive::decode(*bytes);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(written) << "the stored file was not written back after the first pass";
+    EXPECT_EQ(written->buckets.front().start, stored.buckets.back().start) << "compacted to 30 days";
+    EXPECT_EQ(written->buckets.size(), 2U) << "the first pass's minute follows the stored hour";
 }
 
 TEST_F(SystemMonitorMachineTest, ABurstOfShortLivedChildrenIsCreditedToTheProgramThatStartedThem)

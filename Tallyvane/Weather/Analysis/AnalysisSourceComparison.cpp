@@ -54,7 +54,7 @@ void addMark(ChartContent& chart, ChartSeries& marks, Date time, double value, c
     const auto local = input.calendar.local(time);
     chart.markElements.push_back({ marks.name,
         AnalysisPoints::measureText(value, 1, " " + unit(input.metric, input.settings)) + " \u00b7 "
-            + ClockText::abbreviatedDate(local) + " at " + ClockText::hourMinuteSecond(local, input.cycle),
+            + ClockText::dateAndTimeWithSeconds(local, input.cycle),
         at });
 }
 

@@ -4,8 +4,11 @@
 
 #include <cmath>
 
+#include "Tallyvane/Charts/ColourContrast.h"
+#include "Tallyvane/Charts/PaintedPixelRatio.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/ReadableAccent.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 
 namespace tallyvane {
@@ -15,6 +18,16 @@ namespace {
 constexpr int kPadX = 10;
 constexpr int kPadY = 4;
 constexpr int kMarkGap = 4;
+
+// The chosen chip's fill and label: the palette's highlight under white while that reads at 4.5:1,
+// else the accent made readable.
+ReadableAccent chosenAccent(const QPalette& palette)
+{
+    const QColor highlight = palette.color(QPalette::Highlight);
+    if (contrastRatio(highlight, QColor(Qt::white)) >= 4.5)
+        return { highlight, QColor(Qt::white) };
+    return readableAccent(palette, palette.currentColorGroup());
+}
 
 } // namespace
 
@@ -50,15 +63,16 @@ void CriterionChip::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool on = isChecked();
     const QRectF bounds(rect());
+    const ReadableAccent chosen = chosenAccent(palette());
     painter.setPen(Qt::NoPen);
-    painter.setBrush(on ? palette().color(QPalette::Highlight) : secondaryAt(0.12f));
+    painter.setBrush(on ? chosen.fill : secondaryAt(0.12f));
     painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
 
-    const QColor ink = on ? QColor(Qt::white) : TextStyles::color(Tone::primary);
+    const QColor ink = on ? chosen.text : TextStyles::color(Tone::primary);
     double x = kPadX;
     if (on) {
         const double side = markSide();
-        const QImage mark = Symbols::tinted("checkmark", QSizeF(side, side), devicePixelRatioF(), ink);
+        const QImage mark = Symbols::tinted("checkmark", QSizeF(side, side), paintedPixelRatio(painter), ink);
         painter.drawImage(QPointF(x, (bounds.height() - side) / 2), mark);
         x += side + kMarkGap;
     }
