@@ -6,7 +6,7 @@
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
-#include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
+#include "Tallyvane/Weather/Widgets/ConditionIconLabel.h"
 
 namespace tallyvane {
 
@@ -28,13 +28,11 @@ QWidget* hourColumn(const HourStripContent::Column& column, QWidget* parent)
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(3);
     stack->addWidget(stripLabel(column.time, TextStyle::callout, Tone::secondary, cell));
-    auto* icon = new QLabel(cell);
-    const qreal ratio = cell->devicePixelRatioF();
-    WeatherConditionIcon::showOn(
-        *icon, column.condition, 22, WeatherConditionIconStyle::rich(), column.daylight, ratio);
-    icon->setFixedHeight(22);
-    icon->setAlignment(Qt::AlignCenter);
-    stack->addWidget(icon);
+    // The temperature starts under a storm's bolt.
+    auto* icon = new ConditionIconLabel(22, cell);
+    icon->holdReach();
+    icon->set(column.condition, column.daylight, cell->devicePixelRatioF());
+    stack->addWidget(icon, 0, Qt::AlignHCenter);
     stack->addWidget(stripLabel(column.temperature, TextStyle::headline, Tone::primary, cell));
     auto* rain = stripLabel(column.rain, TextStyle::callout, Tone::primary, cell);
     TextStyles::applyColor(*rain, MeterChartStyle::blue());

@@ -36,6 +36,7 @@
 #include "Tallyvane/Weather/Analysis/AnalysisSourceComparison.h"
 #include "Tallyvane/Weather/Page/WeatherPageRefresh.h"
 #include "Tallyvane/Weather/WeatherStore.h"
+#include "Tallyvane/Weather/Widgets/ConditionIconLabel.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
 #include "WeatherCore/WeatherBlend.h"
 #include "WeatherCore/WeatherCondition.h"
@@ -668,10 +669,11 @@ void WeatherAnalysisView::buildConditions(QWidget* page)
     grid->setVerticalSpacing(8);
     auto* first = new QWidget(box);
     auto* firstRow = new QHBoxLayout(first);
-    firstRow->setContentsMargins(0, 0, 0, 0);
     firstRow->setSpacing(8);
-    parts.icon = new QLabel(first);
-    firstRow->addWidget(parts.icon);
+    parts.icon = new ConditionIconLabel(30, first);
+    firstRow->addItem(new ReachingIconItem(parts.icon, Qt::AlignVCenter));
+    // Room for a storm's bolt under the icon: the cell would cut it off.
+    firstRow->setContentsMargins(0, 0, 0, parts.icon->reach());
     parts.temperature = new AnalysisMetric({}, {});
     firstRow->addWidget(parts.temperature);
     // Made in the section: the grid takes them once the page has points.
@@ -694,11 +696,7 @@ void WeatherAnalysisView::updateConditions(const CombinedPoint& point)
     const auto condition = weatherConditionFromText(point.condition);
     const auto consensus = m_services.store.forecast();
     const bool daylight = WeatherConditionIcon::currentSky(consensus, m_now).isDaylight;
-    if (const auto drawn = std::pair(point.condition, daylight); parts.drawnIcon != drawn) {
-        parts.drawnIcon = drawn;
-        WeatherConditionIcon::showOn(
-            *parts.icon, condition, 30, WeatherConditionIconStyle::rich(), daylight, devicePixelRatioF());
-    }
+    parts.icon->set(condition, daylight, devicePixelRatioF());
     parts.temperature->setFigures(fromText(std::string(title(condition))), fromText(figures.temperature));
     parts.feelsLike->setFigures(QStringLiteral("Feels like"), fromText(figures.feelsLike));
     parts.rain->setFigures(QStringLiteral("Rain \u00b7 next hour"), fromText(figures.rainChance));

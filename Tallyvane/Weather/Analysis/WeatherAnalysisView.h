@@ -32,6 +32,7 @@ class AnalysisSection;
 class AnalysisState;
 class AppModel;
 class ChartView;
+class ConditionIconLabel;
 class DefaultsStore;
 class AirQualityAttribution;
 class SegmentedPicker;
@@ -178,14 +179,13 @@ private:
     AnalysisSection* m_alertsSection = nullptr;
 
     struct Conditions {
-        QLabel* icon = nullptr;
+        ConditionIconLabel* icon = nullptr;
         AnalysisMetric* temperature = nullptr;
         AnalysisMetric* feelsLike = nullptr;
         AnalysisMetric* rain = nullptr;
         AnalysisMetric* wind = nullptr;
         QLabel* agreement = nullptr;
         GridCells cells;
-        std::optional<std::pair<std::string, bool>> drawnIcon;
     } m_conditionParts;
 
     // The chosen view's part and its pieces; none while no point is visible.

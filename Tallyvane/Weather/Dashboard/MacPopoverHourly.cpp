@@ -6,7 +6,7 @@
 
 #include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/PointFont.h"
-#include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
+#include "Tallyvane/Weather/Widgets/ConditionIconLabel.h"
 #include "WeatherCore/WeatherCondition.h"
 
 namespace tallyvane {
@@ -36,14 +36,16 @@ void MacPopoverHourly::setValues(const ConsensusForecast& forecast, const Weathe
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
         auto* hour = PointFont::label(cell.hour, 10, Tone::secondary, box);
-        auto* icon = new QLabel(box);
-        WeatherConditionIcon::showOn(
-            *icon, cell.condition, 30, WeatherConditionIconStyle::rich(), cell.isDaylight, devicePixelRatioF());
+        // The temperature starts under a storm's bolt.
+        auto* icon = new ConditionIconLabel(30, box);
+        icon->holdReach();
+        icon->set(cell.condition, cell.isDaylight, devicePixelRatioF());
         auto* temperature = PointFont::label(cell.temperature, 12, Tone::primary, box);
-        for (auto* part : { hour, icon, temperature }) {
-            part->setAlignment(Qt::AlignCenter);
-            column->addWidget(part, 0, Qt::AlignHCenter);
-        }
+        for (auto* text : { hour, temperature })
+            text->setAlignment(Qt::AlignCenter);
+        column->addWidget(hour, 0, Qt::AlignHCenter);
+        column->addWidget(icon, 0, Qt::AlignHCenter);
+        column->addWidget(temperature, 0, Qt::AlignHCenter);
         // One element for assistive technology: its three parts together.
         box->setAccessibleName(
             QString::fromStdString(cell.hour + ", " + std::string(title(cell.condition)) + ", " + cell.temperature));

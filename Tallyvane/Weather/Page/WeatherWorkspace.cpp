@@ -45,7 +45,7 @@
 #include "Tallyvane/Weather/Page/WeatherPageRefresh.h"
 #include "Tallyvane/Weather/Page/WeatherPageSections.h"
 #include "Tallyvane/Weather/WeatherStore.h"
-#include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
+#include "Tallyvane/Weather/Widgets/ConditionIconLabel.h"
 #include "Tallyvane/Weather/Widgets/WebLink.h"
 #include "WeatherCore/WeatherBlend.h"
 #include "WeatherCore/WeatherCondition.h"
@@ -535,8 +535,8 @@ void WeatherWorkspace::addHeader(QVBoxLayout* column)
 
     auto* row = new QHBoxLayout;
     row->setSpacing(18);
-    m_header.icon = new QLabel;
-    row->addWidget(m_header.icon);
+    m_header.icon = new ConditionIconLabel(44);
+    row->addItem(new ReachingIconItem(m_header.icon, Qt::AlignVCenter));
     m_header.temperature = label("", nullptr);
     m_header.temperature->setFont(PointFont::font(44, QFont::Light));
     row->addWidget(m_header.temperature);
@@ -552,7 +552,6 @@ void WeatherWorkspace::addHeader(QVBoxLayout* column)
     row->addStretch();
     header->addLayout(row);
     column->addLayout(header);
-    m_header.drawnIcon.reset();
 }
 
 void WeatherWorkspace::updateHeader(const WeatherContext& ctx, const std::optional<AirportObservation>& observation)
@@ -562,11 +561,7 @@ void WeatherWorkspace::updateHeader(const WeatherContext& ctx, const std::option
     m_header.caption->setToolTip(TextStyles::plainToolTip(q(WeatherPageFrame::captionTooltip(forecasts, m_now))));
     const CombinedPoint& point = m_points.front();
     const bool daylight = ctx.isDaylight(m_now);
-    if (m_header.drawnIcon != std::pair(point.condition, daylight)) {
-        m_header.drawnIcon = std::pair(point.condition, daylight);
-        WeatherConditionIcon::showOn(*m_header.icon, weatherConditionFromText(point.condition), 44,
-            WeatherConditionIconStyle::rich(), daylight, devicePixelRatioF());
-    }
+    m_header.icon->set(weatherConditionFromText(point.condition), daylight, devicePixelRatioF());
     showText(m_header.temperature, ctx.temperatureText(point.temperature));
     showText(m_header.title, std::string(title(weatherConditionFromText(point.condition))));
     showText(m_header.details, WeatherPageFrame::currentDetails(point, ctx));
@@ -1086,8 +1081,8 @@ void WeatherWorkspace::addDailyOutlook(QVBoxLayout* column, std::size_t dayCount
         };
         DayRow row {};
         row.day = cell(0);
-        row.icon = new QLabel(content);
-        grid->addWidget(row.icon, r, 1);
+        row.icon = new ConditionIconLabel(20, content);
+        grid->addItem(new ReachingIconItem(row.icon, Qt::AlignLeft | Qt::AlignVCenter), r, 1);
         row.low = cell(2);
         row.bar = new CapsuleBar([](QPainter&, const QRectF&) {}, 140, content);
         row.bar->setObjectName(QStringLiteral("outlookBar"));
@@ -1123,11 +1118,7 @@ void WeatherWorkspace::updateDailyOutlook(const WeatherContext& ctx)
         const auto& day = days[i];
         const auto row = WeatherDailyOutlook::row(day, ctx);
         showText(shown.day, row.day);
-        if (shown.drawnCondition != row.condition) {
-            shown.drawnCondition = row.condition;
-            WeatherConditionIcon::showOn(*shown.icon, weatherConditionFromText(row.condition), 20,
-                WeatherConditionIconStyle::rich(), true, devicePixelRatioF());
-        }
+        shown.icon->set(weatherConditionFromText(row.condition), true, devicePixelRatioF());
         showText(shown.low, row.low);
         static_cast<CapsuleBar*>(shown.bar)->setFill([day, scale](QPainter& painter, const QRectF& track) {
             const auto bar = WeatherDailyOutlook::rangeBar(day, scale, track.width());

@@ -34,6 +34,7 @@ namespace tallyvane {
 class AnalysisState;
 class AppModel;
 class ChartView;
+class ConditionIconLabel;
 class DefaultsStore;
 class ForecastLanesView;
 class InsightCard;
@@ -161,11 +162,10 @@ private:
     std::vector<WeatherCompareChart::Item> m_compareItems;
     std::vector<SourceForecast> m_comparePlotted;
     WeatherCompareChart::Variable m_compareVariable = WeatherCompareChart::Variable::temperature;
-    // The header's widgets, made once and given new texts; the icon is drawn again only when the
-    // condition or the daylight changes.
+    // The header's widgets, made once and given new texts.
     struct Header {
         QLabel* caption = nullptr;
-        QLabel* icon = nullptr;
+        ConditionIconLabel* icon = nullptr;
         QLabel* temperature = nullptr;
         QLabel* title = nullptr;
         QLabel* details = nullptr;
@@ -173,7 +173,6 @@ private:
         QWidget* badge = nullptr;
         QLabel* badgeTitle = nullptr;
         QLabel* badgeLine = nullptr;
-        std::optional<std::pair<std::string, bool>> drawnIcon;
     } m_header;
     // One row of the sources beside the comparison chart, kept while the same sources are listed.
     struct CompareRow {
@@ -185,8 +184,7 @@ private:
     // One row of the 10-day outlook, kept while the outlook shows as many days.
     struct DayRow {
         QLabel* day;
-        QLabel* icon;
-        std::optional<std::string> drawnCondition;
+        ConditionIconLabel* icon;
         QLabel* low;
         QWidget* bar;
         QLabel* high;

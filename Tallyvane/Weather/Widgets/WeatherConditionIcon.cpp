@@ -395,9 +395,11 @@ QImage reachingImage(
 }
 
 void showOn(QLabel& label, WeatherCondition condition, qreal side, const WeatherConditionIconStyle& style,
-    bool isDaylight, qreal pixelRatio)
+    bool isDaylight, qreal pixelRatio, IconFit fit)
 {
-    label.setPixmap(QPixmap::fromImage(image(condition, side, style, isDaylight, pixelRatio)));
+    label.setPixmap(
+        QPixmap::fromImage(fit == IconFit::reaching ? reachingImage(condition, side, style, isDaylight, pixelRatio)
+                                                    : image(condition, side, style, isDaylight, pixelRatio)));
     label.setAccessibleName(QString::fromUtf8(title(condition).data(), qsizetype(title(condition).size())));
 }
 

@@ -30,6 +30,7 @@
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Weather/WeatherStore.h"
+#include "Tallyvane/Weather/Widgets/ConditionIconLabel.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
 #include "Tallyvane/Weather/Widgets/WeatherMenuSections.h"
 #include "Tallyvane/Weather/Widgets/WebLink.h"
@@ -130,63 +131,11 @@ private:
 
 } // namespace
 
-// A condition icon drawn again only when the condition, daylight or pixel ratio changed. It takes
-// a square in its row and reaches below it by the storm's bolt (see IconItem), at its full size.
-class ConditionIconLabel : public QLabel {
-public:
-    explicit ConditionIconLabel(int side)
-        : m_side(side)
-    {
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    }
-    QSize sizeHint() const override { return { m_side, m_side }; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-    int reach() const { return reach(m_side); }
-    // How far below its square an icon of `side` may draw: as far as the storm's bolt reaches.
-    static int reach(int side)
-    {
-        return int(std::ceil(side * WeatherConditionIcon::overhang(WeatherCondition::thunderstorm)));
-    }
-    void set(WeatherCondition condition, bool isDaylight, qreal ratio)
-    {
-        const auto key = std::tuple(condition, isDaylight, ratio);
-        if (m_drawn == key)
-            return;
-        m_drawn = key;
-        setPixmap(QPixmap::fromImage(WeatherConditionIcon::reachingImage(
-            condition, m_side, WeatherConditionIconStyle::rich(), isDaylight, ratio)));
-        const auto name = title(condition);
-        setAccessibleName(QString::fromUtf8(name.data(), qsizetype(name.size())));
-    }
-
-private:
-    int m_side;
-    std::optional<std::tuple<WeatherCondition, bool, qreal>> m_drawn;
-};
-
-// Places an icon in its square and lets the widget reach below it, over its neighbours (which
-// draw no background), as far as its parent's edge allows.
-class IconItem : public QWidgetItem {
-public:
-    explicit IconItem(ConditionIconLabel* icon, Qt::Alignment alignment = {})
-        : QWidgetItem(icon)
-    {
-        setAlignment(alignment);
-    }
-    void setGeometry(const QRect& rect) override
-    {
-        QWidgetItem::setGeometry(rect);
-        auto* icon = static_cast<ConditionIconLabel*>(widget());
-        icon->setGeometry(icon->geometry().adjusted(0, 0, 0, icon->reach()));
-    }
-};
-
 // The icon into `row` of `owner`, in its square.
 void addIcon(QBoxLayout* row, QWidget* owner, ConditionIconLabel* icon, Qt::Alignment alignment = {})
 {
     icon->setParent(owner);
-    row->addItem(new IconItem(icon, alignment));
+    row->addItem(new ReachingIconItem(icon, alignment));
 }
 
 // A wrapping row of chips.

@@ -1,5 +1,8 @@
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -7,7 +10,10 @@
 #include <cstdlib>
 #include <set>
 
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
+#include "Tallyvane/Weather/Widgets/ConditionIconLabel.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
+#include "Tallyvane/Weather/Widgets/tests/support/BoltPixels.h"
 
 namespace tallyvane {
 namespace {
@@ -178,6 +184,54 @@ TEST(WeatherConditionIcon, AShownIconIsNamedByItsCondition)
     EXPECT_EQ(label.pixmap().deviceIndependentSize(), QSizeF(28, 28));
     Icon::showOn(label, WeatherCondition::heavyRain, 28, WeatherConditionIconStyle::rich(), true, 2);
     EXPECT_EQ(label.accessibleName(), QStringLiteral("Heavy Rain"));
+}
+
+// Both ways a host gives a storm room: a row lets the icon reach over the space under the row, and
+// a stack starts what follows under the bolt. Either way the bolt keeps its tip, in light and dark.
+TEST(WeatherConditionIcon, AHostedStormKeepsItsBoltBelowItsSquare)
+{
+    constexpr double kRatio = 2;
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const ChartPixels::AppearanceScope scope(appearance);
+        for (const bool stacked : { false, true }) {
+            QWidget host;
+            auto* column = new QVBoxLayout(&host);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(0);
+            auto* row = new QHBoxLayout;
+            row->setContentsMargins(0, 0, 0, 0);
+            auto* icon = new ConditionIconLabel(30, &host);
+            auto* text = new QLabel(QStringLiteral("21°"), &host);
+            text->setFixedHeight(34);
+            if (stacked) {
+                icon->holdReach();
+                column->addWidget(icon, 0, Qt::AlignHCenter);
+                column->addWidget(text);
+            } else {
+                row->addItem(new ReachingIconItem(icon, Qt::AlignVCenter));
+                row->addWidget(text);
+                column->addLayout(row);
+                column->addSpacing(icon->reach());
+            }
+            icon->set(WeatherCondition::thunderstorm, true, kRatio);
+            host.resize(120, host.sizeHint().height());
+            host.show();
+            QApplication::processEvents();
+            const QImage image = ChartPixels::render(host, kRatio);
+            const QRect square = BoltPixels::square(*icon, host, kRatio);
+            const auto tip = BoltPixels::tip(image, square);
+            const std::string name
+                = std::string(stacked ? "stacked" : "row") + " " + (appearance == Appearance::light ? "light" : "dark");
+            ChartPixels::keep(image, "hosted storm " + name);
+            EXPECT_GE(tip.below, int(0.25 * square.height())) << name;
+            EXPECT_GE(tip.width, 1) << name;
+            EXPECT_LE(tip.width, 2) << name;
+            if (stacked) // what follows starts under the bolt
+                EXPECT_GE(text->y(), icon->y() + 30 + int(std::ceil(30 * 0.27)));
+            else // the row keeps the square's height
+                EXPECT_EQ(row->geometry().height(), 34);
+        }
+    }
 }
 
 TEST(WeatherConditionIcon, ShadowsAreBlurredOncePerElementSizeAndPalette)

@@ -1,0 +1,58 @@
+#include "Tallyvane/Weather/Widgets/ConditionIconLabel.h"
+
+#include <cmath>
+
+#include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
+
+namespace tallyvane {
+
+ConditionIconLabel::ConditionIconLabel(int side, QWidget* parent)
+    : QLabel(parent)
+    , m_side(side)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+int ConditionIconLabel::reach(int side)
+{
+    return int(std::ceil(side * WeatherConditionIcon::overhang(WeatherCondition::thunderstorm)));
+}
+
+void ConditionIconLabel::holdReach()
+{
+    m_holdsReach = true;
+    updateGeometry();
+}
+
+void ConditionIconLabel::set(WeatherCondition condition, bool isDaylight, qreal pixelRatio)
+{
+    const auto key = std::tuple(condition, isDaylight, pixelRatio);
+    if (m_drawn == key)
+        return;
+    m_drawn = key;
+    WeatherConditionIcon::showOn(*this, condition, m_side, WeatherConditionIconStyle::rich(), isDaylight, pixelRatio,
+        WeatherConditionIcon::IconFit::reaching);
+}
+
+QSize ConditionIconLabel::sizeHint() const
+{
+    return { m_side, m_side + (m_holdsReach ? reach() : 0) };
+}
+
+ReachingIconItem::ReachingIconItem(ConditionIconLabel* icon, Qt::Alignment alignment)
+    : QWidgetItem(icon)
+{
+    setAlignment(alignment);
+}
+
+void ReachingIconItem::setGeometry(const QRect& rect)
+{
+    QWidgetItem::setGeometry(rect);
+    auto* icon = static_cast<ConditionIconLabel*>(widget());
+    icon->setGeometry(icon->geometry().adjusted(0, 0, 0, icon->reach()));
+    icon->raise();
+}
+
+} // namespace tallyvane
