@@ -16,7 +16,7 @@ public:
     explicit ElidedLabel(Qt::TextElideMode mode, const QString& text = QString(), QWidget* parent = nullptr);
     // A text cut at its end in a row that must not widen for it (Ignored horizontally), in `style`
     // and `tone`, named `name` for tests and assistive tools.
-    static ElidedLabel* inRow(const QString& text, TextStyle style, Tone tone, const QString& name, QWidget* parent,
+    static ElidedLabel* inRow(const QString& text, TextStyle style, ::tallyvane::Tone tone, const QString& name, QWidget* parent,
         QFont::Weight weight = QFont::Normal);
 
     void setFullText(const QString& text);

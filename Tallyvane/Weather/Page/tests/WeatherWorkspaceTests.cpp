@@ -23,6 +23,7 @@
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/Kit/ReadableAccent.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/TestSupport/TallWindow.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
@@ -1026,8 +1027,9 @@ TEST_F(WeatherWorkspaceTest, ChipsBadgeTracksAndAlertSummaryAsDrawn)
             const QImage image = ChartPixels::render(*chip, 2);
             ChartPixels::keep(image, "weather-page-chip " + chip->objectName().toStdString() + " " + look);
             const int middle = image.height() / 2;
-            const QColor fill
-                = chip == on ? on->palette().color(QPalette::Highlight) : paintedOver(secondaryAt(0.12f), paper);
+            // On: the accent, made readable under its label where the palette's own falls short.
+            const QColor fill = chip == on ? readableAccent(on->palette(), QPalette::Active).fill
+                                           : paintedOver(secondaryAt(0.12f), paper);
             EXPECT_TRUE(near(image.pixelColor(6, middle), fill, 10))
                 << look << " " << image.pixelColor(6, middle).name().toStdString() << " for "
                 << fill.name().toStdString();
@@ -1035,10 +1037,12 @@ TEST_F(WeatherWorkspaceTest, ChipsBadgeTracksAndAlertSummaryAsDrawn)
             EXPECT_TRUE(near(image.pixelColor(0, 0), paper, 6)) << look << " a capsule's corner";
             EXPECT_NEAR(chip->height(), calloutLine + 8, 2);
         }
-        // The checkmark: white ink in the first 7 points after the leading padding.
+        // The checkmark: ink in the label's colour in the first 7 points after the leading padding.
         const QImage onImage = ChartPixels::render(*on, 2);
         const QRect markArea(20, 0, 14, onImage.height());
-        EXPECT_GT(ChartPixels::inkBounds(onImage, markArea, on->palette().color(QPalette::Highlight), 80).width(), 4)
+        EXPECT_GT(ChartPixels::inkBounds(onImage, markArea, readableAccent(on->palette(), QPalette::Active).fill, 80)
+                      .width(),
+            4)
             << look;
 
         for (auto* chip : workspace->widget()->findChildren<QPushButton*>())
