@@ -34,11 +34,10 @@ void SegmentedPicker::addButtons()
         m_group->addButton(button, int(i));
         row->addWidget(button);
     }
-    if (m_width > 0)
-        setWidth(m_width);
-    else
+    if (m_width == 0)
         row->addStretch();
     narrowButtons();
+    applyWidth();
 }
 
 void SegmentedPicker::setWidth(int points)
@@ -46,13 +45,24 @@ void SegmentedPicker::setWidth(int points)
     if (m_width == 0)
         delete layout()->takeAt(layout()->count() - 1); // the stretch after the segments
     m_width = points;
-    setFixedWidth(std::max(m_width, layout()->sizeHint().width()));
+    applyWidth();
+}
+
+void SegmentedPicker::applyWidth()
+{
+    if (m_width == 0)
+        return;
+    // Narrow buttons share the width down to their titles; others keep the style's least width.
+    layout()->invalidate();
+    const QSize least = m_narrowButtons ? layout()->minimumSize() : layout()->sizeHint();
+    setFixedWidth(std::max(m_width, least.width()));
 }
 
 void SegmentedPicker::allowNarrowButtons()
 {
     m_narrowButtons = true;
     narrowButtons();
+    applyWidth();
 }
 
 void SegmentedPicker::narrowButtons()

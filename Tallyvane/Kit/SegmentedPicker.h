@@ -29,8 +29,9 @@ public:
     // Lets the buttons narrow to their titles where the row is short of room, below the style's
     // least button width.
     void allowNarrowButtons();
-    // Gives the picker this width, shared by its segments (wider when their texts need more).
-    // Without one the segments keep their natural widths and the picker's spare room stays empty.
+    // Gives the picker this width, shared by its segments (wider when their texts need more; with
+    // narrow buttons allowed, down to their titles). Without one the segments keep their natural
+    // widths and the picker's spare room stays empty.
     void setWidth(int points);
 
 signals:
@@ -39,6 +40,7 @@ signals:
 private:
     void addButtons();
     void narrowButtons();
+    void applyWidth();
 
     Choices m_choices;
     int m_width = 0;

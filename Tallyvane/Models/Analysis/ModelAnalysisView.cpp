@@ -43,7 +43,7 @@ constexpr int kPagePadding = 20;
 void fitSegmentsInto(SegmentedPicker& picker, int points)
 {
     picker.allowNarrowButtons();
-    picker.setFixedWidth(std::max(points, picker.minimumSizeHint().width()));
+    picker.setWidth(points);
 }
 
 } // namespace

@@ -65,6 +65,8 @@ QWidget* accessory(const Inputs& inputs)
     QObject::connect(tab, &SegmentedPicker::picked, row,
         [&defaults](const std::string& value) { defaults.set(WhereItWent::kTabKey, { value }); });
     auto* period = new SegmentedPicker(QStringLiteral("Period"), { { "7", "7 days" }, { "30", "30 days" } }, row);
+    // Two short titles: narrower than the style's least button widths.
+    period->allowNarrowButtons();
     period->setWidth(140);
     period->setCurrent(std::to_string(inputs.reading.days));
     QObject::connect(period, &SegmentedPicker::picked, row,

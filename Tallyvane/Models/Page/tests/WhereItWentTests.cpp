@@ -494,8 +494,8 @@ TEST_F(WhereItWentSectionTest, TheReadingLineIsOneLineCutInTheMiddleAndTheLegend
     }
 }
 
-// The pickers above the data: "Breakdown" 250 points wide, "Period" 140, or as wide as the style's
-// least segment widths make it.
+// The pickers above the data: "Breakdown" 250 points wide, "Period" 140 (its two short titles
+// narrower than the style's least button widths), each title whole.
 TEST_F(WhereItWentSectionTest, ThePickersHaveTheirWidths)
 {
     add(1, "api", "gpt-6", "a", 1'000);
@@ -508,7 +508,11 @@ TEST_F(WhereItWentSectionTest, ThePickersHaveTheirWidths)
     const auto* period = pickers[QStringLiteral("Period")];
     ASSERT_TRUE(breakdown && period);
     EXPECT_EQ(breakdown->width(), 250);
-    EXPECT_EQ(period->width(), std::max(140, period->layout()->minimumSize().width()));
+    EXPECT_EQ(period->width(), 140);
+    for (const auto* picker : { breakdown, period })
+        for (const auto* button : picker->findChildren<QAbstractButton*>())
+            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
+                << button->text().toStdString();
 }
 
 // The grant prompt is outlined by a rounded rectangle, radius 10, stroked 1 point wide inside its
