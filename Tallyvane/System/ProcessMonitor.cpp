@@ -262,7 +262,12 @@ void ProcessMonitor::stop()
 {
     m_reads.cancel();
     endWatch();
-    saveArchive();
+    // A save before the stored archive is taken in would wait for its decoding, at the program's
+    // start on the main thread: it is made at the first publish or the next flush instead.
+    if (m_loading.pending())
+        m_saveOnceLoaded = true;
+    else
+        saveArchive();
 }
 
 void ProcessMonitor::endWatch()
@@ -282,6 +287,7 @@ void ProcessMonitor::clearHistory()
 
 void ProcessMonitor::saveArchive()
 {
+    m_saveOnceLoaded = false;
     m_lastSave = m_services.clock.now();
     if (!m_services.archiveFile)
         return;
@@ -304,6 +310,8 @@ void ProcessMonitor::saveArchive()
 
 void ProcessMonitor::flushWrites()
 {
+    if (m_saveOnceLoaded)
+        saveArchive();
     m_writer->flush();
 }
 
@@ -315,7 +323,7 @@ void ProcessMonitor::publish(ProcessUsageSnapshot snapshot, Date now)
     awaitArchive();
     m_archive.record(snapshot, kArchiveLimit);
     m_latest = std::move(snapshot);
-    if ((now - m_lastSave).count() >= kSaveInterval)
+    if (m_saveOnceLoaded || (now - m_lastSave).count() >= kSaveInterval)
         saveArchive();
     emit changed();
 }

@@ -104,6 +104,7 @@ private:
     std::optional<Date> m_estimatedAt;
     bool m_estimating = false;
     Date m_lastSave;
+    bool m_saveOnceLoaded = false;
     TotalCPU m_totalCPU;
     LoopTask m_estimateTask;
     std::unique_ptr<CoalescingWriter> m_writer;

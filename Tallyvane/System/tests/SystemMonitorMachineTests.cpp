@@ -307,6 +307,29 @@ TEST_F(SystemMonitorMachineTest, AProcessArchiveStillLoadingIsKeptBySavesAndTher
     EXPECT_EQ(makeMonitor().processes().archive(), stored);
 }
 
+// The launch's restart stops the process monitor before its stored archive is in: the save that
+// stop owes waits for the take-in (here the flush) and keeps what was stored.
+TEST_F(SystemMonitorMachineTest, ARestartBeforeTheProcessArchiveIsInSavesItAtTheFlush)
+{
+    ProcessUsageArchive stored;
+    auto& bucket = stored.buckets.emplace_back();
+    bucket.start = dateFromUnixSeconds(1'764'000'000.0);
+    bucket.apps["application"] = { .cpuSum = 3, .memorySum = 1e6, .samples = 60, .peakCPU = 4 };
+    const auto file = cache() / "process-usage.json";
+    std::filesystem::create_directories(cache());
+    std::ofstream(file) << nlohmann::json(stored).dump();
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) - std::chrono::hours(1));
+    const auto before = std::filesystem::last_write_time(file);
+
+    SystemMonitor& monitor = makeMonitor();
+    monitor.restart(false);
+    monitor.flushWrites();
+    EXPECT_GT(std::filesystem::last_write_time(file), before) << "the stop's save was written";
+    const auto written = nlohmann::json::parse(std::ifstream(file)).get<ProcessUsageArchive>();
+    ASSERT_FALSE(written.buckets.empty());
+    EXPECT_EQ(written.buckets.front(), stored.buckets.front());
+}
+
 TEST_F(SystemMonitorMachineTest, MonitoringOffKeepsOnlyWiFiFiguresAndOnBringsThemBackAtTheNextPass)
 {
     SystemMonitor& monitor = makeMonitor();

@@ -537,6 +537,8 @@ void WeatherWorkspace::addHeader(QVBoxLayout* column)
     row->setSpacing(18);
     m_header.icon = new ConditionIconLabel(44);
     row->addItem(new ReachingIconItem(m_header.icon, Qt::AlignVCenter));
+    // The host ends at the row: the room below keeps a storm's bolt whole.
+    row->setContentsMargins(0, 0, 0, m_header.icon->reach());
     m_header.temperature = label("", nullptr);
     m_header.temperature->setFont(PointFont::font(44, QFont::Light));
     row->addWidget(m_header.temperature);
