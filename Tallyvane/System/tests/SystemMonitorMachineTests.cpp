@@ -174,6 +174,16 @@ protected:
         return *m_monitor;
     }
     std::filesystem::path cache() const { return root() / "data" / "Skyloam" / "cache"; }
+    // A stored gauge archive of an hour 40 days ago (past the retention) and one an hour ago.
+    GaugeArchive storeGauges()
+    {
+        GaugeArchive stored;
+        stored.record({ { "cpu.total", 40 } }, m_clock.now() - Seconds(40 * 86'400));
+        stored.record({ { "cpu.total", 12 } }, m_clock.now() - Seconds(3'600));
+        std::filesystem::create_directories(cache());
+        std::ofstream(cache() / "system-gauges.json") << stored.encode();
+        return stored;
+    }
 
     ManualLoopClock m_clock;
     LoopWorkers m_workers;
@@ -415,12 +425,8 @@ TEST_F(SystemMonitorMachineTest, StartWhileRunningIsIgnoredAndRestartResetsTheSa
 // once it is taken in (here by the flush): compacted, so a bucket past the retention leaves the file too.
 TEST_F(SystemMonitorMachineTest, ARestartOfAMonitorNotYetRunningWritesTheStoredArchiveBack)
 {
-    GaugeArchive stored;
-    stored.record({ { "cpu.total", 40 } }, m_clock.now() - Seconds(40 * 86'400));
-    stored.record({ { "cpu.total", 12 } }, m_clock.now() - Seconds(3'600));
+    const GaugeArchive stored = storeGauges();
     const auto file = cache() / "system-gauges.json";
-    std::filesystem::create_directories(cache());
-    std::ofstream(file) << stored.encode();
 
     SystemMonitor& monitor = makeMonitor();
     ASSERT_FALSE(monitor.running());
@@ -439,12 +445,8 @@ TEST_F(SystemMonitorMachineTest, ARestartOfAMonitorNotYetRunningWritesTheStoredA
 // when the first pass takes the archive in, with no flush asked for.
 TEST_F(SystemMonitorMachineTest, TheSaveOfARestartBeforeTheArchiveIsInFollowsTheFirstPass)
 {
-    GaugeArchive stored;
-    stored.record({ { "cpu.total", 40 } }, m_clock.now() - Seconds(40 * 86'400));
-    stored.record({ { "cpu.total", 12 } }, m_clock.now() - Seconds(3'600));
+    const GaugeArchive stored = storeGauges();
     const auto file = cache() / "system-gauges.json";
-    std::filesystem::create_directories(cache());
-    std::ofstream(file) << stored.encode();
 
     SystemMonitor& monitor = makeMonitor();
     monitor.restart(false);
