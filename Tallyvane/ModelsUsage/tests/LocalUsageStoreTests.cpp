@@ -69,6 +69,8 @@ protected:
         indexGate.open();
         releaseGate->open();
         m_store.reset();
+        // A worker's call may still run after the store has gone and records into this fixture.
+        EXPECT_TRUE(pumpUntil([&] { return workers.active() == 0; }));
         defaults.reset();
         TemporaryHome::TearDown();
     }

@@ -198,8 +198,7 @@ TEST(WeatherConditionIcon, AHostedStormKeepsItsBoltBelowItsSquare)
             auto* column = new QVBoxLayout(&host);
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(0);
-            auto* row = new QHBoxLayout;
-            row->setContentsMargins(0, 0, 0, 0);
+            QHBoxLayout* row = nullptr;
             auto* icon = new ConditionIconLabel(30, &host);
             auto* text = new QLabel(QStringLiteral("21°"), &host);
             text->setFixedHeight(34);
@@ -208,6 +207,8 @@ TEST(WeatherConditionIcon, AHostedStormKeepsItsBoltBelowItsSquare)
                 column->addWidget(icon, 0, Qt::AlignHCenter);
                 column->addWidget(text);
             } else {
+                row = new QHBoxLayout;
+                row->setContentsMargins(0, 0, 0, 0);
                 row->addItem(new ReachingIconItem(icon, Qt::AlignVCenter));
                 row->addWidget(text);
                 column->addLayout(row);
