@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,7 +71,7 @@ protected:
     void SetUp() override
     {
         ModelFixture::SetUp();
-        StoredFile::setNoticeSink([this](const StoredFile::Notice& notice) { m_notices.push_back(notice); });
+        StoredFile::setNoticeSink([this](const StoredFile::Notice& notice) { keep(notice); });
     }
     void TearDown() override
     {
@@ -272,6 +273,13 @@ protected:
     SleepNotifier m_sleep;
     LoopWorkers m_workers;
     Stores m_stores;
+    // Notices come from the stores' loading threads as well as the main thread.
+    void keep(const StoredFile::Notice& notice)
+    {
+        std::lock_guard lock(m_noticesMutex);
+        m_notices.push_back(notice);
+    }
+    std::mutex m_noticesMutex;
     std::vector<StoredFile::Notice> m_notices;
 };
 
@@ -348,7 +356,7 @@ TEST_P(StoredFilesBadFileTest, EveryKindOfBadFileIsSetAsideOrLeftAloneAndTheOthe
             const auto badBytes = StoredFileCases::readText(cache() / target.name);
             // A fresh sink: each case is said anew.
             m_notices.clear();
-            StoredFile::setNoticeSink([this](const StoredFile::Notice& notice) { m_notices.push_back(notice); });
+            StoredFile::setNoticeSink([this](const StoredFile::Notice& notice) { keep(notice); });
             ++cases;
 
             openStores();
@@ -497,7 +505,7 @@ TEST_F(StoredFilesTest, TheSettingsFileIsSetAsideWhenItCannotBeRead)
             fs::remove(aside);
         bad.make(file);
         m_notices.clear();
-        StoredFile::setNoticeSink([this](const StoredFile::Notice& notice) { m_notices.push_back(notice); });
+        StoredFile::setNoticeSink([this](const StoredFile::Notice& notice) { keep(notice); });
         DefaultsStore store(file);
         if (bad.loadsAsRoot && ::geteuid() == 0)
             continue;
