@@ -4,6 +4,8 @@
 // captured from the screen into the artefact folder.
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -16,6 +18,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "MeterCore/BoundedHTTP.h"
@@ -30,6 +34,9 @@
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
+#include "Tallyvane/Settings/Panes/AboutPane.h"
+#include "Tallyvane/Settings/Panes/PrivacyFields.h"
+#include "Tallyvane/Settings/SettingsContext.h"
 #include "Tallyvane/Settings/SettingsDialogs.h"
 #include "Tallyvane/Settings/SettingsPaneSlots.h"
 #include "Tallyvane/Settings/SettingsWorkspace.h"
@@ -79,6 +86,21 @@ std::vector<unsigned long> motifHints(const QWidget& window)
     return values;
 }
 
+// Whether the widget is on screen and painted: its area of the screen shows more than one colour.
+bool paintedOnScreen(const QWidget& widget)
+{
+    if (!widget.isVisible() || widget.size().isEmpty())
+        return false;
+    const QPoint corner = widget.mapToGlobal(QPoint(0, 0));
+    const QImage area
+        = widget.screen()->grabWindow(0, corner.x(), corner.y(), widget.width(), widget.height()).toImage();
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            if (area.pixel(x, y) != area.pixel(0, 0))
+                return true;
+    return false;
+}
+
 class SettingsOnADesktop : public ::testing::Test {
 protected:
     void SetUp() override
@@ -104,6 +126,11 @@ protected:
             SystemMonitor::Services { .defaults = m_defaults, .clock = LoopClock::system(), .workers = m_workers });
         m_localUsage = std::make_unique<LocalUsageStore>(
             LocalUsageStore::standardServices(m_defaults, LoopClock::system(), m_workers));
+        // The panes the program's delegate supplies that need nothing beyond this fixture.
+        m_panes.fill(SettingsSlot::privacyFields,
+            [](const SettingsContext&, bool) -> QWidget* { return new PrivacyFields({}); });
+        m_panes.fill(SettingsSlot::about,
+            [](const SettingsContext& context, bool) -> QWidget* { return new AboutPane({ .model = context.model }); });
     }
     void TearDown() override
     {
@@ -147,7 +174,7 @@ protected:
     AppEvents m_events;
     LoopWorkers m_workers;
     QObject m_presentation;
-    SettingsPaneSlots m_panes; // left empty: the program's delegate, which fills it, is not here
+    SettingsPaneSlots m_panes;
     SystemMenuPreferences m_systemMenu { m_defaults, m_events };
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<WeatherStore> m_weather;
@@ -244,9 +271,25 @@ TEST_F(SettingsOnADesktop, EveryPane)
     workspace.resize(900, 900);
     workspace.move(0, 0);
     workspace.show();
+    // What a page shows of a supplied pane: the settings window must place and draw it.
+    const std::map<std::string, std::function<QWidget*()>> suppliedParts {
+        { "about",
+            [&]() -> QWidget* {
+                const auto* about = workspace.findChild<AboutPane*>();
+                return about ? about->versionText() : nullptr;
+            } },
+        { "privacy", [&]() -> QWidget* { return workspace.findChild<PrivacyFields*>(); } },
+    };
     for (const SettingsCategory& category : SettingsCategory::all()) {
         m_model->setSettingsSection(category.id);
         ASSERT_EQ(workspace.shownPane(), SettingsRoute::pane(category.id)) << category.id;
+        if (const auto part = suppliedParts.find(category.id); part != suppliedParts.end()) {
+            const bool painted = eventually([&] {
+                const QWidget* shown = part->second();
+                return shown && paintedOnScreen(*shown);
+            });
+            ASSERT_TRUE(painted) << "the " << category.id << " page does not show its pane";
+        }
         shot(workspace, "settings-" + category.id);
     }
     for (const char* meter : { "bandwidth", "system" }) {
