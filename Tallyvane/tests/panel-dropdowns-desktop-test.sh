@@ -83,9 +83,8 @@ stop_program() {
 }
 # The embedded icons: "x y width height" of each, in panel order.
 icons() {
-  xdotool search --onlyvisible --classname '^tallyvane$' | while read -r w; do
-    window_geometry "$w" | awk '$1 <= 64 && $2 <= 64 {print $3, $4, $1, $2}'
-  done | sort -n -k1,1 -k2,2
+  tray_icon_windows | while read -r w; do window_geometry "$w" | awk '{print $3, $4, $1, $2}'; done |
+    sort -n -k1,1 -k2,2
 }
 four_icons() { (($(icons | wc -l) == 4)); }
 open_dropdown() { xdotool search --onlyvisible --name '^Tallyvane (system|weather|bandwidth|models)$' | head -n1 | grep .; }
@@ -106,9 +105,9 @@ dropdowns_at() { # <edge>
   start_program
   # Generous: a sanitizer build on a loaded machine can take a minute to start.
   wait_for 120 four_icons || fail "$edge panel: $(icons | wc -l) icons embedded, not 4"
-  sleep 0.5
+  # shellcheck disable=SC2046 # one argument per icon window
+  drawn_shot "$artefacts/$edge-panel.png" 1 $(tray_icon_windows) || fail "$edge panel: the icons were never drawn"
   read -r ax ay aw ah < <(workarea)
-  import -window root "$artefacts/$edge-panel.png"
   echo "$edge panel: available area ${aw}x$ah+$ax+$ay"
   case $edge in
     top) ((ay > 0)) ;; bottom) ((ah < 800)) ;; left) ((ax > 0)) ;; right) ((aw < 1280)) ;;
@@ -174,6 +173,8 @@ faces_of() { # <style>
     start_panel top "$size"
     start_program
     wait_for 120 four_icons || fail "$size-px panel: $(icons | wc -l) icons embedded, not 4"
+    # shellcheck disable=SC2046 # one argument per icon window
+    drawn_shot "$work/faces-drawn.png" 1 $(tray_icon_windows) || fail "$size-px panel: the icons were never drawn"
     sleep 1.5
     read -r left top _ _ < <(icons | head -n1)
     read -r right _ width _ < <(icons | tail -n1)

@@ -36,9 +36,7 @@ pids+=($app)
 
 # The icon windows embedded in trayer.
 icons() {
-  xdotool search --onlyvisible --classname '^tallyvane$' | while read -r w; do
-    window_geometry "$w" | awk '$1 <= 64 && $2 <= 64 {print $3, $4, $1, $2}'
-  done
+  tray_icon_windows | while read -r w; do window_geometry "$w" | awk '{print $3, $4, $1, $2}'; done
 }
 icon_count() { icons | wc -l; }
 icons_are() { (($(icon_count) == $1)); }
@@ -67,7 +65,8 @@ both_registered() { [[ $(registered | paste -sd'|') == "Cloudwick "[1-9]*"|Traff
 
 # Generous: a sanitizer build on a loaded machine can take a minute to start.
 wait_for 120 icons_are 2 || fail "$(icon_count) icons embedded at start, not 2"
-shot 1-embedded
+# shellcheck disable=SC2046 # one argument per icon window
+drawn_shot "$artefacts/1-embedded.png" 1 $(tray_icon_windows) || fail "the embedded icons were never drawn"
 
 start_watcher watcher-1
 wait_for 60 both_registered || fail "the first watcher got: $(registered | paste -sd'|')"
@@ -77,7 +76,8 @@ echo "first watcher: $(registered | paste -sd'|'); icons embedded: $(icon_count)
 
 stop_watcher
 wait_for 60 icons_are 2 || fail "$(icon_count) icons embedded once the watcher left, not 2"
-shot 3-embedded-again
+# shellcheck disable=SC2046 # one argument per icon window
+drawn_shot "$artefacts/3-embedded-again.png" 1 $(tray_icon_windows) || fail "the icons embedded again were never drawn"
 echo "watcher gone: icons embedded: $(icon_count)"
 
 start_watcher watcher-2

@@ -165,6 +165,43 @@ window_geometry() {
     /Width:/ {w=$2} /Height:/ {h=$2} END {print w, h, x, y}'
 }
 
+# window_colours <window id> <screenshot>: how many colours the window shows in the screenshot of the
+# whole screen; 0 when it is not mapped. A window the program has not painted yet is one colour:
+# black, or its parent's background.
+window_colours() {
+  local width height x y
+  xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' || {
+    echo 0
+    return
+  }
+  read -r width height x y < <(window_geometry "$1")
+  convert "$2" -crop "${width}x${height}+${x}+${y}" +repage -format '%k' info:
+}
+
+# drawn_shot <path> <colours> <window id...>: a screenshot of the whole screen in which every window
+# given shows more than that many colours. Mapping comes well before the first paint on a slow build
+# or a loaded machine, so the shot is taken again until then; fails after 120 s.
+drawn_shot() {
+  wait_for 120 shot_shows_drawn "$@"
+}
+shot_shows_drawn() {
+  local window
+  import -window root "$1"
+  for window in "${@:3}"; do
+    (($(window_colours "$window" "$1") > $2)) || return 1
+  done
+}
+
+# tray_icon_windows: the ids of the program's icon windows embedded in a tray: its mapped windows of
+# at most 64 x 64 px.
+tray_icon_windows() {
+  local window width height
+  xdotool search --onlyvisible --classname '^tallyvane$' | while read -r window; do
+    read -r width height _ < <(window_geometry "$window")
+    if ((width <= 64 && height <= 64)); then echo "$window"; fi
+  done
+}
+
 # tray_selection_owned: whether a system tray (trayer) owns the X selection _NET_SYSTEM_TRAY_S0, so
 # a program started now embeds its icons there.
 tray_selection_owned() {

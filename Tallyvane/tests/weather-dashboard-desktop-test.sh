@@ -20,20 +20,24 @@ private_page_run weather-dashboard "weather dashboard" 1300x900
 unshare -n -- "$program" >"$work/app.log" 2>&1 &
 pids+=($!)
 ready() { grep -q '^ready$' "$work/app.log"; }
-all_shown() {
+names=('Weather dashboard' 'Weather dashboard, compact' 'Weather dashboard, resizable')
+windows() {
   local name
-  for name in 'Weather dashboard' 'Weather dashboard, compact' 'Weather dashboard, resizable'; do
-    xdotool search --onlyvisible --name "^$name\$" >/dev/null || return 1
+  for name in "${names[@]}"; do
+    xdotool search --onlyvisible --name "^$name\$" | head -n1 | grep . || return 1
   done
 }
 wait_for 90 ready || fail "the panels never came up"
-wait_for 90 all_shown || fail "the three windows are not all on screen"
-# The windows are mapped; wait until the window manager has drawn their contents.
-drawn() {
-  import -window root "$artefacts/weather-dashboard.png"
-  (($(convert "$artefacts/weather-dashboard.png" -format '%k' info:) > 400))
+wait_for 90 windows || fail "the three windows are not all on screen"
+# Each window must be painted in the picture on its own: the first two fill the screen with colours
+# while the last one mapped can still be black. A painted panel shows over a thousand.
+# shellcheck disable=SC2046 # one argument per window
+drawn_shot "$artefacts/weather-dashboard.png" 400 $(windows) || {
+  for window in $(windows); do
+    echo "$(xdotool getwindowname "$window"): $(window_colours "$window" "$artefacts/weather-dashboard.png") colours"
+  done
+  fail "a panel looks empty"
 }
-wait_for 90 drawn || fail "the panels look empty"
 
 dashboard() { xdotool search --onlyvisible --name '^Weather dashboard, resizable$' | head -n1; }
 dashboard_size() {

@@ -126,11 +126,9 @@ wait_for 30 tray_selection_owned || fail "trayer did not take the tray selection
 
 start_program app-trayer
 # The icon is embedded once a child window of trayer's is mapped with our pixmap drawn in it.
-tray_icon() { xdotool search --onlyvisible --classname '^tallyvane$' | while read -r w; do
-  xwininfo -id "$w" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {exit !(w <= 64 && h <= 64)}' && echo "$w"; done | head -n1 | grep .; }
+tray_icon() { tray_icon_windows | head -n1 | grep .; }
 wait_for 90 tray_icon || fail "no icon embedded in trayer"
-sleep 0.5
-shot trayer
+drawn_shot "$artefacts/trayer.png" 1 "$(tray_icon)" || fail "the embedded icon was never drawn"
 read -r x y < <(xwininfo -id "$(tray_icon)" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}')
 import -window root -crop 320x40+$((x - 280))+0 "$artefacts/trayer-icon.png"
 
