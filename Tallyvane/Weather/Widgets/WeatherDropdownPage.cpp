@@ -108,8 +108,8 @@ void drop(QLayout* layout, QWidget* widget)
 constexpr int kStripBleed = 4;
 
 // A block larger than its cell by `outset`, which it takes from the page's margins or the gap to
-// the next block, where the page draws nothing else: the strip scrolls under the margins, and the
-// header's icon reaches into the gap below it.
+// the next block, where the page draws nothing else: the strip scrolls under the margins, the
+// header's icon reaches into the gap below it, a day's bolt over the top of what follows its row.
 class OutsetItem : public QWidgetItem {
 public:
     OutsetItem(QWidget* widget, QMargins outset)
@@ -402,7 +402,9 @@ public:
         auto* column = bare<QVBoxLayout>(this, 2);
         column->setAlignment(Qt::AlignHCenter);
         column->addWidget(m_label, 0, Qt::AlignHCenter);
-        addIcon(column, this, m_icon, Qt::AlignHCenter);
+        // The temperature starts under a storm's bolt.
+        m_icon->holdReach();
+        column->addWidget(m_icon, 0, Qt::AlignHCenter);
         column->addWidget(m_temperature, 0, Qt::AlignHCenter);
         TextStyles::applyColor(*m_rain, MeterChartStyle::blue().resolve());
         column->addWidget(m_rain, 0, Qt::AlignHCenter);
@@ -540,13 +542,18 @@ private:
     Sections::DayRange m_range;
 };
 
-// A day of the list; a click anywhere on it opens or closes the day it shows now.
+constexpr int kDayRowHeight = 30;
+constexpr int kDayIconSide = 24;
+
+// A day of the list; a click anywhere on its row opens or closes the day it shows now. A storm's
+// bolt reaches past the row's bottom, so the widget is taller than its row by `overhang` and lies
+// under whatever follows (a row, an open day's details, the list's end), which paints no ground.
 class DayRow : public QWidget {
 public:
     explicit DayRow(std::function<void(Date)> toggle)
         : m_toggle(std::move(toggle))
         , m_label(textLabel({}, TextStyle::callout, Tone::primary, QFont::DemiBold, "dayLabel"))
-        , m_icon(new ConditionIconLabel(24))
+        , m_icon(new ConditionIconLabel(kDayIconSide))
         , m_rain(textLabel({}, TextStyle::caption, Tone::primary, QFont::DemiBold, "dayRain"))
         , m_low(textLabel({}, TextStyle::callout, Tone::secondary, QFont::Normal, "dayLow"))
         , m_bar(new DayRangeBar)
@@ -554,8 +561,9 @@ public:
     {
         setObjectName(QStringLiteral("dayRow"));
         setCursor(Qt::PointingHandCursor);
-        setFixedHeight(30);
+        setFixedHeight(kDayRowHeight + overhang());
         auto* items = bare<QHBoxLayout>(this, 6);
+        items->setContentsMargins(0, 0, 0, overhang());
         items->addWidget(fixedWidth(m_label, 44, Qt::AlignLeft));
         addIcon(items, this, m_icon);
         TextStyles::applyColor(*m_rain, MeterChartStyle::blue().resolve());
@@ -564,10 +572,15 @@ public:
         items->addWidget(m_bar, 1);
         items->addWidget(fixedWidth(m_high, 30, Qt::AlignRight));
     }
+    // How far the icon, centred in the row, draws below it: the most any condition needs, and what
+    // the one shown now needs.
+    static int overhang() { return drawnPastRow(WeatherCondition::thunderstorm); }
+    int drawnPastRow() const { return drawnPastRow(m_condition); }
     Date date() const { return m_date; }
     void set(const Sections::DayRow& day, qreal ratio)
     {
         m_date = day.date;
+        m_condition = day.condition;
         m_label->setText(qtext(day.label));
         m_icon->set(day.condition, true, ratio);
         m_rain->setText(qtext(day.rain));
@@ -579,13 +592,21 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        if (event->button() == Qt::LeftButton
+            && QRect(0, 0, width(), kDayRowHeight).contains(event->position().toPoint()))
             m_toggle(m_date);
     }
 
 private:
+    static int drawnPastRow(WeatherCondition condition)
+    {
+        const int reach = int(std::ceil(kDayIconSide * WeatherConditionIcon::overhang(condition)));
+        return std::max(0, reach - (kDayRowHeight - kDayIconSide) / 2);
+    }
+
     std::function<void(Date)> m_toggle;
     Date m_date {};
+    WeatherCondition m_condition = WeatherCondition::unknown;
     QLabel* m_label;
     ConditionIconLabel* m_icon;
     QLabel* m_rain;
@@ -605,6 +626,8 @@ public:
     {
         setObjectName(QStringLiteral("dayList"));
         auto* column = bare<QVBoxLayout>(this, 0);
+        // Room for the last row's bolt; the page lends it from the gap below the list.
+        column->setContentsMargins(0, 0, 0, DayRow::overhang());
         column->addLayout(m_rows);
         column->addSpacerItem(m_gap);
         m_more->setObjectName(QStringLiteral("showAllDays"));
@@ -626,7 +649,8 @@ public:
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (i == m_dayRows.size()) {
                 m_dayRows.push_back(new DayRow(m_toggleDay));
-                m_rows->addWidget(m_dayRows.back());
+                m_dayRows.back()->setParent(this);
+                m_rows->addItem(new OutsetItem(m_dayRows.back(), QMargins(0, 0, 0, DayRow::overhang())));
                 m_dayRows.back()->show();
             }
             m_dayRows[i]->set(rows[i], ratio);
@@ -652,11 +676,12 @@ private:
             return;
         }
         const bool made = !m_details;
-        if (made) {
+        if (made)
             m_details = new ChipRow("dayDetails");
-            m_details->flow()->setContentsMargins(50, 0, 0, 8);
-        }
         m_details->set(details);
+        // The chips start under the open day's bolt, a point clear of its tip.
+        const int bolt = (*open)->drawnPastRow();
+        m_details->flow()->setContentsMargins(50, bolt > 0 ? bolt + 1 : 0, 0, 8);
         const int index = m_rows->indexOf(*open) + 1;
         if (m_rows->indexOf(m_details) != index) {
             m_rows->removeWidget(m_details);
@@ -828,14 +853,22 @@ void WeatherDropdownPage::makeBlocks(bool forecast)
     auto* footer = parts.footer;
     parts = {};
     parts.footer = footer;
-    const auto place = [this](QWidget* block) {
+    // What reaches past its cell: the strip into the margins, the header's and the day list's bolts
+    // into the gap below them.
+    const auto outset = [this](QWidget* block) -> std::optional<QMargins> {
+        if (block == m_parts->hours)
+            return QMargins(Blocks::kStripBleed, 0, Blocks::kStripBleed, 0);
+        if (block == m_parts->header)
+            return QMargins(0, 0, 0, std::min(Blocks::HeaderRow::reachBelow(), MenuDropdown::spacing));
+        if (block == m_parts->days)
+            return QMargins(0, 0, 0, std::min(Blocks::DayRow::overhang(), MenuDropdown::spacing));
+        return std::nullopt;
+    };
+    const auto place = [this, outset](QWidget* block) {
         const int at = blocks()->indexOf(m_parts->footer);
-        if (block == m_parts->hours || block == m_parts->header) {
+        if (const auto margins = outset(block)) {
             block->setParent(this);
-            const QMargins outset = block == m_parts->hours
-                ? QMargins(Blocks::kStripBleed, 0, Blocks::kStripBleed, 0)
-                : QMargins(0, 0, 0, std::min(Blocks::HeaderRow::reachBelow(), MenuDropdown::spacing));
-            blocks()->insertItem(at, new Blocks::OutsetItem(block, outset));
+            blocks()->insertItem(at, new Blocks::OutsetItem(block, *margins));
         } else {
             blocks()->insertWidget(at, block);
         }

@@ -29,10 +29,12 @@
 #include "Tallyvane/TestSupport/PixelShots.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/WeatherStore.h"
+#include "Tallyvane/Weather/Widgets/ConditionIconLabel.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
 #include "Tallyvane/Weather/Widgets/WeatherDropdownPage.h"
 #include "Tallyvane/Weather/Widgets/WeatherMenuSections.h"
 #include "Tallyvane/Weather/Widgets/WeatherStatusItem.h"
+#include "Tallyvane/Weather/Widgets/tests/support/BoltPixels.h"
 #include "Tallyvane/Weather/tests/WeatherStoreHarness.h"
 #include "WeatherCore/tests/ForecastFixtures.h"
 
@@ -124,6 +126,12 @@ protected:
         QImage image = ChartPixels::render(*page, look.ratio);
         ChartPixels::keep(image, name + look.name());
         return image;
+    }
+    // Where `widget` lies in an image of the page drawn at `ratio`.
+    QRect drawnAt(const QWidget* widget, double ratio) const
+    {
+        const QRect at(widget->mapTo(page.get(), QPoint(0, 0)), widget->size());
+        return { at.topLeft() * ratio, at.size() * ratio };
     }
 
     std::string firstAlertTitle = "Yellow wind warning";
@@ -603,10 +611,7 @@ TEST_F(WeatherDropdownTest, DrawnFiguresAlertDetailsAndBars)
             page->adjustSize();
         });
         const double r = look.ratio;
-        const auto region = [&](QWidget* widget) {
-            const QRect at(widget->mapTo(page.get(), QPoint(0, 0)), widget->size());
-            return QRect(at.topLeft() * r, at.size() * r);
-        };
+        const auto region = [&](QWidget* widget) { return drawnAt(widget, r); };
 
         // The title's two lines are drawn, not three.
         auto* title = qobject_cast<QLabel*>(shown("alertTitle").front());
@@ -702,6 +707,109 @@ TEST_F(WeatherDropdownTest, TheHeadersStormBoltReachesBelowItsSquareUncut)
         EXPECT_GE(reached, int(15 * r)) << "bolt ends " << reached << " px below";
         EXPECT_LE(widthThere, 2) << "the bolt's tip, not a cut edge";
         page.reset();
+    }
+}
+
+// Every storm icon of the day list and the hour strip draws its bolt down to its tip, the last
+// day's too, and the bolt stays off what follows it: the next day's icon, an open day's chips, the
+// button under the list, the hour's temperature.
+TEST_F(WeatherDropdownTest, StormBoltsAreWholeAndClearOfWhatFollows)
+{
+    condition = "Thunderstorm";
+    build(kOslo);
+    const auto iconOf = [](QWidget* host) {
+        for (auto* label : host->findChildren<QLabel*>())
+            if (auto* icon = dynamic_cast<ConditionIconLabel*>(label))
+                return icon;
+        return static_cast<ConditionIconLabel*>(nullptr);
+    };
+    const auto warmIn = [](const QImage& image, QRect region) {
+        int warm = 0;
+        region &= image.rect();
+        for (int y = region.top(); y <= region.bottom(); ++y)
+            for (int x = region.left(); x <= region.right(); ++x)
+                warm += BoltPixels::warm(image.pixel(x, y)) ? 1 : 0;
+        return warm;
+    };
+    // The first line of `square` that holds ink other than a bolt's.
+    const auto firstInk = [](const QImage& image, QRect square, QColor background) {
+        for (int y = square.top(); y <= square.bottom(); ++y)
+            for (int x = square.left(); x <= square.right(); ++x)
+                if (ChartPixels::inked(image, { x, y }, background) && !BoltPixels::warm(image.pixel(x, y)))
+                    return y;
+        return square.bottom() + 1;
+    };
+    struct Case {
+        const char* name;
+        int hours;
+        bool expanded; // every day shown and the second one open, so a day's chips follow a storm
+    };
+    for (const auto& [name, hours, expanded] : { Case { "ten-days", 240, true }, Case { "five-days", 96, false } }) {
+        publish(clock.now() - Seconds(hours), 10, hours); // a 70 % chance of rain now: the storms stand
+        for (const auto& look : ChartPixels::kLooks) {
+            SCOPED_TRACE(std::string(name) + " " + look.name());
+            const ChartPixels::AppearanceScope scope(look.appearance);
+            // At the full height the dropdown opens at (a window's own fit stops short of it on a
+            // small test screen and squeezes the rows).
+            const QImage image = openedAndDrawn(look, std::string("dropdown-storm-") + name + "-", [&] {
+                if (expanded) {
+                    qobject_cast<QPushButton*>(shown("showAllDays").front())->click();
+                    page->toggleDay(page->snapshot()->days[1].date);
+                }
+                page->resize(page->sizeHint());
+            });
+            const double r = look.ratio;
+            const auto bolted = [&](ConditionIconLabel* icon, const std::string& what) {
+                const QRect square = BoltPixels::square(*icon, *page, r);
+                const auto tip = BoltPixels::tip(image, square);
+                // A whole bolt ends 0.27 sides below its square in a point; a cut one ends on the cut.
+                EXPECT_GE(tip.below, int(0.25 * square.height())) << what;
+                EXPECT_GE(tip.width, 1) << what;
+                EXPECT_LE(tip.width, 2) << what << " ends " << tip.below << " px below its square";
+                return square.bottom() + tip.below;
+            };
+
+            const auto days = shown("dayRow");
+            const auto dayRows = WeatherMenuSections::dayRows(*page->snapshot(), page->showsAllDays());
+            ASSERT_EQ(days.size(), expanded ? 10U : 5U);
+            for (std::size_t i = 0; i < days.size(); ++i) {
+                ASSERT_EQ(dayRows[i].condition, WeatherCondition::thunderstorm) << i;
+                const std::string what = "day " + std::to_string(i);
+                const int boltEnd = bolted(iconOf(days[i]), what);
+                if (i + 1 < days.size()) {
+                    const QRect next = BoltPixels::square(*iconOf(days[i + 1]), *page, r);
+                    EXPECT_LT(boltEnd, firstInk(image, next, ChartPixels::background(look.appearance))) << what;
+                }
+            }
+            if (expanded) {
+                const auto chips = shown("dayDetails").front()->findChildren<MenuChip*>();
+                ASSERT_FALSE(chips.empty());
+                EXPECT_EQ(warmIn(image, drawnAt(chips.front(), r)), 0) << "the open day's first chip";
+                // The flat button draws only its text, centred in it.
+                auto* button = shown("showAllDays").front();
+                const QRect buttonArea = drawnAt(button, r);
+                const int textHeight = int(button->fontMetrics().height() * r);
+                const QRect text(
+                    buttonArea.left(), buttonArea.center().y() - textHeight / 2, buttonArea.width(), textHeight);
+                EXPECT_EQ(warmIn(image, text), 0) << "the button's text";
+            }
+
+            // The storms among the cells the strip shows before it is scrolled.
+            const auto hourCells = WeatherMenuSections::hourCells(*page->snapshot());
+            const auto cells = shown("hourCell");
+            int storms = 0;
+            for (std::size_t i = 0; i < 6; ++i) {
+                if (hourCells[i].condition != WeatherCondition::thunderstorm)
+                    continue;
+                ++storms;
+                const std::string what = "hour " + std::to_string(i);
+                bolted(iconOf(cells[i]), what);
+                auto* temperature = cells[i]->findChild<QLabel*>(QStringLiteral("hourTemperature"));
+                EXPECT_EQ(warmIn(image, drawnAt(temperature, r)), 0) << what << "'s temperature";
+            }
+            EXPECT_GE(storms, 3);
+            page.reset();
+        }
     }
 }
 
