@@ -62,6 +62,30 @@ inline std::pair<int, int> feet(
     return { foot(first), foot(second) };
 }
 
+// The last device-pixel row of `area` in `image` that holds ink across the first `columns` columns
+// from its leftmost ink: for a first letter without a descender, the row its baseline was drawn
+// on, whatever widget drew it (a button's title as well as a label's text); -1 when there is none.
+inline int firstLetterFoot(const QImage& image, QRect area, int columns, const QColor& background)
+{
+    area &= image.rect();
+    const auto inked = [&](int x, int y) { return channelDistance(image.pixelColor(x, y), background) > 90; };
+    int left = -1;
+    for (int x = area.left(); x <= area.right() && left < 0; ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (inked(x, y)) {
+                left = x;
+                break;
+            }
+    int foot = -1;
+    for (int y = area.top(); left >= 0 && y <= area.bottom(); ++y)
+        for (int x = left; x < std::min(area.right() + 1, left + columns); ++x)
+            if (inked(x, y)) {
+                foot = y;
+                break;
+            }
+    return foot;
+}
+
 // The cap height, in device pixels, of text of `points` in a 13-point body (the application
 // font's size), at `ratio` device pixels per point.
 inline double capHeight(double points, double ratio)
