@@ -62,28 +62,43 @@ inline std::pair<int, int> feet(
     return { foot(first), foot(second) };
 }
 
-// The last device-pixel row of `area` in `image` that holds ink across the first `columns` columns
-// from its leftmost ink: for a first letter without a descender, the row its baseline was drawn
-// on, whatever widget drew it (a button's title as well as a label's text); -1 when there is none.
-inline int firstLetterFoot(const QImage& image, QRect area, int columns, const QColor& background)
+// Where, in device pixels from the top of `image`, the foot of the first letter in `area` was
+// drawn: the lower edge of its ink across the first `columns` columns from its leftmost ink, to a
+// fraction of a pixel (a row the edge crosses is inked in proportion). For a letter without a
+// descender ("B", "D"), its baseline, whatever widget drew it: a button's title as well as a
+// label's text. Negative when there is no ink.
+inline double firstLetterFoot(const QImage& image, QRect area, int columns, const QColor& background)
 {
     area &= image.rect();
-    const auto inked = [&](int x, int y) { return channelDistance(image.pixelColor(x, y), background) > 90; };
+    const auto distance = [&](int x, int y) { return channelDistance(image.pixelColor(x, y), background); };
     int left = -1;
     for (int x = area.left(); x <= area.right() && left < 0; ++x)
         for (int y = area.top(); y <= area.bottom(); ++y)
-            if (inked(x, y)) {
+            if (distance(x, y) > 90) {
                 left = x;
                 break;
             }
-    int foot = -1;
-    for (int y = area.top(); left >= 0 && y <= area.bottom(); ++y)
-        for (int x = left; x < std::min(area.right() + 1, left + columns); ++x)
-            if (inked(x, y)) {
-                foot = y;
-                break;
-            }
-    return foot;
+    if (left < 0)
+        return -1;
+    const int right = std::min(area.right(), left + columns - 1);
+    // How much of each row the letter covers: its strongest pixel against the letter's full ink.
+    int full = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = left; x <= right; ++x)
+            full = std::max(full, distance(x, y));
+    const auto coverage = [&](int y) {
+        int most = 0;
+        for (int x = left; x <= right; ++x)
+            most = std::max(most, distance(x, y));
+        return double(most) / full;
+    };
+    int lastFull = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        if (coverage(y) >= 0.9)
+            lastFull = y;
+    if (lastFull < 0)
+        return -1;
+    return lastFull + 1 + (lastFull < area.bottom() ? coverage(lastFull + 1) : 0);
 }
 
 // The cap height, in device pixels, of text of `points` in a 13-point body (the application
