@@ -2,6 +2,7 @@
 
 #include <vector>
 
+class QAbstractButton;
 class QBoxLayout;
 class QLabel;
 
@@ -13,5 +14,11 @@ namespace tallyvane::BaselineLabels {
 // tallest one's does, so a label that wraps keeps its first line on the others' baseline.
 // Call it once the labels have their fonts.
 void align(QBoxLayout& row, const std::vector<QLabel*>& labels);
+
+// Stands a one-line text button, already in `row`, on `label`'s first baseline, to a quarter of a
+// pixel. Styles draw a button's title centred in its height, so both go to the row's top, the
+// label is lowered when its baseline lies higher, and the button is made taller by twice how far
+// its title must then come down. Call it once both have their fonts.
+void alignButton(QBoxLayout& row, QLabel& label, QAbstractButton& button);
 
 } // namespace tallyvane::BaselineLabels

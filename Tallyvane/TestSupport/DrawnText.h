@@ -62,6 +62,45 @@ inline std::pair<int, int> feet(
     return { foot(first), foot(second) };
 }
 
+// Where, in device pixels from the top of `image`, the foot of the first letter in `area` was
+// drawn: the lower edge of its ink across the first `columns` columns from its leftmost ink, to a
+// fraction of a pixel (a row the edge crosses is inked in proportion). For a letter without a
+// descender ("B", "D"), its baseline, whatever widget drew it: a button's title as well as a
+// label's text. Negative when there is no ink.
+inline double firstLetterFoot(const QImage& image, QRect area, int columns, const QColor& background)
+{
+    area &= image.rect();
+    const auto distance = [&](int x, int y) { return channelDistance(image.pixelColor(x, y), background); };
+    int left = -1;
+    for (int x = area.left(); x <= area.right() && left < 0; ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (distance(x, y) > 90) {
+                left = x;
+                break;
+            }
+    if (left < 0)
+        return -1;
+    const int right = std::min(area.right(), left + columns - 1);
+    // How much of each row the letter covers: its strongest pixel against the letter's full ink.
+    int full = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = left; x <= right; ++x)
+            full = std::max(full, distance(x, y));
+    const auto coverage = [&](int y) {
+        int most = 0;
+        for (int x = left; x <= right; ++x)
+            most = std::max(most, distance(x, y));
+        return double(most) / full;
+    };
+    int lastFull = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        if (coverage(y) >= 0.9)
+            lastFull = y;
+    if (lastFull < 0)
+        return -1;
+    return lastFull + 1 + (lastFull < area.bottom() ? coverage(lastFull + 1) : 0);
+}
+
 // The cap height, in device pixels, of text of `points` in a 13-point body (the application
 // font's size), at `ratio` device pixels per point.
 inline double capHeight(double points, double ratio)

@@ -8,6 +8,7 @@
 
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/BaselineLabels.h"
+#include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/TestSupport/DrawnText.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
 
@@ -92,6 +93,58 @@ TEST(BaselineLabels, TheLayoutsOwnBaselineFlagCentresInstead)
     ASSERT_GE(text, 0);
     RecordProperty("feet", std::to_string(figure) + " and " + std::to_string(text));
     EXPECT_GT(figure - text, 2) << "feet at " << figure << " and " << text;
+}
+
+// A disclosure button's title stands on a label's baseline, whichever of the two fonts is larger:
+// the feet of the first letters ("B", "D") lie at most a device pixel apart at 1x and 2x. The two
+// baselines come within a quarter of a point (widgets stand on whole points, a title centred in
+// one comes down by halves), and text is drawn on whole device pixels, so two baselines a
+// fraction apart across a pixel's middle are drawn a pixel apart.
+TEST(BaselineLabels, AButtonsTitleStandsOnTheLabelsBaseline)
+{
+    const struct {
+        double label;
+        double button;
+    } sizes[] = { { 15, 11 }, { 26, 11 }, { 11, 15 } };
+    for (const auto& size : sizes)
+        for (const double ratio : { 1.0, 2.0 }) {
+            const std::string name = std::to_string(int(size.label)) + " and " + std::to_string(int(size.button))
+                + " points at " + std::to_string(int(ratio)) + "x";
+            QWidget holder;
+            auto* label = new QLabel(QStringLiteral("Bern"), &holder);
+            auto* button = new DisclosureButton(QStringLiteral("Details"), &holder);
+            button->setTitles(QStringLiteral("Details"), QStringLiteral("Details"), true);
+            QFont font = QApplication::font();
+            font.setPointSizeF(size.label);
+            label->setFont(font);
+            font.setPointSizeF(size.button);
+            button->setFont(font);
+            auto* row = new QHBoxLayout(&holder);
+            row->setContentsMargins(4, 4, 4, 4);
+            row->addWidget(label);
+            row->addStretch(1);
+            row->addWidget(button);
+            BaselineLabels::alignButton(*row, *label, *button);
+            holder.resize(300, holder.sizeHint().height());
+            holder.show();
+            QApplication::processEvents();
+            QImage image(holder.size() * ratio, QImage::Format_ARGB32);
+            image.setDevicePixelRatio(ratio);
+            const QColor paper = holder.palette().color(QPalette::Window);
+            image.fill(paper);
+            holder.render(&image);
+            image.setDevicePixelRatio(1);
+            keepPixelShot(image, QString::fromStdString("baseline-button " + name));
+            const auto area = [&](const QWidget& widget) {
+                return QRect(QPointF(widget.pos() * ratio).toPoint(), QSizeF(widget.size() * ratio).toSize());
+            };
+            const int stem = int(QFontMetricsF(font).horizontalAdvance(QStringLiteral("D")) * ratio * 0.6);
+            const double labelFoot = DrawnText::firstLetterFoot(image, area(*label), stem, paper);
+            const double buttonFoot = DrawnText::firstLetterFoot(image, area(*button), stem, paper);
+            ASSERT_GE(labelFoot, 0) << name;
+            ASSERT_GE(buttonFoot, 0) << name;
+            EXPECT_LE(std::abs(buttonFoot - labelFoot), 1) << name;
+        }
 }
 
 } // namespace

@@ -418,8 +418,10 @@ public:
         dateLine->addStretch(1);
         // The cell takes the room beyond the row's other parts first, up to its whole frame.
         row->addWidget(dateCell, 1000);
-        m_icon = new QLabel(line);
-        row->addWidget(m_icon);
+        m_icon = new ConditionIconLabel(23, line);
+        row->addItem(new ReachingIconItem(m_icon, Qt::AlignVCenter));
+        // Room for a storm's bolt under the icon: the row would cut it off.
+        row->setContentsMargins(0, 0, 0, m_icon->reach());
         m_range = textLabel({}, line, TextStyle::callout);
         row->addWidget(m_range);
         row->addStretch(1);
@@ -440,12 +442,7 @@ public:
         if (const QString date = fromText(texts.date); m_toggle->text() != date)
             m_toggle->setTitles(date, date);
         m_toggle->setExpanded(expanded);
-        const auto condition = std::pair(day.representative.condition, devicePixelRatioF());
-        if (m_drawnIcon != condition) {
-            m_drawnIcon = condition;
-            WeatherConditionIcon::showOn(*m_icon, weatherConditionFromText(condition.first), 23,
-                WeatherConditionIconStyle::rich(), true, condition.second);
-        }
+        m_icon->set(weatherConditionFromText(day.representative.condition), true, devicePixelRatioF());
         setShownText(*m_range, texts.range);
         setShownText(*m_rain, texts.peakRain);
         setShownText(*m_points, texts.points);
@@ -510,13 +507,12 @@ private:
     QVBoxLayout* m_column;
     QWidget* m_dateCell = nullptr;
     DisclosureButton* m_toggle;
-    QLabel* m_icon;
+    ConditionIconLabel* m_icon;
     QLabel* m_range;
     QLabel* m_rain;
     QLabel* m_points;
     HourlyTablePart* m_detail = nullptr;
     std::optional<Date> m_date;
-    std::optional<std::pair<std::string, qreal>> m_drawnIcon;
 };
 
 void WeatherAnalysisView::GridCells::place(int pageWidth)

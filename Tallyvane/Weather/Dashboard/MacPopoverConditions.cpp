@@ -10,10 +10,11 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Kit/AccessibleElement.h"
+#include "Tallyvane/Kit/BaselineLabels.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
-#include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
+#include "Tallyvane/Weather/Widgets/ConditionIconLabel.h"
 #include "Tallyvane/Weather/Widgets/WebLink.h"
 
 namespace tallyvane {
@@ -51,6 +52,14 @@ QWidget* part(QWidget* parent, int spacing, QVBoxLayout** column)
     (*column)->setSpacing(spacing);
     box->hide();
     return box;
+}
+
+// The icon at its full size in its row, with room under the row for a storm's bolt, which would
+// otherwise run over the line below.
+void addReachingIcon(QHBoxLayout& row, ConditionIconLabel* icon)
+{
+    row.addItem(new ReachingIconItem(icon, Qt::AlignVCenter));
+    row.setContentsMargins(0, 0, 0, icon->reach());
 }
 
 void setShown(QLabel* label, const std::string& text)
@@ -114,7 +123,8 @@ void MacPopoverConditions::buildFull()
         QMetaObject::invokeMethod(
             this, [this, expanded] { setShowsDetails(expanded); }, Qt::QueuedConnection);
     });
-    header->addWidget(m_detailsButton, 0, Qt::AlignVCenter);
+    header->addWidget(m_detailsButton);
+    BaselineLabels::alignButton(*header, *m_place, *m_detailsButton);
     m_rows->addLayout(header);
     m_place->hide();
     m_detailsButton->hide();
@@ -164,8 +174,8 @@ void MacPopoverConditions::buildFull()
     auto* conditions = new QHBoxLayout;
     conditions->setSpacing(8);
     conditions->addStretch(1);
-    m_icon = new QLabel(m_current);
-    conditions->addWidget(m_icon);
+    m_icon = new ConditionIconLabel(70, m_current);
+    addReachingIcon(*conditions, m_icon);
     m_temperature = PointFont::label("", 51, Tone::primary, m_current, QFont::DemiBold);
     conditions->addWidget(m_temperature);
     conditions->addStretch(1);
@@ -201,8 +211,8 @@ void MacPopoverConditions::buildCompact()
     m_current = part(this, 8, &current);
     auto* conditions = new QHBoxLayout;
     conditions->setSpacing(10);
-    m_icon = new QLabel(m_current);
-    conditions->addWidget(m_icon);
+    m_icon = new ConditionIconLabel(42, m_current);
+    addReachingIcon(*conditions, m_icon);
     m_temperature = PointFont::label("", 30, Tone::primary, m_current, QFont::DemiBold);
     conditions->addWidget(m_temperature);
     auto* names = new QVBoxLayout;
@@ -240,14 +250,9 @@ QWidget* MacPopoverConditions::metricRow(int spacing)
     return row;
 }
 
-void MacPopoverConditions::updateIcon(const ConditionsContent::Current& current, double side)
+void MacPopoverConditions::updateIcon(const ConditionsContent::Current& current)
 {
-    // Drawn again only when the condition or the daylight changes.
-    if (m_drawnIcon != std::pair(current.condition, current.isDaylight)) {
-        m_drawnIcon = std::pair(current.condition, current.isDaylight);
-        m_icon->setPixmap(QPixmap::fromImage(WeatherConditionIcon::image(
-            current.condition, side, WeatherConditionIconStyle::rich(), current.isDaylight, devicePixelRatioF())));
-    }
+    m_icon->set(current.condition, current.isDaylight, devicePixelRatioF());
     m_icon->setAccessibleName(QString::fromStdString(current.plainTitle));
 }
 
@@ -275,7 +280,7 @@ void MacPopoverConditions::updateFull()
     if (!content.current)
         return;
     const auto& current = *content.current;
-    updateIcon(current, 70);
+    updateIcon(current);
     setShown(m_temperature, current.temperature);
     setShown(m_title, current.title);
     m_highLow->setVisible(current.highLow.has_value());
@@ -292,7 +297,7 @@ void MacPopoverConditions::updateCompact()
     if (!current)
         return;
     const auto& content = *m_content;
-    updateIcon(*content.current, 42);
+    updateIcon(*content.current);
     setShown(m_temperature, content.current->temperature);
     setShown(m_place, content.placeName);
     setShown(m_title, content.current->plainTitle);

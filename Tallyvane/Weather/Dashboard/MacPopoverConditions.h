@@ -20,6 +20,7 @@ class QVBoxLayout;
 
 namespace tallyvane {
 
+class ConditionIconLabel;
 class DisclosureButton;
 
 // The weather dashboard's top panel: the current hour of the selected place, the outdated and
@@ -68,7 +69,7 @@ private:
     // The row of metric cells in the current part, `spacing` points between cells.
     QWidget* metricRow(int spacing);
     std::unique_ptr<AlertRow> alertRow(const ConditionsContent::Alert& alert);
-    void updateIcon(const ConditionsContent::Current& current, double side);
+    void updateIcon(const ConditionsContent::Current& current);
 
     bool m_compact;
     bool m_showsDetails = false;
@@ -87,8 +88,7 @@ private:
     QVBoxLayout* m_detailsLines = nullptr;
     QWidget* m_empty = nullptr;
     QWidget* m_current = nullptr;
-    QLabel* m_icon = nullptr;
-    std::optional<std::pair<WeatherCondition, bool>> m_drawnIcon;
+    ConditionIconLabel* m_icon = nullptr;
     QLabel* m_temperature = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_highLow = nullptr;

@@ -10,7 +10,7 @@
 #include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
-#include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
+#include "Tallyvane/Weather/Widgets/ConditionIconLabel.h"
 
 namespace tallyvane {
 
@@ -67,7 +67,7 @@ public:
     explicit DailyRowButton(QWidget* parent)
         : QPushButton(parent)
         , m_name(fixedLabel(12, Tone::primary, 43, Qt::AlignLeft, this))
-        , m_icon(new QLabel(this))
+        , m_icon(new ConditionIconLabel(26, this))
         , m_rain(fixedLabel(10, Tone::primary, 30, Qt::AlignHCenter, this))
         , m_low(fixedLabel(12, Tone::secondary, 28, Qt::AlignRight, this))
         , m_bar(new DayRangeBar(this))
@@ -75,13 +75,15 @@ public:
     {
         AccessibleElement::combine(*this);
         setFlat(true);
-        setMinimumHeight(30);
         setCursor(Qt::PointingHandCursor);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
+        // The items stand centred in a band at least 30 points high; under it, room for a storm's
+        // bolt, which the button would cut off.
+        row->setContentsMargins(0, 0, 0, m_icon->reach());
+        setMinimumHeight(30 + m_icon->reach());
         row->setSpacing(7);
         row->addWidget(m_name);
-        row->addWidget(m_icon);
+        row->addItem(new ReachingIconItem(m_icon, Qt::AlignVCenter));
         TextStyles::applyColor(*m_rain, MeterChartStyle::blue().resolve());
         row->addWidget(m_rain);
         row->addWidget(m_low);
@@ -97,12 +99,7 @@ public:
         setAccessibleName(QString::fromStdString(texts.accessibleLabel));
         AccessibleElement::setValue(*this, open ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
         m_name->setText(QString::fromStdString(texts.name));
-        const auto icon = std::pair(day.condition, devicePixelRatioF());
-        if (m_iconDrawn != icon) {
-            m_iconDrawn = icon;
-            WeatherConditionIcon::showOn(
-                *m_icon, day.condition, 26, WeatherConditionIconStyle::rich(), true, icon.second);
-        }
+        m_icon->set(day.condition, true, devicePixelRatioF());
         m_rain->setText(QString::fromStdString(texts.rain));
         m_low->setText(QString::fromStdString(texts.low));
         m_bar->set(day, range);
@@ -171,13 +168,12 @@ private:
     }
 
     QLabel* m_name;
-    QLabel* m_icon;
+    ConditionIconLabel* m_icon;
     QLabel* m_rain;
     QLabel* m_low;
     DayRangeBar* m_bar;
     QLabel* m_high;
     Date m_date {};
-    std::optional<std::pair<WeatherCondition, qreal>> m_iconDrawn;
     QWidget* m_details = nullptr;
     QWidget* m_detailsBox = nullptr;
     std::vector<QLabel*> m_detailLines;

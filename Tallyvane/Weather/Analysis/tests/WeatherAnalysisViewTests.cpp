@@ -28,6 +28,7 @@
 #include "Tallyvane/Weather/Analysis/AirQualityAttribution.h"
 #include "Tallyvane/Weather/Analysis/WeatherAnalysisView.h"
 #include "Tallyvane/Weather/Page/tests/PageFixtures.h"
+#include "Tallyvane/Weather/Widgets/tests/support/BoltPixels.h"
 #include "Tallyvane/Weather/tests/WeatherStoreHarness.h"
 
 namespace tallyvane {
@@ -308,6 +309,35 @@ TEST_F(WeatherAnalysisViewTest, DailyListDividersAreFaint)
             }
         }
         EXPECT_GE(measured, 7);
+    }
+}
+
+// A storm day's icon is drawn at its full size: the bolt reaches below the icon's square, whole,
+// inside its row, and ends above an open day's hourly table, light and dark.
+TEST_F(WeatherAnalysisViewTest, DailyListDrawsAStormDaysBoltWhole)
+{
+    auto stormy = washingtonNWS();
+    for (auto& point : stormy.points) {
+        point.condition = "Thunderstorms";
+        point.rainChance = 80; // the blend keeps a storm only with a likely rain
+    }
+    clock.set(stormy.fetchedAt + Seconds(35 * 60));
+    build(kWashington);
+    model->applyWeatherResult({ .forecasts = { stormy } }, kWashington);
+    for (const auto& look : ChartPixels::kLooks) {
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        auto view = page();
+        const auto toggles = view->widget()->findChildren<DisclosureButton*>();
+        ASSERT_GE(toggles.size(), 2u);
+        toggles[0]->click();
+        QApplication::processEvents();
+        for (auto* toggle : { toggles[0], toggles[1] }) {
+            QWidget* row = toggle->parentWidget()->parentWidget()->parentWidget();
+            const QImage image = ChartPixels::render(*row, look.ratio);
+            const std::string name = look.name() + (toggle == toggles[0] ? " open" : " closed");
+            ChartPixels::keep(image, "analysis-daily-storm " + name);
+            EXPECT_EQ(BoltPixels::expectWholeBolts(*row, image, look.ratio, name), 1) << name;
+        }
     }
 }
 

@@ -47,7 +47,7 @@ ConsensusForecast previewForecast(Date now)
     current.humidity = 0.78;
     current.windKph = 17;
     current.precipitationProbability = 0.4;
-    current.condition = WeatherCondition::rain;
+    current.condition = WeatherCondition::thunderstorm; // the icon that reaches below its square
     forecast.current = current;
     forecast.daily.push_back({ .date = now, .highC = 7.2, .lowC = 1.3 });
     WeatherAlert wind;
@@ -83,7 +83,8 @@ SourceForecast sourceForecast(Date now)
         point.time = dateFromUnixSeconds(hourStart + hour * 3600.0);
         point.temperature = 6 + 5 * std::sin((hour - 9) * M_PI / 12) + (hour / 24) % 3;
         point.apparentTemperature = point.temperature - 2;
-        point.condition = hour % 7 < 2 ? "Light rain" : "Partly cloudy";
+        // The second day stormy, so its row shows the icon that reaches below its square.
+        point.condition = hour / 24 == 1 ? "Thunderstorms" : hour % 7 < 2 ? "Light rain" : "Partly cloudy";
         point.rainChance = std::max(0.0, 55 * std::sin(hour * M_PI / 16));
         point.windKph = 14 + 5 * std::cos(hour * M_PI / 10);
         point.humidity = 0.7;

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/TestSupport/DrawnText.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Dashboard/ConditionsContent.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverConditions.h"
+#include "Tallyvane/Weather/Widgets/tests/support/BoltPixels.h"
 
 namespace tallyvane {
 namespace {
@@ -174,6 +177,65 @@ TEST(MacPopoverConditions, DetailsBoxOpensFromTheButtonAndOnlyWithAForecast)
     EXPECT_EQ(panel.detailsButton()->accessibleValue(), "Expanded");
     panel.setValues(std::nullopt, settings(), std::nullopt, {}, kNow);
     EXPECT_FALSE(detailsShown());
+}
+
+// The panel at the dashboard's 380 points, laid out and shown.
+void showAtDashboardWidth(MacPopoverConditions& panel)
+{
+    panel.resize(380, panel.heightForWidth(380) > 0 ? panel.heightForWidth(380) : panel.sizeHint().height());
+    panel.show();
+    QApplication::processEvents();
+}
+
+// A storm now is drawn at the icon's full size in both variants: the bolt reaches below the icon's
+// square, whole, and ends above the line under it, light and dark.
+TEST(MacPopoverConditions, AStormsBoltReachesBelowTheIconAndAboveTheNextLine)
+{
+    auto stormy = forecast(Seconds(60));
+    stormy.current->condition = WeatherCondition::thunderstorm;
+    for (const bool compact : { false, true })
+        for (const auto& look : ChartPixels::kLooks) {
+            const ChartPixels::AppearanceScope scope(look.appearance);
+            const std::string name = std::string(compact ? "compact " : "full ") + look.name();
+            MacPopoverConditions panel(compact);
+            panel.setValues(stormy, settings(), std::nullopt, {}, kNow);
+            showAtDashboardWidth(panel);
+            const QImage image = ChartPixels::render(panel, look.ratio);
+            ChartPixels::keep(image, "dashboard-conditions-storm " + name);
+            EXPECT_EQ(BoltPixels::expectWholeBolts(panel, image, look.ratio, name), 1) << name;
+        }
+}
+
+// The header's "Details" stands on the place name's baseline: the first letters of both end on
+// the same device row, light and dark, at 1x and 2x.
+TEST(MacPopoverConditions, DetailsStandsOnThePlaceNamesBaseline)
+{
+    auto shown = forecast(Seconds(60));
+    shown.location.name = "Bern"; // no descender: its letters end on the baseline
+    for (const auto& look : ChartPixels::kLooks) {
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        MacPopoverConditions panel(false);
+        panel.setValues(shown, settings(), std::nullopt, {}, kNow);
+        showAtDashboardWidth(panel);
+        const auto labels = panel.findChildren<QLabel*>();
+        const auto place = std::ranges::find_if(labels, [](auto* label) { return label->text() == "Bern"; });
+        ASSERT_NE(place, labels.end());
+        const QImage image = ChartPixels::render(panel, look.ratio);
+        ChartPixels::keep(image, "dashboard-conditions-header " + look.name());
+        const auto area = [&](const QWidget& widget) {
+            const QPoint origin = widget.mapTo(&panel, QPoint(0, 0));
+            return QRect(int(origin.x() * look.ratio), int(origin.y() * look.ratio), int(widget.width() * look.ratio),
+                int(widget.height() * look.ratio));
+        };
+        const QColor paper = ChartPixels::background(look.appearance);
+        // The stems of "B" and "D", a little narrower than either letter.
+        const int stem = int(QFontMetricsF(panel.detailsButton()->font()).horizontalAdvance("D") * look.ratio * 0.6);
+        const double placeFoot = DrawnText::firstLetterFoot(image, area(**place), stem, paper);
+        const double detailsFoot = DrawnText::firstLetterFoot(image, area(*panel.detailsButton()), stem, paper);
+        ASSERT_GE(placeFoot, 0) << look.name();
+        ASSERT_GE(detailsFoot, 0) << look.name();
+        EXPECT_NEAR(detailsFoot, placeFoot, 0.5) << look.name();
+    }
 }
 
 // A long alert title shortens instead of widening the panel: at the dashboard's 380 points the

@@ -14,10 +14,12 @@
 
 #include "MeterCore/Calendar.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverDaily.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverTrend.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
+#include "Tallyvane/Weather/Widgets/tests/support/BoltPixels.h"
 
 namespace tallyvane {
 namespace dashboard_panels_tests {
@@ -90,6 +92,27 @@ TEST(MacPopoverDaily, ShowMoreOpensUpToTenDaysAndRowsToggleTheirDetail)
 }
 
 // Ten days whose figures move with `step`: highs, lows, rain chances and conditions.
+// A storm day's icon is drawn at its full size: its bolt reaches below the icon's square, whole,
+// inside its row, light and dark; an open day's details under it change nothing of that.
+TEST(MacPopoverDaily, AStormDaysBoltReachesBelowItsIconWhole)
+{
+    auto days = daysFrom(3);
+    for (auto& day : days)
+        day.condition = WeatherCondition::thunderstorm;
+    for (const auto& look : ChartPixels::kLooks) {
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        MacPopoverDaily panel;
+        panel.setValues(days, kPanelSettings, dayStart(1));
+        panel.show();
+        panel.toggleDay(days[0].date);
+        panel.resize(380, panel.sizeHint().height());
+        QApplication::processEvents();
+        const QImage image = ChartPixels::render(panel, look.ratio);
+        ChartPixels::keep(image, "dashboard-daily-storm " + look.name());
+        EXPECT_EQ(BoltPixels::expectWholeBolts(panel, image, look.ratio, look.name()), 3) << look.name();
+    }
+}
+
 std::vector<DailyForecast> movingDays(int count, int step)
 {
     auto days = daysFrom(count);
