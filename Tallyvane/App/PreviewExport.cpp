@@ -12,6 +12,7 @@
 
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/Text.h"
+#include "Tallyvane/Kit/ReadableLinks.h"
 #include "Tallyvane/Model/RunMode.h"
 
 namespace tallyvane {
@@ -53,7 +54,6 @@ QPalette darkPalette()
     palette.setColor(QPalette::PlaceholderText, QColor(150, 150, 155));
     palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
     palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Link, QColor(64, 156, 255));
     palette.setColor(QPalette::Light, QColor(70, 70, 75));
     palette.setColor(QPalette::Midlight, QColor(60, 60, 64));
     palette.setColor(QPalette::Mid, QColor(45, 45, 48));
@@ -62,7 +62,7 @@ QPalette darkPalette()
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 125));
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 125));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 125));
-    return palette;
+    return withReadableLinks(palette);
 }
 
 std::shared_ptr<const QPalette> holdDarkPalette()

@@ -4,6 +4,7 @@
 #include <QStyle>
 
 #include "Tallyvane/App/PreviewExport.h"
+#include "Tallyvane/Kit/ReadableLinks.h"
 
 namespace tallyvane {
 
@@ -30,11 +31,11 @@ QPalette reviewPalette(ReviewAppearance appearance)
 {
     switch (appearance) {
     case ReviewAppearance::light:
-        return QApplication::style()->standardPalette();
+        return withReadableLinks(QApplication::style()->standardPalette());
     case ReviewAppearance::dark:
         return PreviewImages::darkPalette();
     case ReviewAppearance::increasedContrastLight:
-        return increasedContrast(QApplication::style()->standardPalette(), false);
+        return increasedContrast(withReadableLinks(QApplication::style()->standardPalette()), false);
     case ReviewAppearance::increasedContrastDark:
         break;
     }

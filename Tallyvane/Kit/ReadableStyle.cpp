@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Tallyvane/Kit/ReadableAccent.h"
+#include "Tallyvane/Kit/ReadableLinks.h"
 
 namespace tallyvane {
 
@@ -57,6 +58,12 @@ void drawSortArrow(const QStyleOptionHeader& header, QPainter& painter)
 ReadableStyle::ReadableStyle()
     : QProxyStyle()
 {
+}
+
+void ReadableStyle::polish(QPalette& palette)
+{
+    QProxyStyle::polish(palette);
+    palette = withReadableLinks(palette);
 }
 
 void ReadableStyle::drawPrimitive(

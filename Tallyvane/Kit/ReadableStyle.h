@@ -12,12 +12,15 @@ namespace tallyvane {
 // neighbours; a check box's square and a radio button's circle are ringed in the text colour at half
 // strength, so an unchecked one shows on a dark window as on a light one; a scroll bar's groove
 // takes the window's colour and its handle the text colour at part strength. A table header's sort
-// arrow points up for ascending order and down for descending.
+// arrow points up for ascending order and down for descending. Every palette the application takes
+// from the desktop gets links that read on its window.
 class ReadableStyle : public QProxyStyle {
     Q_OBJECT
 public:
     ReadableStyle();
 
+    void polish(QPalette& palette) override;
+    using QProxyStyle::polish;
     void drawPrimitive(
         PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override;
     void drawControl(

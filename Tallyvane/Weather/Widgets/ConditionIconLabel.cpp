@@ -1,5 +1,8 @@
 #include "Tallyvane/Weather/Widgets/ConditionIconLabel.h"
 
+#include <QPainter>
+#include <QStyle>
+
 #include <cmath>
 
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
@@ -34,6 +37,18 @@ void ConditionIconLabel::set(WeatherCondition condition, bool isDaylight, qreal 
     m_drawn = key;
     WeatherConditionIcon::showOn(*this, condition, m_side, WeatherConditionIconStyle::rich(), isDaylight, pixelRatio,
         WeatherConditionIcon::IconFit::reaching);
+    m_shown = pixmap();
+}
+
+void ConditionIconLabel::paintEvent(QPaintEvent*)
+{
+    // A view drawn into an image (`render`) paints on that image, whose ratio may not be the screen's.
+    const QPaintDevice* target = redirected(nullptr);
+    const qreal ratio = target ? target->devicePixelRatioF() : devicePixelRatioF();
+    if (m_drawn && std::get<2>(*m_drawn) != ratio)
+        set(std::get<0>(*m_drawn), std::get<1>(*m_drawn), ratio);
+    QPainter painter(this);
+    style()->drawItemPixmap(&painter, contentsRect(), int(alignment()), m_shown);
 }
 
 QSize ConditionIconLabel::sizeHint() const

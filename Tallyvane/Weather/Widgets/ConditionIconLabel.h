@@ -12,7 +12,9 @@ namespace tallyvane {
 
 // A condition icon at its full size: it takes a square in its host, and a storm's bolt reaches
 // below that square rather than the whole drawing shrinking to fit. Drawn again only when the
-// condition, daylight or pixel ratio changes. The room below comes one of two ways: a host that
+// condition, daylight or pixel ratio changes; the ratio is that of what the label is painted on, so
+// a view drawn into a picture of twice its screen's ratio, or moved to another screen, shows the icon
+// as sharp as its text. The room below comes one of two ways: a host that
 // stacks things under the icon lets it `holdReach`, so they start under the bolt; a row places it
 // with a `ReachingIconItem`, whose widget then reaches over the row's space below it.
 class ConditionIconLabel : public QLabel {
@@ -33,10 +35,15 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+protected:
+    void paintEvent(QPaintEvent*) override;
+
 private:
     int m_side;
     bool m_holdsReach = false;
     std::optional<std::tuple<WeatherCondition, bool, qreal>> m_drawn;
+    // The label's own painting draws its pixmap at the screen's ratio, however many pixels it has.
+    QPixmap m_shown;
 };
 
 // Places an icon's square in its cell and lets the widget reach below it by `reach`, above its

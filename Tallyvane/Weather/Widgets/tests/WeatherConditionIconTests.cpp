@@ -235,6 +235,42 @@ TEST(WeatherConditionIcon, AHostedStormKeepsItsBoltBelowItsSquare)
     }
 }
 
+// A view drawn into a picture of twice its screen's ratio (the preview export) shows its icons as
+// the drawing at that ratio, not as the screen's pixels enlarged into two-pixel steps; the label
+// is drawn again when it is next painted on the screen.
+TEST(WeatherConditionIcon, ALabelDrawsItsIconAtTheRatioItIsPaintedOn)
+{
+    constexpr int kSide = 30;
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const ChartPixels::AppearanceScope scope(appearance);
+        for (const auto condition : { WeatherCondition::cloudy, WeatherCondition::thunderstorm }) {
+            const std::string name
+                = std::string(rawValue(condition)) + (appearance == Appearance::dark ? " dark" : " light");
+            QWidget host;
+            auto* icon = new ConditionIconLabel(kSide, &host);
+            icon->holdReach();
+            icon->move(5, 5);
+            icon->resize(icon->sizeHint());
+            host.resize(kSide + 10, icon->height() + 10);
+            icon->set(condition, true, 1); // as a screen of ratio 1 shows it
+            for (const double ratio : { 2.0, 1.0 }) {
+                const QImage drawn = ChartPixels::render(host, ratio);
+                ChartPixels::keep(drawn, "label icon " + name + " x" + std::to_string(int(ratio)));
+                QImage vector(drawn.size(), QImage::Format_ARGB32);
+                vector.setDevicePixelRatio(ratio);
+                vector.fill(QApplication::palette().color(QPalette::Window));
+                {
+                    QPainter painter(&vector);
+                    painter.drawImage(QPointF(5, 5),
+                        Icon::reachingImage(condition, kSide, WeatherConditionIconStyle::rich(), true, ratio));
+                }
+                EXPECT_LE(largestDifference(drawn, vector), 8) << name << " at " << ratio;
+                EXPECT_EQ(icon->pixmap().devicePixelRatio(), ratio) << name;
+            }
+        }
+    }
+}
+
 TEST(WeatherConditionIcon, ShadowsAreBlurredOncePerElementSizeAndPalette)
 {
     const int before = Icon::shadowsBlurred();
