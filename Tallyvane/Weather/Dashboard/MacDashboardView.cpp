@@ -25,7 +25,7 @@
 #include "Tallyvane/Weather/Dashboard/MacPopoverHourly.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverTrend.h"
 #include "Tallyvane/Weather/WeatherStore.h"
-#include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
+#include "Tallyvane/Weather/Widgets/ConditionIconLabel.h"
 
 namespace tallyvane {
 
@@ -64,10 +64,8 @@ MacDashboardView::MacDashboardView(std::function<void()> openSettings, WeatherSt
     auto* header = new QHBoxLayout;
     header->setContentsMargins(14, 10, 14, 10);
     header->setSpacing(10);
-    auto* icon = new QLabel(this);
-    icon->setFixedSize(24, 24);
-    WeatherConditionIcon::showOn(
-        *icon, WeatherCondition::partlyCloudy, 24, WeatherConditionIconStyle::rich(), true, devicePixelRatioF());
+    auto* icon = new ConditionIconLabel(24, this);
+    icon->set(WeatherCondition::partlyCloudy, true, devicePixelRatioF());
     header->addWidget(icon);
     auto* title = TextStyles::plainLabel(QStringLiteral("Cloudwick"), this);
     title->setFont(TextStyles::font(TextStyle::headline));
