@@ -76,16 +76,8 @@ stop_program() {
   ((status == 0)) || fail "SIGTERM ended the program with status $status"
 }
 
-# field <name>: the field of the newest bandwidth item.
-field() {
-  /usr/bin/python3 - "$work/items.json" "$1" <<'PY'
-import json, sys
-items = [i for i in json.load(open(sys.argv[1])).values() if i.get("ToolTipTitle", "").startswith("Trafficor")]
-if not items:
-    sys.exit(1)
-print(items[-1][sys.argv[2]])
-PY
-}
+# field <name>: the field of the running program's bandwidth item.
+field() { status_item_field Trafficor "$1" "$app"; }
 tooltip() { field ToolTipTitle; }
 three_lines() { tooltip | tr '\n' '|' | grep -Eq '^Trafficor\|↓ [0-9.]+ [KMG]?B/s\|↑ [0-9.]+ [KMG]?B/s\|$'; }
 # picture <png>: "width height inked-pixels" of a pixmap the watcher kept.
@@ -149,14 +141,16 @@ ip netns exec "$client" curl -s -o /dev/null --limit-rate 2M --max-time 120 http
 download=$!
 pids+=($download)
 # rows_shown: the blue of an application row's share bar, right of the names in the list's band
-# of the open dropdown (the chart above it has the same blue).
+# of the open dropdown (the chart above it has the same blue). The bar is one flat colour, matched
+# closely: the list's range picker in that band has its selected segment in a paler blue, which a
+# loose match counts as a row while the list is still empty.
 rows_shown() {
   import -window "$(dropdown)" "$work/dropdown.png"
   local height
   height=$(identify -format %h "$work/dropdown.png")
   local blue
   blue=$(convert "$work/dropdown.png" -crop "110x$((height * 19 / 100))+150+$((height * 66 / 100))" +repage \
-    -fuzz 15% -fill '#FF00FF' -opaque '#006AC3' -fuzz 0 -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' \
+    -fuzz 5% -fill '#FF00FF' -opaque '#006AC3' -fuzz 0 -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' \
     -format '%[fx:round(mean*w*h)]' info:)
   ((blue > 20))
 }

@@ -125,15 +125,23 @@ private_page_run() {
   private_stage "$@"
 }
 
-# status_item_field <tooltip prefix> <name>: the field of the newest item in $work/items.json (written
-# by status-notifier-watcher.py) whose tooltip title starts with the prefix; fails without one.
+# status_item_field <tooltip prefix> <name> [<pid>]: the field of the newest item in $work/items.json
+# (written by status-notifier-watcher.py) whose tooltip title starts with the prefix; fails without
+# one. With a pid, only that program's items count (their bus names carry it): the watcher keeps the
+# items of a program that ended, and may still write them out after the next program started.
 status_item_field() {
-  /usr/bin/python3 - "$work/items.json" "$1" "$2" <<'PY'
+  /usr/bin/python3 - "$work/items.json" "$1" "$2" "${3:-}" <<'PY'
 import json, sys
-items = [i for i in json.load(open(sys.argv[1])).values() if i.get("ToolTipTitle", "").startswith(sys.argv[2])]
+report, prefix, name, pid = sys.argv[1:5]
+owner = f"org.kde.StatusNotifierItem-{pid}-"
+items = [
+    i
+    for i in json.load(open(report)).values()
+    if i.get("ToolTipTitle", "").startswith(prefix) and (not pid or i["bus"].startswith(owner))
+]
 if not items:
     sys.exit(1)
-print(items[-1][sys.argv[3]])
+print(items[-1][name])
 PY
 }
 
