@@ -73,25 +73,27 @@ private_cleanup() {
   local pid running
   running=" $(jobs -pr | tr '\n' ' ') "
   for pid in "${pids[@]}"; do [[ $running != *" $pid "* ]] || kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do [[ $running != *" $pid "* ]] || end_child "$pid"; done
+  for pid in "${pids[@]}"; do [[ $running != *" $pid "* ]] || end_child "$pid" || true; done
   [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
 }
 
-# end_child <pid>: waits up to 20 s for a child sent SIGTERM to end. One still running then is
-# described (each thread's name, state and kernel wait channel) and killed, so a hung program fails
-# its test with that description instead of running into the test's timeout.
+# end_child <pid> [<seconds>]: waits up to 20 s (or the seconds given) for a child sent SIGTERM to
+# end, and returns its exit status. One still running then is described (each thread's name, state
+# and kernel wait channel) and killed, so a hung program fails its test with that description
+# instead of running into the test's timeout.
 end_child() {
-  local pid=$1 deadline=$((SECONDS + 20)) task
+  local pid=$1 seconds=${2:-20} task
+  local deadline=$((SECONDS + seconds))
   state() { sed 's/.*) //' "$1/stat" 2>/dev/null | cut -d' ' -f1; }
   while kill -0 "$pid" 2>/dev/null && [[ $(state "/proc/$pid") != Z ]] && ((SECONDS < deadline)); do sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null && [[ $(state "/proc/$pid") != Z ]]; then
-    echo "process $pid ($(cat "/proc/$pid/comm" 2>/dev/null)) did not end within 20 s of SIGTERM; its threads:" >&2
+    echo "process $pid ($(cat "/proc/$pid/comm" 2>/dev/null)) did not end within $seconds s of SIGTERM; its threads:" >&2
     for task in /proc/"$pid"/task/*; do
       echo "  $(cat "$task/comm" 2>/dev/null): state $(state "$task"), waiting in $(cat "$task/wchan" 2>/dev/null)" >&2
     done
     kill -KILL "$pid" 2>/dev/null || true
   fi
-  wait "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null
 }
 
 # private_stage <name> <label> [WIDTHxHEIGHT] [system]: the whole stage of a desktop test: a private
