@@ -132,6 +132,15 @@ read -r width height inked < <(picture "$artefacts/bandwidth-item.png")
 cmp -s "$artefacts/bandwidth-item.png" "$artefacts/bandwidth-paused.png" && fail "live: the face shows the pause sign"
 echo "live: ${width}x$height face, $inked inked pixels; tooltip $(tooltip | paste -sd'/')"
 
+# The main window opens with the program and takes the focus once the window manager maps it, on a
+# loaded machine well after the item is up: a dropdown opened before that can lose the focus to it
+# and close, so the item is activated once the focus has settled there.
+main_window_active() {
+  local window
+  window=$(xdotool search --onlyvisible --name '^Tallyvane$' | head -n1)
+  [[ -n $window && $(xdotool getactivewindow) == "$window" ]]
+}
+wait_for 120 main_window_active || fail "the main window did not open and take the focus"
 xdotool mousemove 1100 30
 call_item Activate || fail "the item did not take Activate"
 wait_for 90 dropdown || fail "Activate did not open the bandwidth dropdown"
