@@ -41,18 +41,20 @@ ip -n "$server" link set tvbw-s$$ up
 
 mkdir -m 0700 "$work/pictures" "$work/served"
 
-# 200 MB served from the server namespace; the client fetches it at a limited rate.
-head -c 200000000 /dev/zero >"$work/served/file"
+# 2 GB served from the server namespace; the client fetches it at a limited rate, for longer than
+# every wait below may take together. The file is sparse: written out, it would be disk writes that
+# each parallel run waits for.
+truncate -s 2000000000 "$work/served/file"
 ip netns exec "$server" /usr/bin/python3 -m http.server --bind 10.79.0.2 8080 --directory "$work/served" \
   >"$work/server.log" 2>&1 &
 pids+=($!)
 served() { ip netns exec "$client" curl -s -o /dev/null -r 0-9 http://10.79.0.2:8080/file; }
-wait_for 30 served || fail "the download server did not start"
+wait_for 120 served || fail "the download server did not start"
 
 /usr/bin/python3 "$here/status-notifier-watcher.py" "$work/items.json" "$work/pictures" 2>"$work/watcher.log" &
 pids+=($!)
 watcher_up() { gdbus introspect --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher; }
-wait_for 30 watcher_up || fail "the watcher did not start"
+wait_for 120 watcher_up || fail "the watcher did not start"
 
 # defaults <collect>: only the bandwidth item shown, per-app traffic on.
 defaults() {
@@ -69,23 +71,17 @@ start_program() {
   app=$!
   pids+=($app)
 }
+# stop_program: SIGTERM, after which the program must end on its own with status 0; a loaded
+# machine may take a while to save and join its threads, a hung program is described.
 stop_program() {
   kill -TERM "$app"
   local status=0
-  wait "$app" || status=$?
+  end_child "$app" 120 || status=$?
   ((status == 0)) || fail "SIGTERM ended the program with status $status"
 }
 
-# field <name>: the field of the newest bandwidth item.
-field() {
-  /usr/bin/python3 - "$work/items.json" "$1" <<'PY'
-import json, sys
-items = [i for i in json.load(open(sys.argv[1])).values() if i.get("ToolTipTitle", "").startswith("Trafficor")]
-if not items:
-    sys.exit(1)
-print(items[-1][sys.argv[2]])
-PY
-}
+# field <name>: the field of the running program's bandwidth item.
+field() { status_item_field Trafficor "$1" "$app"; }
 tooltip() { field ToolTipTitle; }
 three_lines() { tooltip | tr '\n' '|' | grep -Eq '^Trafficor\|↓ [0-9.]+ [KMG]?B/s\|↑ [0-9.]+ [KMG]?B/s\|$'; }
 # picture <png>: "width height inked-pixels" of a pixmap the watcher kept.
@@ -136,27 +132,38 @@ read -r width height inked < <(picture "$artefacts/bandwidth-item.png")
 cmp -s "$artefacts/bandwidth-item.png" "$artefacts/bandwidth-paused.png" && fail "live: the face shows the pause sign"
 echo "live: ${width}x$height face, $inked inked pixels; tooltip $(tooltip | paste -sd'/')"
 
+# The main window opens with the program and takes the focus once the window manager maps it, on a
+# loaded machine well after the item is up: a dropdown opened before that can lose the focus to it
+# and close, so the item is activated once the focus has settled there.
+main_window_active() {
+  local window
+  window=$(xdotool search --onlyvisible --name '^Tallyvane$' | head -n1)
+  [[ -n $window && $(xdotool getactivewindow) == "$window" ]]
+}
+wait_for 120 main_window_active || fail "the main window did not open and take the focus"
 xdotool mousemove 1100 30
-call_item Activate
-wait_for 30 dropdown || fail "Activate did not open the bandwidth dropdown"
+call_item Activate || fail "the item did not take Activate"
+wait_for 90 dropdown || fail "Activate did not open the bandwidth dropdown"
 dropdown_width=$(xwininfo -id "$(dropdown)" | awk '/Width:/ {print $2}')
 ((dropdown_width == 320)) || fail "the bandwidth dropdown is $dropdown_width px wide"
 shot bandwidth-dropdown-idle
 
 # A download of about 2 MB/s, made in the program's own namespace; it runs until the program has
 # stopped, so the last samples still see it.
-ip netns exec "$client" curl -s -o /dev/null --limit-rate 2M --max-time 120 http://10.79.0.2:8080/file &
+ip netns exec "$client" curl -s -o /dev/null --limit-rate 2M --max-time 300 http://10.79.0.2:8080/file &
 download=$!
 pids+=($download)
 # rows_shown: the blue of an application row's share bar, right of the names in the list's band
-# of the open dropdown (the chart above it has the same blue).
+# of the open dropdown (the chart above it has the same blue). The bar is one flat colour, matched
+# closely: the list's range picker in that band has its selected segment in a paler blue, which a
+# loose match counts as a row while the list is still empty.
 rows_shown() {
   import -window "$(dropdown)" "$work/dropdown.png"
   local height
   height=$(identify -format %h "$work/dropdown.png")
   local blue
   blue=$(convert "$work/dropdown.png" -crop "110x$((height * 19 / 100))+150+$((height * 66 / 100))" +repage \
-    -fuzz 15% -fill '#FF00FF' -opaque '#006AC3' -fuzz 0 -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' \
+    -fuzz 5% -fill '#FF00FF' -opaque '#006AC3' -fuzz 0 -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' \
     -format '%[fx:round(mean*w*h)]' info:)
   ((blue > 20))
 }

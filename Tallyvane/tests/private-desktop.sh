@@ -73,25 +73,27 @@ private_cleanup() {
   local pid running
   running=" $(jobs -pr | tr '\n' ' ') "
   for pid in "${pids[@]}"; do [[ $running != *" $pid "* ]] || kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do [[ $running != *" $pid "* ]] || end_child "$pid"; done
+  for pid in "${pids[@]}"; do [[ $running != *" $pid "* ]] || end_child "$pid" || true; done
   [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
 }
 
-# end_child <pid>: waits up to 20 s for a child sent SIGTERM to end. One still running then is
-# described (each thread's name, state and kernel wait channel) and killed, so a hung program fails
-# its test with that description instead of running into the test's timeout.
+# end_child <pid> [<seconds>]: waits up to 20 s (or the seconds given) for a child sent SIGTERM to
+# end, and returns its exit status. One still running then is described (each thread's name, state
+# and kernel wait channel) and killed, so a hung program fails its test with that description
+# instead of running into the test's timeout.
 end_child() {
-  local pid=$1 deadline=$((SECONDS + 20)) task
+  local pid=$1 seconds=${2:-20} task
+  local deadline=$((SECONDS + seconds))
   state() { sed 's/.*) //' "$1/stat" 2>/dev/null | cut -d' ' -f1; }
   while kill -0 "$pid" 2>/dev/null && [[ $(state "/proc/$pid") != Z ]] && ((SECONDS < deadline)); do sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null && [[ $(state "/proc/$pid") != Z ]]; then
-    echo "process $pid ($(cat "/proc/$pid/comm" 2>/dev/null)) did not end within 20 s of SIGTERM; its threads:" >&2
+    echo "process $pid ($(cat "/proc/$pid/comm" 2>/dev/null)) did not end within $seconds s of SIGTERM; its threads:" >&2
     for task in /proc/"$pid"/task/*; do
       echo "  $(cat "$task/comm" 2>/dev/null): state $(state "$task"), waiting in $(cat "$task/wchan" 2>/dev/null)" >&2
     done
     kill -KILL "$pid" 2>/dev/null || true
   fi
-  wait "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null
 }
 
 # private_stage <name> <label> [WIDTHxHEIGHT] [system]: the whole stage of a desktop test: a private
@@ -125,15 +127,23 @@ private_page_run() {
   private_stage "$@"
 }
 
-# status_item_field <tooltip prefix> <name>: the field of the newest item in $work/items.json (written
-# by status-notifier-watcher.py) whose tooltip title starts with the prefix; fails without one.
+# status_item_field <tooltip prefix> <name> [<pid>]: the field of the newest item in $work/items.json
+# (written by status-notifier-watcher.py) whose tooltip title starts with the prefix; fails without
+# one. With a pid, only that program's items count (their bus names carry it): the watcher keeps the
+# items of a program that ended, and may still write them out after the next program started.
 status_item_field() {
-  /usr/bin/python3 - "$work/items.json" "$1" "$2" <<'PY'
+  /usr/bin/python3 - "$work/items.json" "$1" "$2" "${3:-}" <<'PY'
 import json, sys
-items = [i for i in json.load(open(sys.argv[1])).values() if i.get("ToolTipTitle", "").startswith(sys.argv[2])]
+report, prefix, name, pid = sys.argv[1:5]
+owner = f"org.kde.StatusNotifierItem-{pid}-"
+items = [
+    i
+    for i in json.load(open(report)).values()
+    if i.get("ToolTipTitle", "").startswith(prefix) and (not pid or i["bus"].startswith(owner))
+]
 if not items:
     sys.exit(1)
-print(items[-1][sys.argv[3]])
+print(items[-1][name])
 PY
 }
 
