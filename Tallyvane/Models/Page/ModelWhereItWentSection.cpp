@@ -224,9 +224,10 @@ int divide(QGridLayout* grid, int row)
 
 constexpr int kColumnSpacing = 8;
 // The chevron's column, and the box the symbol is drawn in: its chevron a third as wide and two
-// thirds as tall as the box, its stroke a twelfth, so about 11 points high and semibold.
+// thirds as tall as the box, its stroke a twelfth: 10 points high and semibold, and turned down
+// still inside the column.
 constexpr int kChevronColumn = 12;
-constexpr int kChevronSymbol = 16;
+constexpr int kChevronSymbol = 15;
 
 // A session under an open project, across the table's columns: its label from 26 points in, then
 // its turns and models, and its tokens under the Tokens column with the Share column left bare.
