@@ -176,6 +176,10 @@ TEST_F(WhereItWentTest, WeekNoteUsesOnlyTheNewestCycleThatReachedTenPercent)
     // Without tokens in that cycle: no per-percent line, although the cycle peaking at 40 would qualify.
     ledger.buckets.erase(LocalUsageLedger::bucketKey(hourNumber(kNow) - 24 * 20, "api", "m", "old"));
     EXPECT_EQ(content().largestSessionText(), "Largest session: api · 3.4M");
+    // 9,999 tokens at a peak of 10 are 999.9 per percent, cut to 999 (rounded, it would read 1K).
+    add(24 * 20, "api", "m", "old", 9'999);
+    EXPECT_TRUE(content().largestSessionText().value_or("").starts_with("≈999 tokens per 1% of week\n"))
+        << content().largestSessionText().value_or("");
     ledger.buckets.clear();
     insights.past.clear();
     EXPECT_FALSE(content().largestSessionText());
