@@ -214,4 +214,20 @@ QImage tinted(std::string_view name, QSizeF size, qreal pixelRatio, const QColor
     return image;
 }
 
+QImage themedTinted(std::string_view name, QSizeF size, qreal pixelRatio, const QColor& color)
+{
+    const Symbol* symbol = find(name);
+    if (!symbol || !symbol->themeName || !QIcon::hasThemeIcon(QString::fromUtf8(symbol->themeName)))
+        return tinted(name, size, pixelRatio, color);
+    // A theme's symbolic icon comes in its own grey: its shape is kept, the colour is ours.
+    QImage image = QIcon::fromTheme(QString::fromUtf8(symbol->themeName))
+                       .pixmap(size.toSize(), pixelRatio)
+                       .toImage()
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+    return image;
+}
+
 } // namespace tallyvane::Symbols

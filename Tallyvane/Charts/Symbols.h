@@ -21,4 +21,8 @@ QIcon icon(std::string_view name);
 // an unknown name.
 QImage tinted(std::string_view name, QSizeF size, qreal pixelRatio, const QColor& color);
 
+// The symbol as `icon` chooses it, drawn at `size` in `color`: the theme icon's shape where the
+// theme has one, else our own drawing at that very size (a scaled-down icon blurs a thin stroke).
+QImage themedTinted(std::string_view name, QSizeF size, qreal pixelRatio, const QColor& color);
+
 } // namespace tallyvane::Symbols

@@ -385,6 +385,12 @@ void LocalUsageStore::grantFolder(LocalUsageTool tool, const std::filesystem::pa
     emit changed();
 }
 
+void LocalUsageStore::chooseFolder(LocalUsageTool tool, const FolderQuestion& ask)
+{
+    if (const auto folder = ask(); folder && !folder->empty())
+        grantFolder(tool, *folder);
+}
+
 void LocalUsageStore::stopReading(LocalUsageTool tool)
 {
     m_adoptable.erase(tool);

@@ -84,7 +84,8 @@ public:
     const std::map<LocalUsageTool, std::string>& messages() const { return m_messages; }
     // The logs and folders the tool's last scan could not read (skipped, the rest counted).
     const std::vector<std::string>& unreadable(LocalUsageTool tool) const;
-    const std::filesystem::path& home() const { return m_services.home; }
+    // The user's real home folder: dialogs start below it, views write it as "~".
+    const std::filesystem::path& homeDirectory() const { return m_services.home; }
 
     // Scans every granted tool without a ledger or whose last scan is at least `maxAgeSeconds` old.
     void refresh(double maxAgeSeconds = 0);
@@ -102,6 +103,10 @@ public:
     // first grant of a tool that had none at the start takes up the cache kept for it instead,
     // when the logs it counted lie in that folder, and scans on from it.
     void grantFolder(LocalUsageTool tool, const std::filesystem::path& folder);
+    // The window's folder dialog for the tool's log folder; none when the user cancels.
+    using FolderQuestion = std::function<std::optional<std::filesystem::path>()>;
+    // Asks for the tool's log folder and grants the answer; a cancel changes nothing.
+    void chooseFolder(LocalUsageTool tool, const FolderQuestion& ask);
     // Removes the grant, the ledger, the message and the cache file; a running scan is dropped.
     void stopReading(LocalUsageTool tool);
 

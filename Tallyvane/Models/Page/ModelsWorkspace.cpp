@@ -12,9 +12,9 @@
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Models/Page/AllowanceCsv.h"
 #include "Tallyvane/Models/Page/ModelProviderPage.h"
+#include "Tallyvane/Models/Page/ModelWhereItWent.h"
+#include "Tallyvane/Models/Page/ModelWhereItWentSection.h"
 #include "Tallyvane/Models/Page/ModelsSummaryPage.h"
-#include "Tallyvane/Models/Page/WhereItWent.h"
-#include "Tallyvane/Models/Page/WhereItWentSection.h"
 #include "Tallyvane/Models/UsageStore.h"
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
 
@@ -43,8 +43,8 @@ ModelsWorkspace::ModelsWorkspace(Services services, QWidget* parent)
     });
     connect(&m_services.local, &LocalUsageStore::changed, this, [this] { m_redraw.request(); });
     connect(&m_services.defaults, &DefaultsStore::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(kPageKey) || key == QLatin1String(WhereItWent::kTabKey)
-            || key == QLatin1String(WhereItWent::kDaysKey))
+        if (key == QLatin1String(kPageKey) || key == QLatin1String(ModelWhereItWent::kTabKey)
+            || key == QLatin1String(ModelWhereItWent::kDaysKey))
             m_redraw.request();
     });
     redraw();
@@ -122,10 +122,11 @@ void ModelsWorkspace::redraw()
                 shown = &insights;
     if (shown) {
         const auto whereItWent = [&](LocalUsageTool tool, const ModelInsights& insights) {
-            return WhereItWentSection::section(
-                { tool, WhereItWentSection::Reading::of(tool, m_services.local, m_services.defaults), insights, context,
-                    m_services.defaults, m_expanded, [this] { m_redraw.request(); },
-                    [this, tool](const std::string& folder) { m_services.local.grantFolder(tool, folder); } });
+            return ModelWhereItWentSection::section(
+                { tool, ModelWhereItWentSection::Reading::of(tool, m_services.local, m_services.defaults), insights,
+                    context, m_services.defaults, m_expanded, [this] { m_redraw.request(); },
+                    [this, tool](
+                        const LocalUsageStore::FolderQuestion& ask) { m_services.local.chooseFolder(tool, ask); } });
         };
         const auto foot = [&](const ModelInsights& insights) {
             // The page is filled again only for the same provider, whose foot takes the new readings in place.

@@ -26,9 +26,8 @@ QLabel* footnoteLabel(const QString& text, QWidget* parent)
 
 QString LocalUsageSettings::chooseTitle(LocalUsageTool tool)
 {
-    return TextStyles::plainButtonText(QStringLiteral("Choose ") + QString::fromUtf8(defaultFolder(tool).data(),
-                                           qsizetype(defaultFolder(tool).size()))
-        + QStringLiteral("…"));
+    return TextStyles::plainButtonText(QStringLiteral("Choose ")
+        + QString::fromUtf8(defaultFolder(tool).data(), qsizetype(defaultFolder(tool).size())) + QStringLiteral("…"));
 }
 
 LocalUsageSettings::LocalUsageSettings(LocalUsageStore& store, FolderChooser chooser, QWidget* parent)
@@ -37,7 +36,7 @@ LocalUsageSettings::LocalUsageSettings(LocalUsageStore& store, FolderChooser cho
     , m_chooser(std::move(chooser))
 {
     if (!m_chooser)
-        m_chooser = [home = store.home()](LocalUsageTool tool, QWidget* owner) {
+        m_chooser = [home = store.homeDirectory()](LocalUsageTool tool, QWidget* owner) {
             return LocalUsageFolderPicker::choose(tool, home, owner);
         };
     setObjectName(QStringLiteral("localUsageSettings"));
@@ -70,10 +69,8 @@ LocalUsageSettings::LocalUsageSettings(LocalUsageStore& store, FolderChooser cho
         row.message = footnoteLabel({}, section);
         form->addRow(row.message);
         connect(row.stop, &QPushButton::clicked, this, [this, tool] { m_store.stopReading(tool); });
-        connect(row.choose, &QPushButton::clicked, this, [this, tool] {
-            if (const auto folder = m_chooser(tool, window()))
-                m_store.grantFolder(tool, *folder);
-        });
+        connect(row.choose, &QPushButton::clicked, this,
+            [this, tool] { m_store.chooseFolder(tool, [this, tool] { return m_chooser(tool, window()); }); });
         m_rows.emplace(tool, row);
     }
     form->addRow(footnoteLabel(QString::fromUtf8(kFootnote), section));
@@ -93,8 +90,8 @@ void LocalUsageSettings::sync()
         row.notConnected->setVisible(!connected);
         row.choose->setVisible(!connected);
         if (connected)
-            row.folder->setFullText(
-                QString::fromStdString(LocalUsageFolderRules::abbreviatingHome(folder->second, m_store.home())));
+            row.folder->setFullText(QString::fromStdString(
+                LocalUsageFolderRules::abbreviatingHome(folder->second, m_store.homeDirectory())));
         const auto message = m_store.messages().find(tool);
         row.message->setVisible(message != m_store.messages().end());
         row.message->setText(message != m_store.messages().end() ? QString::fromStdString(message->second) : QString());

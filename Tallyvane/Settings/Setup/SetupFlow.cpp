@@ -11,7 +11,7 @@
 
 #include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
-#include "Tallyvane/Kit/ReadableAccent.h"
+#include "Tallyvane/Kit/ProminentButton.h"
 #include "Tallyvane/Settings/Setup/FinishStep.h"
 #include "Tallyvane/Settings/Setup/KeysStep.h"
 #include "Tallyvane/Settings/Setup/ModelsStep.h"
@@ -38,7 +38,7 @@ SetupFlow::SetupFlow(Services services, std::function<void()> done, SetupStep st
     , m_segments(new QHBoxLayout(m_indicator))
     , m_back(new QPushButton(QStringLiteral("Back"), this))
     , m_skip(new QPushButton(QStringLiteral("Skip"), this))
-    , m_primary(new QPushButton(this))
+    , m_primary(new ProminentButton(QString(), this))
 {
     setFixedSize(640, 600);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -54,10 +54,8 @@ SetupFlow::SetupFlow(Services services, std::function<void()> done, SetupStep st
     bar->addStretch(1);
     bar->addWidget(m_skip);
     bar->addWidget(m_primary);
-    m_primary->setDefault(true);
     m_primary->setAutoDefault(true);
     m_primary->setObjectName(QStringLiteral("setupPrimary"));
-    stylePrimary();
     m_primary->setFixedHeight(m_back->sizeHint().height()); // as tall as its neighbours
     m_layout->addWidget(divider);
     m_layout->addLayout(bar);
@@ -158,26 +156,6 @@ void SetupFlow::goForward()
 {
     if (const auto next = SetupSteps::fromRawValue(int(m_step) + 1))
         show(*next);
-}
-
-// The prominent style: filled with the accent colour, its label in the colour drawn on it. A
-// theme's highlight under its highlighted text is often below 4.5:1 (a mid blue under white), so
-// both come as the chosen segments have them; a palette change styles the button again.
-void SetupFlow::stylePrimary()
-{
-    const auto accent = readableAccent(palette(), QPalette::Active);
-    m_primary->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %1; border-radius: 5px;"
-                       " padding: 4px 16px; }"
-                       "QPushButton:pressed { border-color: palette(shadow); }")
-            .arg(accent.fill.name(), accent.text.name()));
-}
-
-void SetupFlow::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        stylePrimary();
 }
 
 void SetupFlow::keyPressEvent(QKeyEvent* event)

@@ -55,11 +55,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    // Fills the primary button with the palette's accent, made readable under its label.
-    void stylePrimary();
     void show(SetupStep step);
     QWidget* makeStep(SetupStep step);
     void rebuildIndicator();

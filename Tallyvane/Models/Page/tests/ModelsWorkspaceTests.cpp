@@ -30,8 +30,8 @@
 #include "Tallyvane/Models/Page/AllowanceCsv.h"
 #include "Tallyvane/Models/Page/CycleChartViews.h"
 #include "Tallyvane/Models/Page/ModelUsageHeatmap.h"
+#include "Tallyvane/Models/Page/ModelWhereItWent.h"
 #include "Tallyvane/Models/Page/ModelsWorkspace.h"
-#include "Tallyvane/Models/Page/WhereItWent.h"
 #include "Tallyvane/Models/Plots/ModelReadingDetailsView.h"
 #include "Tallyvane/Models/tests/UsageStoreFixture.h"
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
@@ -383,14 +383,14 @@ TEST_F(ModelsWorkspaceTest, WhereItWentFollowsTheStoredBreakdownPeriodAndOpenRow
     EXPECT_TRUE(shows("Project folder"));
     EXPECT_TRUE(shows("api"));
     EXPECT_TRUE(shows("web"));
-    m_defaults->set(WhereItWent::kTabKey, { std::string("models") });
+    m_defaults->set(ModelWhereItWent::kTabKey, { std::string("models") });
     drainEvents();
     EXPECT_TRUE(shows("Model"));
     EXPECT_FALSE(shows("Project folder"));
     EXPECT_TRUE(shows("gpt-6-mini"));
     // A stored period far beyond ten years reads as ten years: the whole ledger, no overflow.
-    m_defaults->set(WhereItWent::kDaysKey, { 1e300 });
-    m_defaults->set(WhereItWent::kTabKey, { std::string("projects") });
+    m_defaults->set(ModelWhereItWent::kDaysKey, { 1e300 });
+    m_defaults->set(ModelWhereItWent::kTabKey, { std::string("projects") });
     drainEvents();
     EXPECT_TRUE(shows("api"));
 

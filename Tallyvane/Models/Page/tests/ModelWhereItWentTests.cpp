@@ -13,15 +13,19 @@
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
 
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Charts/ColourContrast.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/ElidedLabel.h"
+#include "Tallyvane/Kit/ReadableAccent.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
-#include "Tallyvane/Models/Page/WhereItWent.h"
-#include "Tallyvane/Models/Page/WhereItWentSection.h"
+#include "Tallyvane/Models/Page/ModelWhereItWent.h"
+#include "Tallyvane/Models/Page/ModelWhereItWentSection.h"
 #include "Tallyvane/Models/Page/tests/ModelPageTestSupport.h"
 
 namespace tallyvane {
@@ -46,23 +50,31 @@ protected:
         entry.start = dateFromUnixSeconds(double(hour) * kHour);
         entry.end = entry.start;
     }
-    WhereItWent content(int days = 7)
+    ModelWhereItWent content(int days = 7)
     {
         index.emplace(ledger);
-        return { LocalUsageTool::codex, *index, kNow, days };
+        ModelWhereItWent where(LocalUsageTool::codex, insights, *index);
+        where.days = days;
+        return where;
     }
 
     LocalUsageLedger ledger { LocalUsageTool::codex };
     std::optional<LocalUsageHourIndex> index;
+    ModelInsights insights = [] {
+        ModelInsights made;
+        made.now = kNow;
+        made.kind = ModelKind::codex();
+        return made;
+    }();
 };
 
 TEST_F(WhereItWentTest, StoredPeriodIsKeptWithinTenYears)
 {
     for (const auto& [stored, days] : std::vector<std::pair<std::optional<double>, int>> {
              { std::nullopt, 7 }, { 30, 30 }, { 14.9, 14 }, { 0, 1 }, { -5, 1 }, { 1e300, 3650 }, { std::nan(""), 7 } })
-        EXPECT_EQ(WhereItWent::periodDays(stored), days) << (stored ? *stored : -1);
+        EXPECT_EQ(ModelWhereItWent::periodDays(stored), days) << (stored ? *stored : -1);
     // The largest period still starts at a real date, ten years back.
-    EXPECT_EQ(content(WhereItWent::periodDays(1e300)).periodStart(), kNow - Seconds(3650 * 86'400.0));
+    EXPECT_EQ(content(ModelWhereItWent::periodDays(1e300)).periodStart(), kNow - Seconds(3650 * 86'400.0));
 }
 
 TEST_F(WhereItWentTest, ProjectsAreCutAtTwelveWithSharesOfAllAndModelsAreAllListed)
@@ -85,9 +97,8 @@ TEST_F(WhereItWentTest, ProjectsAreCutAtTwelveWithSharesOfAllAndModelsAreAllList
     EXPECT_EQ(models.back().bar, 0);
 
     EXPECT_EQ(content(30).shareRows(true).front().name, "old");
-    auto later = content();
-    later.now = kNow + Seconds(20 * 86'400.0);
-    EXPECT_TRUE(later.shareRows(true).empty());
+    insights.now = kNow + Seconds(20 * 86'400.0);
+    EXPECT_TRUE(content().shareRows(true).empty());
 }
 
 TEST_F(WhereItWentTest, SessionsOfTheTableAndOfAnOpenProject)
@@ -113,7 +124,7 @@ TEST_F(WhereItWentTest, ProjectNamesFromTheLogsShowTheirControls)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].name, shown);
     EXPECT_EQ(where.sessions(8, rows[0].name).size(), 1u);
-    EXPECT_EQ(where.weekNote({}), "Largest session: " + shown + " · 3.4M");
+    EXPECT_EQ(where.largestSessionText(), "Largest session: " + shown + " · 3.4M");
 }
 
 TEST_F(WhereItWentTest, MixOfThirtyDaysAndAnEmptyMix)
@@ -123,6 +134,26 @@ TEST_F(WhereItWentTest, MixOfThirtyDaysAndAnEmptyMix)
     add(24 * 20, "api", "m", "s", 3000, { 1200, 1000, 800 });
     const auto mix = content(7).mix();
     EXPECT_EQ(mix.legend, (std::vector<std::string> { "Cached context 40%", "New input 33.3%", "Output 26.7%" }));
+}
+
+// The cached share is a whole percent, halves away from zero; the other two are written as C's
+// "%.1f" writes them, which rounds a binary half to even (6.25 reads 6.2).
+TEST_F(WhereItWentTest, MixLegendTextsAreWrittenAsTheirFormatsWriteThem)
+{
+    const struct {
+        LocalTokenMix mix;
+        std::vector<std::string> legend;
+    } cases[] = {
+        { { 13, 1, 2 }, { "Cached context 81%", "New input 6.2%", "Output 12.5%" } },
+        { { 1, 1, 6 }, { "Cached context 13%", "New input 12.5%", "Output 75.0%" } },
+        { { 0, 2, 1 }, { "Cached context 0%", "New input 66.7%", "Output 33.3%" } },
+        { { 1999, 0, 1 }, { "Cached context 100%", "New input 0.0%", "Output 0.1%" } },
+    };
+    for (const auto& [mix, legend] : cases) {
+        ledger.buckets.clear();
+        add(3, "api", "m", "s", mix.total(), mix);
+        EXPECT_EQ(content().mix().legend, legend) << legend.front();
+    }
 }
 
 TEST_F(WhereItWentTest, WeekNoteUsesOnlyTheNewestCycleThatReachedTenPercent)
@@ -138,14 +169,20 @@ TEST_F(WhereItWentTest, WeekNoteUsesOnlyTheNewestCycleThatReachedTenPercent)
     // The cycle that peaked at 10 (the newest at or above 10) holds 12,345,670 tokens, 20 days ago.
     add(24 * 20, "api", "m", "old", 12'345'670);
     add(24 * 27, "api", "m", "older", 99'000'000);
-    auto note = content().weekNote(past({ 40, 10, 8 }));
+    insights.past = past({ 40, 10, 8 });
+    auto note = content().largestSessionText();
     ASSERT_TRUE(note);
     EXPECT_EQ(*note, "≈1.2M tokens per 1% of week\nLargest session: api · 3.4M ≈ 3% of a week");
     // Without tokens in that cycle: no per-percent line, although the cycle peaking at 40 would qualify.
     ledger.buckets.erase(LocalUsageLedger::bucketKey(hourNumber(kNow) - 24 * 20, "api", "m", "old"));
-    EXPECT_EQ(content().weekNote(past({ 40, 10, 8 })), "Largest session: api · 3.4M");
+    EXPECT_EQ(content().largestSessionText(), "Largest session: api · 3.4M");
+    // 9,999 tokens at a peak of 10 are 999.9 per percent, cut to 999 (rounded, it would read 1K).
+    add(24 * 20, "api", "m", "old", 9'999);
+    EXPECT_TRUE(content().largestSessionText().value_or("").starts_with("≈999 tokens per 1% of week\n"))
+        << content().largestSessionText().value_or("");
     ledger.buckets.clear();
-    EXPECT_FALSE(content().weekNote({}));
+    insights.past.clear();
+    EXPECT_FALSE(content().largestSessionText());
 }
 
 TEST_F(WhereItWentTest, SessionLabelsAndTurns)
@@ -153,15 +190,15 @@ TEST_F(WhereItWentTest, SessionLabelsAndTurns)
     const auto format = usFormat();
     LocalSession session { "s", "api", std::nullopt, dateFromUnixSeconds(kCycleStart + 22 * kHour),
         dateFromUnixSeconds(kCycleStart + 23 * kHour), 1, 10, { { "small", 2 }, { "large", 8 } } };
-    EXPECT_EQ(WhereItWent::sessionLabel(session, format), "Mon, Dec 7, 10:00 PM → 11:00 PM");
+    EXPECT_EQ(ModelWhereItWent::sessionLabel(session, format), "Mon, Dec 7, 10:00 PM → 11:00 PM");
     session.end = dateFromUnixSeconds(kCycleStart + 25 * kHour);
     session.branch = "main";
-    EXPECT_EQ(WhereItWent::sessionLabel(session, format), "Mon, Dec 7, 10:00 PM → Tue, Dec 8 · main");
-    EXPECT_EQ(WhereItWent::turnsAndModels(session, format), "1 turn · large, small");
+    EXPECT_EQ(ModelWhereItWent::sessionLabel(session, format), "Mon, Dec 7, 10:00 PM → Tue, Dec 8 · main");
+    EXPECT_EQ(ModelWhereItWent::turnsAndModels(session, format), "1 turn · large, small");
     session.turns = 1204;
-    EXPECT_TRUE(WhereItWent::turnsAndModels(session, format).starts_with("1,204 turns · ")) << "grouped";
+    EXPECT_TRUE(ModelWhereItWent::turnsAndModels(session, format).starts_with("1,204 turns · ")) << "grouped";
     session.turns = 0;
-    EXPECT_TRUE(WhereItWent::turnsAndModels(session, format).starts_with("0 turns · "));
+    EXPECT_TRUE(ModelWhereItWent::turnsAndModels(session, format).starts_with("0 turns · "));
 }
 
 // The section itself over a hand-made ledger, built as the page builds it.
@@ -178,20 +215,21 @@ protected:
         defaults.reset();
         std::filesystem::remove_all(m_root);
     }
-    QWidget* build(WhereItWentSection::Reading reading, WhereItWentSection::FolderChooser choose = {})
+    QWidget* build(ModelWhereItWentSection::Reading reading)
     {
         context.format = usFormat();
         context.width = 1000;
-        insights.now = kNow;
-        insights.kind = ModelKind::codex();
-        WhereItWentSection::Inputs inputs { LocalUsageTool::codex, std::move(reading), insights, context, *defaults,
-            expanded, {}, [this](const std::string& folder) { granted.push_back(folder); }, std::move(choose) };
-        m_built.reset(WhereItWentSection::section(inputs).build());
+        ModelWhereItWentSection::Inputs inputs { LocalUsageTool::codex, std::move(reading), insights, context,
+            *defaults, expanded, {}, [this](const LocalUsageStore::FolderQuestion& ask) {
+                if (const auto folder = ask())
+                    granted.push_back(folder->string());
+            } };
+        m_built.reset(ModelWhereItWentSection::section(inputs).build());
         return m_built.get();
     }
-    WhereItWentSection::Reading grantedReading(const std::string& tab)
+    ModelWhereItWentSection::Reading grantedReading(const std::string& tab)
     {
-        WhereItWentSection::Reading reading;
+        ModelWhereItWentSection::Reading reading;
         reading.granted = true;
         reading.folder = "/home/alice/.codex/sessions";
         reading.home = "/home/alice";
@@ -201,7 +239,7 @@ protected:
     }
     // The section of a granted reading on `tab`, laid out off screen at the page's width.
     QWidget& laidOut(const std::string& tab) { return laidOut(grantedReading(tab)); }
-    QWidget& laidOut(WhereItWentSection::Reading reading)
+    QWidget& laidOut(ModelWhereItWentSection::Reading reading)
     {
         auto* widget = build(std::move(reading));
         widget->resize(1000, 600);
@@ -222,6 +260,30 @@ protected:
         auto* table = m_built->findChild<QWidget*>(QStringLiteral("whereItWentTable"));
         return table ? qobject_cast<QGridLayout*>(table->layout()) : nullptr;
     }
+    // The grant prompt of a section without a folder, laid out off screen: its "Choose" button.
+    QPushButton* shownGrantPrompt()
+    {
+        auto* section = build(ModelWhereItWentSection::Reading {});
+        section->resize(800, 300);
+        section->setAttribute(Qt::WA_DontShowOnScreen);
+        section->show();
+        QApplication::processEvents();
+        for (auto* button : section->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Choose ~/.codex/sessions…"))
+                return button;
+        return nullptr;
+    }
+    // The share rows' bars, top to bottom.
+    std::vector<QWidget*> shareBars() const
+    {
+        std::vector<QWidget*> bars;
+        for (auto* widget : m_built->findChildren<QWidget*>())
+            if (widget->objectName() == QStringLiteral("whereItWentShareBar")
+                || widget->metaObject()->className() == QByteArray("tallyvane::MenuMeterBar"))
+                bars.push_back(widget);
+        std::ranges::sort(bars, {}, [](const QWidget* bar) { return bar->mapToGlobal(QPoint()).y(); });
+        return bars;
+    }
     std::vector<std::string> labels() const
     {
         std::vector<std::string> texts;
@@ -232,7 +294,6 @@ protected:
 
     std::filesystem::path m_root;
     std::unique_ptr<DefaultsStore> defaults;
-    ModelInsights insights;
     ModelPageContext context;
     std::set<std::string> expanded;
     std::vector<std::string> granted;
@@ -241,14 +302,14 @@ protected:
 
 TEST_F(WhereItWentSectionTest, TheHomeIsShownAsTildeOnlyWhereItIsTheFoldersOwnStart)
 {
-    WhereItWentSection::Reading reading;
+    ModelWhereItWentSection::Reading reading;
     reading.folder = "/home/alice/.codex/sessions";
     reading.home = "/home/al";
-    EXPECT_EQ(WhereItWentSection::readingLine(reading), "Reading /home/alice/.codex/sessions");
+    EXPECT_EQ(ModelWhereItWentSection::readingLine(reading), "Reading /home/alice/.codex/sessions");
     reading.home = "/home/alice";
-    EXPECT_EQ(WhereItWentSection::readingLine(reading), "Reading ~/.codex/sessions");
+    EXPECT_EQ(ModelWhereItWentSection::readingLine(reading), "Reading ~/.codex/sessions");
     reading.folder = "/data/home/alice/sessions";
-    EXPECT_EQ(WhereItWentSection::readingLine(reading), "Reading /data/home/alice/sessions");
+    EXPECT_EQ(ModelWhereItWentSection::readingLine(reading), "Reading /data/home/alice/sessions");
     // What the last scan skipped is counted on the same line.
     const struct {
         std::size_t files, folders;
@@ -262,7 +323,8 @@ TEST_F(WhereItWentSectionTest, TheHomeIsShownAsTildeOnlyWhereItIsTheFoldersOwnSt
     for (const auto& [files, folders, said] : skipped) {
         reading.unreadableFiles = files;
         reading.unreadableFolders = folders;
-        EXPECT_EQ(WhereItWentSection::readingLine(reading), std::string("Reading /data/home/alice/sessions") + said);
+        EXPECT_EQ(
+            ModelWhereItWentSection::readingLine(reading), std::string("Reading /data/home/alice/sessions") + said);
     }
 }
 
@@ -522,15 +584,7 @@ TEST_F(WhereItWentSectionTest, TheGrantPromptIsOutlinedByARoundedRectangle)
     for (const auto& look : ChartPixels::kLooks) {
         SCOPED_TRACE(look.name());
         const ChartPixels::AppearanceScope scope(look.appearance);
-        auto* section = build(WhereItWentSection::Reading {});
-        section->resize(800, 300);
-        section->setAttribute(Qt::WA_DontShowOnScreen);
-        section->show();
-        QApplication::processEvents();
-        QPushButton* choose = nullptr;
-        for (auto* button : section->findChildren<QPushButton*>())
-            if (button->text().startsWith(QStringLiteral("Choose")))
-                choose = button;
+        QPushButton* choose = shownGrantPrompt();
         ASSERT_NE(choose, nullptr);
         QWidget& prompt = *choose->parentWidget();
         const QImage image = ChartPixels::render(prompt, look.ratio);
@@ -621,7 +675,7 @@ TEST_F(WhereItWentSectionTest, TheWholeProjectRowOpensIt)
 // prompt's title is semibold.
 TEST_F(WhereItWentSectionTest, ReadingShowsItsIndicatorAndThePromptTitleIsSemibold)
 {
-    WhereItWentSection::Reading reading;
+    ModelWhereItWentSection::Reading reading;
     reading.granted = true;
     reading.scanning = true;
     auto* widget = build(reading);
@@ -632,7 +686,7 @@ TEST_F(WhereItWentSectionTest, ReadingShowsItsIndicatorAndThePromptTitleIsSemibo
     reading.scanning = false;
     EXPECT_EQ(build(reading)->findChild<QProgressBar*>(QStringLiteral("whereItWentScan")), nullptr);
 
-    auto* prompt = build(WhereItWentSection::Reading {});
+    auto* prompt = build(ModelWhereItWentSection::Reading {});
     const auto titles = prompt->findChildren<QLabel*>();
     const auto title = std::ranges::find_if(
         titles, [](const QLabel* label) { return label->text() == QStringLiteral("Projects, sessions and models"); });
@@ -644,7 +698,7 @@ TEST_F(WhereItWentSectionTest, ReadingShowsItsIndicatorAndThePromptTitleIsSemibo
 // tool's usual folder, so ~/.codex can be chosen at all.
 TEST_F(WhereItWentSectionTest, TheGrantPromptUsesTheFolderPickerThatListsHiddenFolders)
 {
-    WhereItWentSection::Reading reading;
+    ModelWhereItWentSection::Reading reading;
     reading.home = m_root.string();
     std::filesystem::create_directories(m_root / ".codex" / "sessions");
     auto* widget = build(reading);
@@ -667,6 +721,180 @@ TEST_F(WhereItWentSectionTest, TheGrantPromptUsesTheFolderPickerThatListsHiddenF
     EXPECT_TRUE(seen);
     ASSERT_EQ(granted.size(), 1u);
     EXPECT_EQ(std::filesystem::path(granted.front()), m_root / ".codex" / "sessions");
+}
+
+// The share row's parts stand 8 points apart; the sessions under an open project start 26 points
+// in, their turns and models end 8 points before their tokens, which line up with the row's.
+TEST_F(WhereItWentSectionTest, ShareRowsAreEightApartAndOpenSessionsStartTwentySixIn)
+{
+    add(1, "api", "gpt-6", "a", 12'000);
+    add(3, "web", "gpt-6", "c", 5'000);
+    expanded.insert("api");
+    laidOut("projects");
+    auto* table = m_built->findChild<QWidget*>(QStringLiteral("whereItWentTable"));
+    ASSERT_NE(table, nullptr);
+    const auto box = [&](const QWidget* widget) { return QRect(widget->mapTo(table, QPoint()), widget->size()); };
+    const auto labelWhere = [&](const std::function<bool(const QString&)>& wanted) -> QLabel* {
+        for (auto* label : table->findChildren<QLabel*>())
+            if (wanted(label->text()))
+                return label;
+        return nullptr;
+    };
+    // The project's tokens, and under it its one session's.
+    std::vector<QLabel*> twelve;
+    for (auto* label : table->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("12K"))
+            twelve.push_back(label);
+    ASSERT_EQ(twelve.size(), 2u);
+    std::ranges::sort(twelve, {}, [&](const QLabel* label) { return box(label).y(); });
+    QLabel* name = labelOf(QStringLiteral("api"));
+    QLabel* tokens = twelve[0];
+    QLabel* share = labelOf(QStringLiteral("71%"));
+    ASSERT_TRUE(name && share);
+    EXPECT_EQ(box(name).left(), 12 + 8) << "after the chevron's 12-point column";
+    EXPECT_EQ(box(share).right() - box(tokens).right(), 44 + 8);
+    const auto bars = shareBars();
+    ASSERT_EQ(bars.size(), 2u);
+    QWidget* bar = bars.front();
+    EXPECT_EQ(box(tokens).right() - 70 - box(bar).right(), 8) << "bar to the Tokens column";
+
+    QLabel* session = labelWhere([](const QString& text) { return text.contains(QStringLiteral("→")); });
+    QLabel* turns = labelWhere([](const QString& text) { return text.contains(QStringLiteral(" turn · ")); });
+    QLabel* sessionTokens = twelve[1];
+    ASSERT_TRUE(session && turns);
+    EXPECT_EQ(box(session).left(), 26);
+    EXPECT_EQ(box(sessionTokens).right(), box(tokens).right()) << "under the Tokens column";
+    EXPECT_EQ(box(sessionTokens).right() - 69 - box(turns).right() - 1, 8) << "turns end before the tokens";
+    EXPECT_GT(box(turns).left(), box(session).right() + 8) << "the free width lies between label and turns";
+    // 5 points above and below the sub-row's texts, then its divider.
+    auto dividers = table->findChildren<QWidget*>(QStringLiteral("whereItWentDivider"));
+    std::ranges::sort(dividers, {}, [](const QWidget* divider) { return divider->y(); });
+    const auto below = std::ranges::find_if(dividers, [&](const QWidget* d) { return d->y() > box(session).bottom(); });
+    ASSERT_NE(below, dividers.end());
+    ASSERT_NE(below, dividers.begin());
+    EXPECT_EQ(box(session).top() - (*std::prev(below))->y() - 1, 5);
+    EXPECT_EQ((*below)->y() - box(session).bottom() - 1, 5);
+}
+
+// The share bar is 6 points high: the top row's fill runs the whole width; a project without
+// tokens still shows 2 points of the provider's colour, on a track in the secondary colour at 12 %.
+TEST_F(WhereItWentSectionTest, ShareBarsFillTheirFractionAndNeverLessThanTwoPoints)
+{
+    add(1, "api", "gpt-6", "a", 12'000);
+    add(2, "zero", "gpt-6", "z", 0);
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        laidOut("projects");
+        const auto bars = shareBars();
+        ASSERT_EQ(bars.size(), 2u);
+        const QColor window = ChartPixels::background(look.appearance);
+        const QColor provider = MeterChartStyle::providerColor(insights.kind.rawValue);
+        const auto near = [](QColor seen, QColor wanted) {
+            return std::abs(seen.red() - wanted.red()) + std::abs(seen.green() - wanted.green())
+                + std::abs(seen.blue() - wanted.blue())
+                <= 12;
+        };
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            QWidget& bar = *bars[i];
+            const QImage image = ChartPixels::render(bar, look.ratio);
+            ChartPixels::keep(image, "where-share-bar " + std::to_string(i) + " " + look.name());
+            const QRect ink = ChartPixels::inkBounds(image, image.rect(), window, 3);
+            EXPECT_NEAR(ink.height(), 6 * look.ratio, 1) << "6 points high";
+            const int middle = ink.center().y();
+            // How far the provider's colour runs from `start` along the bar's middle.
+            const auto filledFrom = [&](int start) {
+                int x = start;
+                while (x < image.width() && near(image.pixelColor(x, middle), provider))
+                    ++x;
+                return x - start;
+            };
+            if (i == 0) {
+                // Past the round end's first soft pixels.
+                const int start = int(2 * look.ratio);
+                EXPECT_GE(filledFrom(start), image.width() - 2 * start) << "the top row is full";
+                continue;
+            }
+            EXPECT_NEAR(filledFrom(0), 2 * look.ratio, 1) << "2 points for no tokens";
+            const QColor track = image.pixelColor(image.width() / 2, middle);
+            EXPECT_NEAR(ChartPixels::opacityOver(track, window, TextStyles::color(Tone::primary)), 0.55 * 0.12, 0.015)
+                << track.name().toStdString();
+        }
+    }
+}
+
+// The chevron is a drawn symbol in the tertiary colour: pointing right while its project is closed,
+// turned down while open; light and dark, 1x and 2x.
+TEST_F(WhereItWentSectionTest, TheProjectChevronIsASymbolTurnedDownWhileOpen)
+{
+    add(1, "api", "gpt-6", "a", 1'000);
+    add(2, "web", "gpt-6", "b", 500);
+    expanded.insert("api");
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        laidOut("projects");
+        for (const auto* text : m_built->findChildren<QLabel*>())
+            EXPECT_FALSE(text->text() == QStringLiteral("›") || text->text() == QStringLiteral("⌄")) << "a glyph";
+        auto chevrons = m_built->findChildren<QWidget*>(QStringLiteral("whereItWentChevron"));
+        ASSERT_EQ(chevrons.size(), 2u);
+        std::ranges::sort(chevrons, {}, [](const QWidget* chevron) { return chevron->mapToGlobal(QPoint()).y(); });
+        const QColor window = ChartPixels::background(look.appearance);
+        for (const bool open : { true, false }) {
+            QWidget& chevron = *chevrons[open ? 0 : 1];
+            EXPECT_EQ(chevron.width(), 12);
+            const QImage image = ChartPixels::render(chevron, look.ratio);
+            ChartPixels::keep(image, std::string("where-chevron ") + (open ? "open " : "closed ") + look.name());
+            const QRect ink = ChartPixels::inkBounds(image, image.rect(), window, 12);
+            ASSERT_FALSE(ink.isEmpty()) << "nothing drawn";
+            EXPECT_GE(std::max(ink.width(), ink.height()), int(5 * look.ratio)) << "a symbol, not a dot";
+            EXPECT_NEAR(ChartPixels::opacityOver(
+                            ChartPixels::strongestInk(image, ink, window), window, TextStyles::color(Tone::primary)),
+                0.3, 0.1)
+                << "tertiary";
+            // The point of the chevron: the furthest ink along its direction lies in the middle of
+            // the other axis.
+            std::optional<QPoint> tip;
+            for (int y = ink.top(); y <= ink.bottom(); ++y)
+                for (int x = ink.left(); x <= ink.right(); ++x)
+                    if (ChartPixels::inked(image, { x, y }, window, 12)
+                        && (!tip || (open ? y > tip->y() : x > tip->x())))
+                        tip = QPoint(x, y);
+            ASSERT_TRUE(tip);
+            if (open) {
+                EXPECT_GT(ink.width(), ink.height()) << "turned down";
+                EXPECT_NEAR(tip->x(), ink.center().x(), ink.width() / 4.0 + 1);
+            } else {
+                EXPECT_GT(ink.height(), ink.width()) << "pointing right";
+                EXPECT_NEAR(tip->y(), ink.center().y(), ink.height() / 4.0 + 1);
+            }
+        }
+    }
+}
+
+// "Choose …" is the prominent button: the default one, filled with the accent colour.
+TEST_F(WhereItWentSectionTest, TheChooseButtonIsProminent)
+{
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        QPushButton* choose = shownGrantPrompt();
+        ASSERT_NE(choose, nullptr);
+        EXPECT_TRUE(choose->isDefault());
+        const QImage image = ChartPixels::render(*choose, look.ratio);
+        ChartPixels::keep(image, "where-choose " + look.name());
+        const QColor fill = readableAccent(choose->parentWidget()->palette(), QPalette::Active).fill;
+        // Beside the label, inside the rounded frame: the accent.
+        for (const QPoint at : { QPoint(int(6 * look.ratio), image.height() / 2),
+                 QPoint(image.width() - int(6 * look.ratio), image.height() / 2) }) {
+            const QColor seen = image.pixelColor(at);
+            EXPECT_LE(std::abs(seen.red() - fill.red()) + std::abs(seen.green() - fill.green())
+                    + std::abs(seen.blue() - fill.blue()),
+                12)
+                << seen.name().toStdString() << " for " << fill.name().toStdString() << " at " << at.x();
+        }
+        EXPECT_GE(contrastRatio(fill, ChartPixels::strongestInk(image, image.rect(), fill)), 4.5) << "its label";
+    }
 }
 
 } // namespace

@@ -1,9 +1,8 @@
-#include "Tallyvane/Models/Page/WhereItWent.h"
-
-#include <fmt/format.h>
+#include "Tallyvane/Models/Page/ModelWhereItWent.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "MeterCore/CountText.h"
 #include "Tallyvane/Models/ModelTexts.h"
@@ -20,9 +19,17 @@ std::string roundedPercent(double fraction)
     return ModelTexts::wholeNumberText(fraction * 100) + "%";
 }
 
+// A figure written by a C format, rounded as that format rounds.
+std::string printed(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
 } // namespace
 
-int WhereItWent::periodDays(std::optional<double> stored)
+int ModelWhereItWent::periodDays(std::optional<double> stored)
 {
     // An unchecked stored value times a day's seconds overflows and starts the period nowhere.
     if (!stored || !std::isfinite(*stored))
@@ -30,12 +37,12 @@ int WhereItWent::periodDays(std::optional<double> stored)
     return int(std::clamp(std::trunc(*stored), 1.0, double(kMaxDays)));
 }
 
-Date WhereItWent::periodStart() const
+Date ModelWhereItWent::periodStart() const
 {
-    return now - Seconds(double(days) * 86'400);
+    return insights.now - Seconds(double(days) * 86'400);
 }
 
-std::vector<WhereItWent::ShareRow> WhereItWent::shareRows(bool projects) const
+std::vector<ModelWhereItWent::ShareRow> ModelWhereItWent::shareRows(bool projects) const
 {
     const auto grouped
         = ledger.groupedBuckets(periodStart(), projects ? &LocalUsageBucket::project : &LocalUsageBucket::model);
@@ -56,7 +63,7 @@ std::vector<WhereItWent::ShareRow> WhereItWent::shareRows(bool projects) const
     return rows;
 }
 
-std::vector<LocalSession> WhereItWent::sessions(std::size_t limit, const std::optional<std::string>& project) const
+std::vector<LocalSession> ModelWhereItWent::sessions(std::size_t limit, const std::optional<std::string>& project) const
 {
     std::vector<LocalSession> result;
     for (auto& session : ledger.sessionsActive(periodStart())) {
@@ -68,21 +75,22 @@ std::vector<LocalSession> WhereItWent::sessions(std::size_t limit, const std::op
     return result;
 }
 
-WhereItWent::Mix WhereItWent::mix() const
+ModelWhereItWent::Mix ModelWhereItWent::mix() const
 {
     Mix mix;
-    mix.tokens = ledger.tokenMix(now - Seconds(kMixSeconds));
+    mix.tokens = ledger.tokenMix(insights.now - Seconds(kMixSeconds));
     const double total = double(std::max<std::int64_t>(mix.tokens.total(), 1));
     mix.cached = double(mix.tokens.cached) / total;
     mix.fresh = double(mix.tokens.fresh) / total;
     mix.output = double(mix.tokens.output) / total;
-    mix.legend = { "Cached context " + roundedPercent(mix.cached), fmt::format("New input {:.1f}%", mix.fresh * 100),
-        fmt::format("Output {:.1f}%", mix.output * 100) };
+    mix.legend = { "Cached context " + roundedPercent(mix.cached), printed("New input %.1f%%", mix.fresh * 100),
+        printed("Output %.1f%%", mix.output * 100) };
     return mix;
 }
 
-std::optional<std::string> WhereItWent::weekNote(const std::vector<AllowanceCycleSummary>& past) const
+std::optional<std::string> ModelWhereItWent::largestSessionText() const
 {
+    const auto& past = insights.past;
     std::vector<std::string> lines;
     std::optional<double> perPercent;
     for (auto cycle = past.rbegin(); cycle != past.rend(); ++cycle) {
@@ -113,12 +121,12 @@ std::optional<std::string> WhereItWent::weekNote(const std::vector<AllowanceCycl
     return note;
 }
 
-std::string WhereItWent::modelName(const std::string& model)
+std::string ModelWhereItWent::modelName(const std::string& model)
 {
     return model == "codex-auto-review" ? model + " · automatic review" : model;
 }
 
-std::string WhereItWent::sessionLabel(const LocalSession& session, const ModelTimeFormat& format)
+std::string ModelWhereItWent::sessionLabel(const LocalSession& session, const ModelTimeFormat& format)
 {
     std::string label = format.weekdayDateTime(session.start) + " → ";
     label += format.daysBetween(session.start, session.end) == 0
@@ -129,7 +137,7 @@ std::string WhereItWent::sessionLabel(const LocalSession& session, const ModelTi
     return label;
 }
 
-std::string WhereItWent::turnsAndModels(const LocalSession& session, const ModelTimeFormat& format)
+std::string ModelWhereItWent::turnsAndModels(const LocalSession& session, const ModelTimeFormat& format)
 {
     std::vector<std::pair<std::string, std::int64_t>> models(session.models.begin(), session.models.end());
     std::ranges::stable_sort(models, [](const auto& a, const auto& b) { return a.second > b.second; });
@@ -140,7 +148,7 @@ std::string WhereItWent::turnsAndModels(const LocalSession& session, const Model
     return text;
 }
 
-std::string WhereItWent::aboutText(LocalUsageTool tool, const std::string& folder)
+std::string ModelWhereItWent::aboutText(LocalUsageTool tool, const std::string& folder)
 {
     return "From " + std::string(displayName(tool)) + "’s own usage log in " + folder
         + ", read-only, on this computer only. Project is the folder a session was started in. Tokens include cached "

@@ -1,4 +1,4 @@
-#include "Tallyvane/Models/Page/WhereItWentSection.h"
+#include "Tallyvane/Models/Page/ModelWhereItWentSection.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -16,19 +16,22 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/ChevronMark.h"
 #include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
+#include "Tallyvane/Kit/ProminentButton.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/ModelTexts.h"
 #include "Tallyvane/Models/Page/LegendSwatch.h"
-#include "Tallyvane/Models/Page/WhereItWent.h"
+#include "Tallyvane/Models/Page/ModelWhereItWent.h"
+#include "Tallyvane/Models/Page/ShareBar.h"
 #include "Tallyvane/ModelsUsage/LocalUsageFolderRules.h"
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
 #include "Tallyvane/ModelsUsage/Widgets/LocalUsageFolderPicker.h"
 
-namespace tallyvane::WhereItWentSection {
+namespace tallyvane::ModelWhereItWentSection {
 
 namespace {
 
@@ -63,14 +66,15 @@ QWidget* accessory(const Inputs& inputs)
     tab->setWidth(250);
     tab->setCurrent(inputs.reading.tab);
     QObject::connect(tab, &SegmentedPicker::picked, row,
-        [&defaults](const std::string& value) { defaults.set(WhereItWent::kTabKey, { value }); });
+        [&defaults](const std::string& value) { defaults.set(ModelWhereItWent::kTabKey, { value }); });
     auto* period = new SegmentedPicker(QStringLiteral("Period"), { { "7", "7 days" }, { "30", "30 days" } }, row);
     // Two short titles: narrower than the style's least button widths.
     period->allowNarrowButtons();
     period->setWidth(140);
     period->setCurrent(std::to_string(inputs.reading.days));
-    QObject::connect(period, &SegmentedPicker::picked, row,
-        [&defaults](const std::string& value) { defaults.set(WhereItWent::kDaysKey, { value == "30" ? 30.0 : 7.0 }); });
+    QObject::connect(period, &SegmentedPicker::picked, row, [&defaults](const std::string& value) {
+        defaults.set(ModelWhereItWent::kDaysKey, { value == "30" ? 30.0 : 7.0 });
+    });
     layout->addWidget(tab);
     layout->addWidget(period);
     return row;
@@ -97,21 +101,13 @@ QWidget* grantPrompt(const Inputs& inputs)
         column->addWidget(warning);
     }
     layout->addWidget(texts, 1);
-    auto* choose
-        = new QPushButton(QString::fromStdString("Choose " + std::string(defaultFolder(inputs.tool)) + "…"), prompt);
-    const LocalUsageTool tool = inputs.tool;
-    auto chooser = inputs.choose;
-    if (!chooser)
-        chooser = [home = inputs.reading.home](LocalUsageTool which, QWidget* parent) -> std::optional<std::string> {
-            if (auto folder = LocalUsageFolderPicker::choose(which, home, parent))
-                return folder->string();
-            return std::nullopt;
-        };
-    QObject::connect(choose, &QPushButton::clicked, choose, [grant = inputs.grant, chooser, tool, choose] {
-        const auto folder = chooser(tool, choose->window());
-        if (folder && !folder->empty() && grant)
-            grant(*folder);
-    });
+    auto* choose = new ProminentButton(
+        QString::fromStdString("Choose " + std::string(defaultFolder(inputs.tool)) + "…"), prompt);
+    QObject::connect(choose, &QPushButton::clicked, choose,
+        [chooseFolder = inputs.chooseFolder, tool = inputs.tool, home = inputs.reading.home, choose] {
+            if (chooseFolder)
+                chooseFolder([&] { return LocalUsageFolderPicker::choose(tool, home, choose->window()); });
+        });
     layout->addWidget(choose);
     return prompt;
 }
@@ -123,10 +119,10 @@ struct WhereFigures {
     bool projects = true;
     // The sessions tab: per session its session, project, turns, tokens and tokens per turn.
     std::vector<std::vector<std::string>> sessionCells;
-    std::vector<WhereItWent::ShareRow> rows; // the projects or models tab
+    std::vector<ModelWhereItWent::ShareRow> rows; // the projects or models tab
     // The sessions listed under each row (session, turns and models, tokens); none for a closed one.
     std::vector<std::optional<std::vector<std::vector<std::string>>>> openSessions;
-    WhereItWent::Mix mix;
+    ModelWhereItWent::Mix mix;
     std::optional<std::string> weekNote;
     std::string reading; // "Reading ~/.codex/sessions"
     bool scanning = false;
@@ -137,13 +133,14 @@ struct WhereFigures {
 
 WhereFigures WhereFigures::of(const Inputs& inputs, const LocalUsageHourIndex& ledger)
 {
-    const WhereItWent content { inputs.tool, ledger, inputs.insights.now, inputs.reading.days };
+    ModelWhereItWent content(inputs.tool, inputs.insights, ledger);
+    content.days = inputs.reading.days;
     const auto& format = inputs.context.format;
     WhereFigures figures;
     figures.sessionsTab = inputs.reading.tab == "sessions";
     if (figures.sessionsTab) {
-        for (const auto& session : content.sessions(WhereItWent::kTableRows))
-            figures.sessionCells.push_back({ WhereItWent::sessionLabel(session, format), session.project,
+        for (const auto& session : content.sessions(ModelWhereItWent::kTableRows))
+            figures.sessionCells.push_back({ ModelWhereItWent::sessionLabel(session, format), session.project,
                 format.locale.toString(qlonglong(session.turns)).toStdString(),
                 ModelTexts::compactTokenCount(session.tokens),
                 ModelTexts::compactTokenCount(session.tokens / std::max<std::int64_t>(session.turns, 1)) });
@@ -155,13 +152,13 @@ WhereFigures WhereFigures::of(const Inputs& inputs, const LocalUsageHourIndex& l
             if (!figures.projects || !inputs.expanded.contains(row.name))
                 continue;
             lines.emplace();
-            for (const auto& session : content.sessions(WhereItWent::kProjectSessions, row.name))
-                lines->push_back({ WhereItWent::sessionLabel(session, format),
-                    WhereItWent::turnsAndModels(session, format), ModelTexts::compactTokenCount(session.tokens) });
+            for (const auto& session : content.sessions(ModelWhereItWent::kProjectSessions, row.name))
+                lines->push_back({ ModelWhereItWent::sessionLabel(session, format),
+                    ModelWhereItWent::turnsAndModels(session, format), ModelTexts::compactTokenCount(session.tokens) });
         }
     }
     figures.mix = content.mix();
-    figures.weekNote = content.weekNote(inputs.insights.past);
+    figures.weekNote = content.largestSessionText();
     figures.reading = readingLine(inputs.reading);
     figures.scanning = inputs.reading.scanning;
     return figures;
@@ -225,6 +222,34 @@ int divide(QGridLayout* grid, int row)
     return row + 1;
 }
 
+constexpr int kColumnSpacing = 8;
+// The chevron's column, and the box the symbol is drawn in: its chevron a third as wide and two
+// thirds as tall as the box, its stroke a twelfth: 10 points high and semibold, and turned down
+// still inside the column.
+constexpr int kChevronColumn = 12;
+constexpr int kChevronSymbol = 15;
+
+// A session under an open project, across the table's columns: its label from 26 points in, then
+// its turns and models, and its tokens under the Tokens column with the Share column left bare.
+QWidget* sessionLine(const std::vector<std::string>& cells, QWidget* table)
+{
+    auto* line = new QWidget(table);
+    line->setObjectName(QStringLiteral("whereItWentSessionLine"));
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(26, 5, 0, 5);
+    row->setSpacing(kColumnSpacing);
+    row->addWidget(whereLabel(cells[0], TextStyle::caption, Tone::secondary, line));
+    row->addStretch(1);
+    row->addWidget(whereLabel(cells[1], TextStyle::caption, Tone::secondary, line));
+    auto* tokens = whereLabel(cells[2], TextStyle::caption, Tone::secondary, line);
+    tokens->setFixedWidth(70);
+    tokens->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(tokens);
+    // A box layout sets no spacing beside a spacer: the gap before the bare column is added here.
+    row->addSpacing(kColumnSpacing + 44);
+    return line;
+}
+
 // The tables are grids, so every column lines up from its caption down, whatever a row's texts.
 QWidget* table(const Inputs& inputs, const WhereFigures& figures)
 {
@@ -232,7 +257,7 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
     box->setObjectName(QStringLiteral("whereItWentTable"));
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(12);
+    grid->setHorizontalSpacing(kColumnSpacing);
     // Rows carry their own padding, so a row's button covers all of it and no gap lies between.
     grid->setVerticalSpacing(0);
     const QColor color = MeterChartStyle::providerColor(inputs.insights.kind.rawValue);
@@ -271,7 +296,8 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
     header(grid, 3, "Tokens", true);
     header(grid, 4, "Share", true);
     grid->setColumnStretch(2, 1);
-    for (const auto& [column, width] : { std::pair(0, projects ? 12 : 0), { 1, 120 }, { 3, 70 }, { 4, 44 } })
+    for (const auto& [column, width] :
+        { std::pair(0, projects ? kChevronColumn : 0), { 1, 120 }, { 3, 70 }, { 4, 44 } })
         grid->setColumnMinimumWidth(column, width);
     int line = divide(grid, 1);
     if (figures.rows.empty())
@@ -279,21 +305,12 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
     for (std::size_t i = 0; i < figures.rows.size(); ++i) {
         const auto& row = figures.rows[i];
         const auto& open = figures.openSessions[i];
-        std::vector<QWidget*> shownCells;
-        if (projects) {
-            auto* chevron = cell(grid, line, 0, open ? "⌄" : "›", TextStyle::caption2, Tone::tertiary, false);
-            chevron->setFont(TextStyles::font(TextStyle::caption2, QFont::DemiBold));
-            shownCells.push_back(chevron);
-        }
-        shownCells.push_back(nameCell(grid, line, 1, row.name, TextStyle::body, 230));
-        shownCells.push_back(new MenuMeterBar(std::max(row.bar, 0.0), color, std::nullopt, 6, box));
-        grid->addWidget(shownCells.back(), line, 2);
-        shownCells.push_back(cell(grid, line, 3, row.tokensText, TextStyle::body, Tone::primary, true));
-        shownCells.push_back(cell(grid, line, 4, row.shareText, TextStyle::body, Tone::secondary, true));
+        QPushButton* toggle = nullptr;
         if (projects) {
             // The whole padded row opens and closes the project: a plain button under its cells,
-            // which let the pointer through to it.
-            auto* toggle = new QPushButton(box);
+            // which let the pointer through to it. Laid out before them: a grid sets the spacing
+            // between two columns from the cells it holds last, and the row's own cells have it.
+            toggle = new QPushButton(box);
             toggle->setObjectName(QStringLiteral("whereItWentRow"));
             toggle->setAccessibleName(QString::fromStdString(row.name));
             // The name lets the pointer through, so the row shows the whole of a cut name.
@@ -303,9 +320,6 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
             toggle->setCursor(Qt::PointingHandCursor);
             toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
             grid->addWidget(toggle, line, 0, 1, 5);
-            toggle->lower();
-            for (auto* shown : shownCells)
-                shown->setAttribute(Qt::WA_TransparentForMouseEvents);
             auto* expanded = &inputs.expanded;
             QObject::connect(toggle, &QPushButton::clicked, box, [expanded, name = row.name, redraw = inputs.redraw] {
                 if (!expanded->erase(name))
@@ -314,16 +328,31 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
                     redraw();
             });
         }
+        std::vector<QWidget*> shownCells;
+        if (projects) {
+            auto* chevron = new ChevronMark(open.has_value(), kChevronSymbol, box);
+            chevron->setObjectName(QStringLiteral("whereItWentChevron"));
+            chevron->setFixedWidth(kChevronColumn);
+            grid->addWidget(chevron, line, 0);
+            shownCells.push_back(chevron);
+        }
+        shownCells.push_back(nameCell(grid, line, 1, row.name, TextStyle::body, 230));
+        shownCells.push_back(new ShareBar(row.bar, color, box));
+        shownCells.back()->setObjectName(QStringLiteral("whereItWentShareBar"));
+        grid->addWidget(shownCells.back(), line, 2, Qt::AlignVCenter);
+        shownCells.push_back(cell(grid, line, 3, row.tokensText, TextStyle::body, Tone::primary, true));
+        shownCells.push_back(cell(grid, line, 4, row.shareText, TextStyle::body, Tone::secondary, true));
+        if (toggle) {
+            toggle->lower();
+            for (auto* shown : shownCells)
+                shown->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
         padRow(grid, line, TextStyle::body, 7);
         line = divide(grid, line + 1);
         if (!open)
             continue;
-        // A project's sessions under it, in the same columns: session, turns and models, tokens.
         for (const auto& cells : *open) {
-            cell(grid, line, 1, cells[0], TextStyle::caption, Tone::secondary, false);
-            cell(grid, line, 2, cells[1], TextStyle::caption, Tone::secondary, false);
-            cell(grid, line, 3, cells[2], TextStyle::caption, Tone::secondary, true);
-            padRow(grid, line, TextStyle::caption, 5);
+            grid->addWidget(sessionLine(cells, box), line, 0, 1, -1);
             line = divide(grid, line + 1);
         }
     }
@@ -385,6 +414,7 @@ QWidget* mixPanel(const Inputs& inputs, const WhereFigures& figures)
     if (figures.weekNote) {
         auto* text = whereLabel(*figures.weekNote, TextStyle::callout, Tone::primary, panel);
         text->setWordWrap(true);
+        text->setContentsMargins(0, 4, 0, 0);
         layout->addWidget(text);
     }
     // While a scan runs, the busy bar beside the line says so. A long folder is cut in its middle,
@@ -440,12 +470,12 @@ Reading Reading::of(LocalUsageTool tool, const LocalUsageStore& local, const Def
         reading.message = message->second;
     const auto folder = local.folders().find(tool);
     reading.folder = folder != local.folders().end() ? folder->second : std::string(defaultFolder(tool));
-    reading.home = local.home().string();
+    reading.home = local.homeDirectory().string();
     for (const auto& path : local.unreadable(tool))
         ++(path.ends_with('/') ? reading.unreadableFolders : reading.unreadableFiles);
     reading.index = local.hourIndex(tool);
-    reading.tab = defaults.text(WhereItWent::kTabKey).value_or("projects");
-    reading.days = WhereItWent::periodDays(defaults.number(WhereItWent::kDaysKey));
+    reading.tab = defaults.text(ModelWhereItWent::kTabKey).value_or("projects");
+    reading.days = ModelWhereItWent::periodDays(defaults.number(ModelWhereItWent::kDaysKey));
     return reading;
 }
 
@@ -499,9 +529,9 @@ SectionColumn::Section section(const Inputs& inputs)
                         1);
                 }
                 return new InsightSection(QStringLiteral("Where it went"), std::nullopt,
-                    QString::fromStdString(WhereItWent::aboutText(inputs.tool, inputs.reading.folder)), content,
+                    QString::fromStdString(ModelWhereItWent::aboutText(inputs.tool, inputs.reading.folder)), content,
                     inputs.reading.granted ? accessory(inputs) : nullptr);
             } };
 }
 
-} // namespace tallyvane::WhereItWentSection
+} // namespace tallyvane::ModelWhereItWentSection

@@ -14,7 +14,7 @@ namespace tallyvane {
 // What the "Where it went" section of the Codex and Claude pages shows of one tool's ledger: tokens
 // by project folder, by model or by session over the last 7 or 30 days, the 30-day token mix and
 // the largest session against the weekly allowance. Plain content, rebuilt on every redraw.
-struct WhereItWent {
+struct ModelWhereItWent {
     static constexpr const char* kTabKey = "window.models.where.tab";
     static constexpr const char* kDaysKey = "window.models.where.days";
     static constexpr int kMaxDays = 3650;
@@ -36,9 +36,18 @@ struct WhereItWent {
         std::vector<std::string> legend; // "Cached context 40%", "New input 33.3%", "Output 26.7%"
     };
 
+    // The period is the view's stored one; it starts as 7 days.
+    ModelWhereItWent(LocalUsageTool which, const ModelInsights& provider, const LocalUsageHourIndex& local)
+        : tool(which)
+        , insights(provider)
+        , ledger(local)
+    {
+    }
+
     LocalUsageTool tool;
+    // Its `now` ends every period, its `past` cycles weigh the largest session.
+    const ModelInsights& insights;
     const LocalUsageHourIndex& ledger;
-    Date now;
     int days = 7;
 
     // The stored period, kept within 1 to 3,650 days (an absent or unreadable one is 7).
@@ -50,7 +59,8 @@ struct WhereItWent {
     // The sessions of the period, largest first: the first `limit`, optionally of one project.
     std::vector<LocalSession> sessions(std::size_t limit, const std::optional<std::string>& project = {}) const;
     Mix mix() const;
-    std::optional<std::string> weekNote(const std::vector<AllowanceCycleSummary>& past) const;
+    // Tokens per 1% of the week and the period's largest session, on up to two lines.
+    std::optional<std::string> largestSessionText() const;
 
     static std::string modelName(const std::string& model);
     static std::string sessionLabel(const LocalSession& session, const ModelTimeFormat& format);

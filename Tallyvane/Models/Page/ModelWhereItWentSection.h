@@ -10,16 +10,16 @@
 
 #include "Tallyvane/Models/Page/ModelPageContext.h"
 #include "Tallyvane/Models/Page/SectionColumn.h"
+#include "Tallyvane/ModelsUsage/LocalUsageStore.h"
 
 namespace tallyvane {
 
 class DefaultsStore;
-class LocalUsageStore;
 
 // The "Where it went" section of the Codex and Claude pages: the grant prompt, the reading state,
 // the store's message, or the tables and token mix of the tool's ledger. The open project rows
 // belong to the caller, so they survive the page's redraws.
-namespace WhereItWentSection {
+namespace ModelWhereItWentSection {
 
 // What the section reads from the local usage store and the defaults at a redraw.
 struct Reading {
@@ -38,9 +38,6 @@ struct Reading {
     static Reading of(LocalUsageTool tool, const LocalUsageStore& local, const DefaultsStore& defaults);
 };
 
-// Asks the user for the tool's log folder; none when cancelled.
-using FolderChooser = std::function<std::optional<std::string>(LocalUsageTool, QWidget* parent)>;
-
 struct Inputs {
     LocalUsageTool tool;
     Reading reading;
@@ -51,10 +48,9 @@ struct Inputs {
     std::set<std::string>& expanded;
     // Rebuilds the page after a row opened or closed.
     std::function<void()> redraw;
-    // Grants the folder the user chose.
-    std::function<void(const std::string&)> grant;
-    // Without one, the settings' folder picker (LocalUsageFolderPicker), hidden folders listed.
-    FolderChooser choose = {};
+    // The store's folder choice for the tool, asking with the settings' folder dialog (hidden
+    // folders listed).
+    std::function<void(const LocalUsageStore::FolderQuestion&)> chooseFolder;
 };
 
 // "Reading ~/.codex/sessions", the home shown as "~" only where it is the folder's own prefix, and
@@ -65,6 +61,6 @@ std::string readingLine(const Reading& reading);
 // inputs' references: build and refresh it while they live.
 SectionColumn::Section section(const Inputs& inputs);
 
-} // namespace WhereItWentSection
+} // namespace ModelWhereItWentSection
 
 } // namespace tallyvane
