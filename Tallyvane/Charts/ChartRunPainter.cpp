@@ -1,6 +1,7 @@
 #include "Tallyvane/Charts/ChartRunPainter.h"
 
 #include <QLineF>
+#include <QTransform>
 #include <QVector>
 
 #include <algorithm>
@@ -148,7 +149,13 @@ void paintSparse(QPainter& painter, const QPolygonF& run, const QPolygonF& base,
         // crosses each row many times: as a polygon, its rows come in more spans than Qt blends
         // without its thread pool, while as columns merged into rectangles they never do.
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.drawRects(ChartColumnFill::rectangles(interpolatedColumns(run, base)));
+        // Its rows are chosen on the device's pixels: on logical ones, at twice the density, an
+        // edge without an outline could lie a whole device pixel from its place.
+        const QTransform toDevice = painter.deviceTransform();
+        const QTransform logical = painter.worldTransform();
+        painter.setWorldTransform(toDevice.inverted() * logical);
+        painter.drawRects(ChartColumnFill::rectangles(interpolatedColumns(toDevice.map(run), toDevice.map(base))));
+        painter.setWorldTransform(logical);
         painter.setRenderHint(QPainter::Antialiasing, true);
     }
     painter.setPen(pen);

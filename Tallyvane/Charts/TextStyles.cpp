@@ -14,6 +14,8 @@ QFont font(TextStyle style, QFont::Weight weight)
 {
     QFont result = QApplication::font();
     const qreal base = result.pointSizeF() > 0 ? result.pointSizeF() : 10;
+    // The smallest size the styles shrink to; only the second caption goes below it.
+    constexpr qreal kSmallest = 7;
     qreal size = base;
     switch (style) {
     case TextStyle::body:
@@ -28,7 +30,11 @@ QFont font(TextStyle style, QFont::Weight weight)
         size = base - 2;
         break;
     case TextStyle::caption2:
-        size = base - 2.5;
+        // Text is drawn at whole pixel sizes, so half a point below the caption (6.5 against 7
+        // points) would round to the caption's own 9 pixels at 96 dpi, the usual desktop
+        // resolution. Three quarters of a point is one pixel there: always visibly smaller, and on
+        // the smallest desktop fonts still 8 pixels high, as small as text stays readable.
+        size = std::max(base - 2, kSmallest) - 0.75;
         break;
     case TextStyle::headline:
         weight = std::max(weight, QFont::Bold);
@@ -40,7 +46,7 @@ QFont font(TextStyle style, QFont::Weight weight)
         size = base + 2;
         break;
     }
-    result.setPointSizeF(std::max<qreal>(size, 7));
+    result.setPointSizeF(style == TextStyle::caption2 ? size : std::max(size, kSmallest));
     result.setWeight(weight);
     return result;
 }

@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kCombined = "tallyvaneAccessibleCombined";
 constexpr const char* kValue = "tallyvaneAccessibleValue";
+constexpr const char* kSelected = "tallyvaneAccessibleSelected";
 
 class Element : public QAccessibleWidget {
 public:
@@ -46,6 +47,12 @@ public:
         }
         return QAccessibleWidget::text(kind);
     }
+    QAccessible::State state() const override
+    {
+        auto state = QAccessibleWidget::state();
+        state.selected = widget()->property(kSelected).toBool();
+        return state;
+    }
     QStringList actionNames() const override
     {
         auto names = QAccessibleWidget::actionNames();
@@ -66,9 +73,10 @@ QAccessibleInterface* factory(const QString&, QObject* object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
-    if (!object->property(kCombined).isValid() && !object->property(kValue).isValid())
-        return nullptr;
-    return new Element(static_cast<QWidget*>(object));
+    for (const char* property : { kCombined, kValue, kSelected })
+        if (object->property(property).isValid())
+            return new Element(static_cast<QWidget*>(object));
+    return nullptr;
 }
 
 void install()
@@ -95,6 +103,18 @@ void setValue(QWidget& widget, const QString& value)
         return;
     widget.setProperty(kValue, value);
     QAccessibleValueChangeEvent event(&widget, value);
+    QAccessible::updateAccessibility(&event);
+}
+
+void setSelected(QWidget& widget, bool selected)
+{
+    install();
+    if (widget.property(kSelected).isValid() && widget.property(kSelected).toBool() == selected)
+        return;
+    widget.setProperty(kSelected, selected);
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(&widget, changed);
     QAccessible::updateAccessibility(&event);
 }
 

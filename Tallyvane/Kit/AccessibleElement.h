@@ -15,4 +15,8 @@ void combine(QWidget& widget);
 // value and not as a description; announces a change.
 void setValue(QWidget& widget, const QString& value);
 
+// Marks the widget as the chosen one among its like (a selected card) or not; the selection is
+// offered as a state only, never as something checkable. Announces a change.
+void setSelected(QWidget& widget, bool selected);
+
 } // namespace tallyvane::AccessibleElement

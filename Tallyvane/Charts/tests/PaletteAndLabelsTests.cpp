@@ -1,14 +1,39 @@
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/MeterWindowLabels.h"
+#include "Tallyvane/Charts/TextStyles.h"
 
 namespace tallyvane {
 namespace {
+
+// The second caption is drawn smaller than the caption on every desktop font, the small ones
+// included, where the caption has reached its smallest size: smaller in points, and still smaller
+// once the sizes are rounded to whole pixels.
+TEST(TextStyles, SecondCaptionIsDrawnSmallerThanTheCaptionOnEveryDesktopFont)
+{
+    const QFont system = QGuiApplication::font();
+    const auto restore = qScopeGuard([&] { QGuiApplication::setFont(system); });
+    const QString text = QStringLiteral("Checked 10:00 AM");
+    for (const qreal base : { 7.0, 8.0, 9.0, 9.5, 10.0, 11.0, 12.0, 13.0 }) {
+        QFont desktop = system;
+        desktop.setPointSizeF(base);
+        QGuiApplication::setFont(desktop);
+        const QFont caption = TextStyles::font(TextStyle::caption);
+        const QFont caption2 = TextStyles::font(TextStyle::caption2);
+        EXPECT_LT(caption2.pointSizeF(), caption.pointSizeF()) << base << " pt desktop";
+        EXPECT_LT(QFontMetricsF(caption2).horizontalAdvance(text), QFontMetricsF(caption).horizontalAdvance(text))
+            << base << " pt desktop";
+        EXPECT_GE(QFontInfo(caption2).pixelSize(), 8) << base << " pt desktop";
+    }
+}
 
 TEST(MeterChartStyle, NamedColoursResolveLightAndDarkVariants)
 {

@@ -43,5 +43,19 @@ TEST(AccessibleElement, ACombinedCellIsOneElementAndAValueIsAValue)
     EXPECT_EQ(cell->text(QAccessible::Value), QStringLiteral("Collapsed"));
 }
 
+// A selected element says so in its state and nowhere offers a check box.
+TEST(AccessibleElement, SelectionIsAStateOfTheElement)
+{
+    Cell cell(true);
+    AccessibleElement::setSelected(cell.widget, true);
+    auto* element = QAccessible::queryAccessibleInterface(&cell.widget);
+    ASSERT_TRUE(element);
+    EXPECT_TRUE(element->state().selected);
+    EXPECT_FALSE(element->state().checkable);
+    AccessibleElement::setSelected(cell.widget, false);
+    EXPECT_FALSE(element->state().selected);
+    EXPECT_EQ(element->childCount(), 0);
+}
+
 } // namespace
 } // namespace tallyvane

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Models/Cards/ProviderVisuals.h"
 #include "Tallyvane/Models/Plots/PlotLabel.h"
@@ -50,7 +51,9 @@ QWidget* headerRow(const ModelCapacityButton& card, QWidget* parent)
 ModelCapacityCardView::ModelCapacityCardView(ModelCapacityButton card, QWidget* parent)
     : QAbstractButton(parent)
 {
-    setCheckable(true);
+    // Read as one button whose name and description stand for the labels inside; the selection
+    // is a state of it, not a check box the reader could toggle.
+    AccessibleElement::combine(*this);
     setMinimumHeight(kMinimumHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     setCursor(Qt::PointingHandCursor);
@@ -136,7 +139,7 @@ void ModelCapacityCardView::setCard(ModelCapacityButton card)
 {
     const bool sameKind = m_header && card.item.kind == m_card.item.kind;
     m_card = std::move(card);
-    setChecked(m_card.selected);
+    AccessibleElement::setSelected(*this, m_card.selected);
     setToolTip(TextStyles::plainToolTip(QString::fromStdString(m_card.toolTip())));
     setAccessibleName(QString::fromStdString(m_card.accessibilityLabel()));
     setAccessibleDescription(QString::fromStdString(m_card.accessibilityValue()));

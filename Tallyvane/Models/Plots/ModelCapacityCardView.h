@@ -27,7 +27,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void nextCheckState() override { }
 
 private:
     // The limits' lines, the check time and the reason, in order.

@@ -251,7 +251,9 @@ TEST(ModelCyclePixels, PastCyclesHaveGridLinesRoundedBarsAndATriangleLegend)
         }
         // Each bar's top corners are rounded with radius 2 points: each takes (1 - π/4) × (2 × ratio)²
         // device pixels from the square corner. A corner against a taller neighbour (the current
-        // cycle starts where the last one ended) has that neighbour's fill beside it and is left out.
+        // cycle starts where the last one ended) has that neighbour's fill beside it and is left out;
+        // beside a lower one the edge is measured only above that neighbour, whose fill continues a
+        // partly covered edge column below its own top.
         std::vector<QRectF> bars;
         for (const auto& series : plotView.content().series)
             if (series.name == "Peak") {
@@ -266,14 +268,19 @@ TEST(ModelCyclePixels, PastCyclesHaveGridLinesRoundedBarsAndATriangleLegend)
         for (const QRectF& bar : bars)
             for (const Qt::Corner corner : { Qt::TopLeftCorner, Qt::TopRightCorner }) {
                 const double edge = corner == Qt::TopLeftCorner ? bar.left() : bar.right();
-                if (std::ranges::any_of(bars, [&](const QRectF& other) {
-                        return other != bar && other.top() < bar.top() + 3
-                            && std::abs((corner == Qt::TopLeftCorner ? other.right() : other.left()) - edge) < 1;
-                    }))
+                QRectF clear = bar;
+                bool againstTaller = false;
+                for (const QRectF& other : bars)
+                    if (other != bar
+                        && std::abs((corner == Qt::TopLeftCorner ? other.right() : other.left()) - edge) < 1) {
+                        againstTaller = againstTaller || other.top() < bar.top() + 3;
+                        clear.setBottom(std::min(clear.bottom(), other.top()));
+                    }
+                if (againstTaller)
                     continue;
                 ++measured;
-                EXPECT_NEAR(cornerCut(image, QRectF(bar.topLeft() * look.ratio, bar.size() * look.ratio), corner, paper,
-                                int(radius) + 2),
+                EXPECT_NEAR(cornerCut(image, QRectF(clear.topLeft() * look.ratio, clear.size() * look.ratio), corner,
+                                paper, int(radius) + 2),
                     (1 - M_PI / 4) * radius * radius, 0.3 * radius)
                     << look.name() << " bar at " << bar.left() << (corner == Qt::TopLeftCorner ? " left" : " right");
             }

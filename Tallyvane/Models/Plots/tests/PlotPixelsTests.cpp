@@ -1,12 +1,19 @@
-// The comparison column's and the usage history's charts as drawn, light and dark, at 1x and 2x.
+// The comparison column's and the usage history's charts and the capacity card as drawn, light and
+// dark, at 1x and 2x.
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
+#include "Tallyvane/Models/Plots/ModelCapacityCardView.h"
 #include "Tallyvane/Models/Plots/ModelComparisonColumn.h"
 #include "Tallyvane/Models/Plots/ModelComparisonColumnView.h"
 #include "Tallyvane/Models/Plots/ModelWindowHistoryPlot.h"
@@ -84,6 +91,58 @@ TEST(UsageHistoryPixels, ReadoutNamesEachLimitOnceAndLinesMitre)
     EXPECT_EQ(readout->lines, (std::vector<std::string> { "5 hours: 10%", "7 days: 5%" }));
     for (const auto& series : content.series)
         EXPECT_TRUE(series.mark != ChartMark::line || series.join == Qt::MiterJoin) << series.name;
+}
+
+// On the 9-point desktop font the check time is set smaller than the limits' lines above it, and
+// whole: its ink is as wide as its text in the second caption (the caption would be wider), and it
+// ends inside the card's inset.
+TEST(CapacityCardPixels, CheckTimeIsDrawnWholeInTheSmallerCaption)
+{
+    const QFont system = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(system); });
+    QFont desktop = system;
+    desktop.setPointSizeF(9);
+    QApplication::setFont(desktop);
+    const ModelCapacityButton card = twoLimitCodexCard(true);
+    const auto inkWidth = [](const QString& text, const QFont& font, const Look& look) {
+        QImage image(QSize(240, 40) * look.ratio, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(look.ratio);
+        image.fill(background(look.appearance));
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(TextStyles::color(Tone::secondary));
+        painter.drawText(QPointF(10, 28), text);
+        painter.end();
+        return inkBounds(image, image.rect(), background(look.appearance)).width();
+    };
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name());
+        const AppearanceScope scope(look.appearance);
+        ModelCapacityCardView view(card);
+        view.resize(200, 200);
+        view.show();
+        view.layout()->activate();
+        const QImage drawn = render(view, look.ratio);
+        keep(drawn, "capacity-card-" + look.name());
+        const QLabel* checked = nullptr;
+        for (const auto* label : view.findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("Checked ")))
+                checked = label;
+        ASSERT_TRUE(checked);
+        const QRect line(checked->mapTo(&view, QPoint(0, 0)), checked->size());
+        // The line's rows, from its start to just inside the border.
+        const QRect band(int(line.left() * look.ratio), int(line.top() * look.ratio),
+            int((view.width() - 3 - line.left()) * look.ratio), int(line.height() * look.ratio));
+        const QRect ink = inkBounds(drawn, band, background(look.appearance));
+        ASSERT_FALSE(ink.isEmpty());
+
+        const int smaller = inkWidth(checked->text(), TextStyles::font(TextStyle::caption2), look);
+        const int caption = inkWidth(checked->text(), TextStyles::font(TextStyle::caption), look);
+        ASSERT_LT(smaller, caption) << "the two styles must set the line apart";
+        EXPECT_NEAR(ink.width(), smaller, 1) << "in the caption it is " << caption << " wide";
+        EXPECT_LE(ink.right(), int((view.width() - 12) * look.ratio)) << "the line runs into the inset";
+        EXPECT_LT(line.bottom(), view.height() - 12);
+    }
 }
 
 } // namespace

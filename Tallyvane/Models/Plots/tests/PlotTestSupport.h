@@ -12,6 +12,7 @@
 #include "Tallyvane/Model/ModelKind.h"
 #include "Tallyvane/Models/ModelTimeFormat.h"
 #include "Tallyvane/Models/Plots/ModelAllowanceSeries.h"
+#include "Tallyvane/Models/Plots/ModelCapacityButton.h"
 
 namespace tallyvane::plottest {
 
@@ -51,6 +52,16 @@ inline QuotaObservation reading(const std::string& provider, const std::string& 
     const auto offset = [](double at) { return kStart - fixtures::kBase + at * kHour; };
     return fixtures::row(
         offset(hours), used, resetHours ? std::optional(offset(*resetHours)) : std::nullopt, window, provider);
+}
+
+// A ready Codex card at 10 hours, 30 % left in both its binding limits (5 hours and 7 days), checked
+// at 9 hours.
+inline ModelCapacityButton twoLimitCodexCard(bool selected)
+{
+    return { { ModelKind::codex(),
+                 { { reading("Codex", "5 hours", 9, 70, 12), reading("Codex", "7 days", 9, 70, 20) }, false, {} }, true,
+                 true, "" },
+        selected, at(10), {}, usFormat() };
 }
 
 // Registers two further Claude accounts for the test's life: "Claude · Home" and "Claude · Work".

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -51,12 +52,52 @@ TEST(PlotViews, CapacityCardRunsItsActionOnceFromAnywhereInside)
     view.resize(240, 140);
     view.show();
     EXPECT_EQ(view.figureLabel()->text(), "60%");
-    EXPECT_TRUE(view.isChecked());
     QTest::mouseClick(view.figureLabel(), Qt::LeftButton);
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(230, 130)); // a blank corner
     EXPECT_EQ(pressed, 2);
-    EXPECT_TRUE(view.isChecked()); // pressing does not change the selection; the owner does
+    // Pressing does not change the selection; the owner does.
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(&view)->state().selected);
     EXPECT_TRUE(view.accessibleDescription().endsWith(", selected"));
+}
+
+// Assistive technology meets the card as one button: its name and its description (the status and
+// the limits) stand for the labels inside, and the selected card carries the selected state, never
+// a check box's.
+TEST(PlotViews, CapacityCardIsOneAccessibleButtonSelectedOrNot)
+{
+    for (const bool selected : { true, false }) {
+        SCOPED_TRACE(selected ? "selected" : "not selected");
+        const ModelCapacityButton card = twoLimitCodexCard(selected);
+        ModelCapacityCardView view(card);
+        view.resize(240, 200);
+        view.show();
+        auto* element = QAccessible::queryAccessibleInterface(&view);
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->role(), QAccessible::Button);
+        EXPECT_EQ(element->childCount(), 0);
+        EXPECT_EQ(element->child(0), nullptr);
+        EXPECT_EQ(element->state().selected, selected);
+        EXPECT_FALSE(element->state().checkable);
+        EXPECT_FALSE(element->state().checked);
+        EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Codex usage history"));
+        const QString value = QStringLiteral("30 percent available in the tightest reported limit. ")
+            + QString::fromStdString(card.limits()[0].window + ", " + card.limits()[0].countdown + "; "
+                + card.limits()[1].window + ", " + card.limits()[1].countdown)
+            + (selected ? QStringLiteral(", selected") : QString());
+        EXPECT_EQ(element->text(QAccessible::Description), value);
+        for (const auto* label : view.findChildren<QLabel*>())
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(&view)->indexOfChild(
+                          QAccessible::queryAccessibleInterface(const_cast<QLabel*>(label))),
+                -1)
+                << label->text().toStdString();
+
+        // The owner moves the selection: the same element follows.
+        auto other = card;
+        other.selected = !selected;
+        view.setCard(other);
+        EXPECT_EQ(element->state().selected, !selected);
+        EXPECT_FALSE(element->state().checkable);
+    }
 }
 
 // Every label's text in the order the card lays them out, the header's included.
@@ -108,13 +149,7 @@ TEST(PlotViews, CapacityCardTakesNewFiguresInPlaceAsAFreshCardShowsThem)
 // own rows stand 5 apart, the first pair 5 below the status.
 TEST(PlotViews, CapacityCardStacksEachLimitsLinesTwoPointsApart)
 {
-    const ModelCapacityButton card {
-        { ModelKind::codex(),
-            { { reading("Codex", "5 hours", 9, 70, 12), reading("Codex", "7 days", 9, 70, 20) }, false, {} }, true,
-            true, "" },
-        false, at(10), {}, usFormat()
-    };
-    ModelCapacityCardView view(card);
+    ModelCapacityCardView view(twoLimitCodexCard(false));
     view.resize(260, 240);
     view.show();
     view.layout()->activate();
