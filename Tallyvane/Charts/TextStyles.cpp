@@ -90,6 +90,13 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
     return label;
 }
 
+QLabel* styledLabel(const std::string& text, TextStyle style, Tone tone, QWidget* parent, QFont::Weight weight)
+{
+    auto* label = plainLabel(QString::fromStdString(text), parent);
+    apply(*label, style, tone, weight);
+    return label;
+}
+
 QString plainToolTip(const QString& text)
 {
     // Only text that Qt would take for markup is escaped; any other is shown as it is already.

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QFont>
 
+#include <string>
+
 class QLabel;
 class QWidget;
 
@@ -24,6 +26,9 @@ void applyColor(QWidget& widget, const QColor& color);
 // Text from outside (place names, provider answers, file names) is shown exactly as it reads:
 // never as markup, never with "&" taken as a shortcut mark. A label of plain text:
 QLabel* plainLabel(const QString& text, QWidget* parent);
+// A plain-text label in a text style and tone.
+QLabel* styledLabel(
+    const std::string& text, TextStyle style, Tone tone, QWidget* parent, QFont::Weight weight = QFont::Normal);
 // A tooltip that shows `text` as it reads (Qt takes any tooltip that looks like markup as such).
 QString plainToolTip(const QString& text);
 // A button title that shows `text` as it reads.

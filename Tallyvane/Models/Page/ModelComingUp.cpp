@@ -14,14 +14,6 @@ namespace tallyvane::ModelComingUp {
 
 namespace {
 
-QLabel* comingUpLabel(
-    const std::string& text, TextStyle style, Tone tone, QWidget* parent, QFont::Weight weight = QFont::Normal)
-{
-    auto* label = TextStyles::plainLabel(QString::fromStdString(text), parent);
-    TextStyles::apply(*label, style, tone, weight);
-    return label;
-}
-
 // One reset: the dot in the provider's colour, what resets and its figures, the time and countdown.
 class EventRow : public QWidget {
 public:
@@ -32,16 +24,16 @@ public:
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 8, 0, 8);
         layout->setSpacing(10);
-        m_dot = comingUpLabel("●", TextStyle::caption, Tone::primary, this);
+        m_dot = TextStyles::styledLabel("●", TextStyle::caption, Tone::primary, this);
         layout->addWidget(m_dot, 0, Qt::AlignTop);
 
         auto* what = new QWidget(this);
         auto* whatLayout = new QVBoxLayout(what);
         whatLayout->setContentsMargins(0, 0, 0, 0);
         whatLayout->setSpacing(2);
-        m_title = comingUpLabel({}, TextStyle::body, Tone::primary, what, QFont::DemiBold);
+        m_title = TextStyles::styledLabel({}, TextStyle::body, Tone::primary, what, QFont::DemiBold);
         whatLayout->addWidget(m_title);
-        m_detail = comingUpLabel({}, TextStyle::caption, Tone::secondary, what);
+        m_detail = TextStyles::styledLabel({}, TextStyle::caption, Tone::secondary, what);
         whatLayout->addWidget(m_detail);
         layout->addWidget(what, 1);
 
@@ -49,10 +41,10 @@ public:
         auto* whenLayout = new QVBoxLayout(when);
         whenLayout->setContentsMargins(0, 0, 0, 0);
         whenLayout->setSpacing(2);
-        m_time = comingUpLabel({}, TextStyle::body, Tone::primary, when);
+        m_time = TextStyles::styledLabel({}, TextStyle::body, Tone::primary, when);
         m_time->setAlignment(Qt::AlignRight);
         whenLayout->addWidget(m_time);
-        m_countdown = comingUpLabel({}, TextStyle::caption, Tone::secondary, when);
+        m_countdown = TextStyles::styledLabel({}, TextStyle::caption, Tone::secondary, when);
         m_countdown->setAlignment(Qt::AlignRight);
         whenLayout->addWidget(m_countdown);
         layout->addSpacing(8);
@@ -100,7 +92,7 @@ void fillList(QWidget& list, const std::vector<ModelResetEvent>& events, Date no
             delete item;
         }
         if (events.empty()) {
-            auto* empty = comingUpLabel("No upcoming resets", TextStyle::body, Tone::secondary, &list);
+            auto* empty = TextStyles::styledLabel("No upcoming resets", TextStyle::body, Tone::secondary, &list);
             empty->setObjectName(QStringLiteral("comingUpNone"));
             layout->addWidget(empty);
         }

@@ -35,14 +35,6 @@ namespace tallyvane::ModelWhereItWentSection {
 
 namespace {
 
-QLabel* whereLabel(
-    const std::string& text, TextStyle style, Tone tone, QWidget* parent, QFont::Weight weight = QFont::Normal)
-{
-    auto* label = TextStyles::plainLabel(QString::fromStdString(text), parent);
-    TextStyles::apply(*label, style, tone, weight);
-    return label;
-}
-
 // The small activity indicator beside a text that says a scan is under way.
 QProgressBar* busyIndicator(QWidget* parent)
 {
@@ -91,12 +83,13 @@ QWidget* grantPrompt(const Inputs& inputs)
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
+    column->addWidget(TextStyles::styledLabel(
+        "Projects, sessions and models", TextStyle::body, Tone::primary, texts, QFont::DemiBold));
     column->addWidget(
-        whereLabel("Projects, sessions and models", TextStyle::body, Tone::primary, texts, QFont::DemiBold));
-    column->addWidget(whereLabel("Reads " + std::string(displayName(inputs.tool)) + "’s usage log · read-only",
-        TextStyle::caption, Tone::secondary, texts));
+        TextStyles::styledLabel("Reads " + std::string(displayName(inputs.tool)) + "’s usage log · read-only",
+            TextStyle::caption, Tone::secondary, texts));
     if (inputs.reading.message) {
-        auto* warning = whereLabel(*inputs.reading.message, TextStyle::caption, Tone::primary, texts);
+        auto* warning = TextStyles::styledLabel(*inputs.reading.message, TextStyle::caption, Tone::primary, texts);
         TextStyles::applyColor(*warning, systemColor(SystemColor::orange));
         column->addWidget(warning);
     }
@@ -188,13 +181,13 @@ void WhereFigures::sign(SectionSignature& signature) const
 // A caption over a column of the table; figures' captions stand right-aligned over them.
 void header(QGridLayout* grid, int column, const std::string& text, bool figure, int span = 1)
 {
-    auto* label = whereLabel(text, TextStyle::caption, Tone::secondary, nullptr);
+    auto* label = TextStyles::styledLabel(text, TextStyle::caption, Tone::secondary, nullptr);
     grid->addWidget(label, 0, column, 1, span, (figure ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
 }
 
 QLabel* cell(QGridLayout* grid, int row, int column, const std::string& text, TextStyle style, Tone tone, bool figure)
 {
-    auto* label = whereLabel(text, style, tone, nullptr);
+    auto* label = TextStyles::styledLabel(text, style, tone, nullptr);
     grid->addWidget(label, row, column, (figure ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     return label;
 }
@@ -238,10 +231,10 @@ QWidget* sessionLine(const std::vector<std::string>& cells, QWidget* table)
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(26, 5, 0, 5);
     row->setSpacing(kColumnSpacing);
-    row->addWidget(whereLabel(cells[0], TextStyle::caption, Tone::secondary, line));
+    row->addWidget(TextStyles::styledLabel(cells[0], TextStyle::caption, Tone::secondary, line));
     row->addStretch(1);
-    row->addWidget(whereLabel(cells[1], TextStyle::caption, Tone::secondary, line));
-    auto* tokens = whereLabel(cells[2], TextStyle::caption, Tone::secondary, line);
+    row->addWidget(TextStyles::styledLabel(cells[1], TextStyle::caption, Tone::secondary, line));
+    auto* tokens = TextStyles::styledLabel(cells[2], TextStyle::caption, Tone::secondary, line);
     tokens->setFixedWidth(70);
     tokens->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(tokens);
@@ -262,7 +255,8 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
     grid->setVerticalSpacing(0);
     const QColor color = MeterChartStyle::providerColor(inputs.insights.kind.rawValue);
     const auto empty = [&](int row) {
-        grid->addWidget(whereLabel("No activity in this period", TextStyle::body, Tone::secondary, box), row, 0, 1, -1);
+        grid->addWidget(TextStyles::styledLabel("No activity in this period", TextStyle::body, Tone::secondary, box),
+            row, 0, 1, -1);
         padRow(grid, row, TextStyle::body, 10);
     };
     padRow(grid, 0, TextStyle::caption, 6);
@@ -398,7 +392,7 @@ QWidget* mixPanel(const Inputs& inputs, const WhereFigures& figures)
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(whereLabel("Token mix · 30 days", TextStyle::caption, Tone::secondary, panel));
+    layout->addWidget(TextStyles::styledLabel("Token mix · 30 days", TextStyle::caption, Tone::secondary, panel));
     const auto& mix = figures.mix;
     const QColor color = MeterChartStyle::providerColor(inputs.insights.kind.rawValue);
     const std::vector<QColor> colors { withOpacity(color, 0.45), withOpacity(color, 0.75), color };
@@ -412,7 +406,7 @@ QWidget* mixPanel(const Inputs& inputs, const WhereFigures& figures)
         entries->addWidget(legendRow({ { colors[i], mix.legend[i] } }, legend));
     layout->addWidget(legend);
     if (figures.weekNote) {
-        auto* text = whereLabel(*figures.weekNote, TextStyle::callout, Tone::primary, panel);
+        auto* text = TextStyles::styledLabel(*figures.weekNote, TextStyle::callout, Tone::primary, panel);
         text->setWordWrap(true);
         text->setContentsMargins(0, 4, 0, 0);
         layout->addWidget(text);
@@ -524,8 +518,8 @@ SectionColumn::Section section(const Inputs& inputs)
                     row->setSpacing(8);
                     if (inputs.reading.scanning)
                         row->addWidget(busyIndicator(content));
-                    row->addWidget(
-                        whereLabel(stateText(inputs.tool, inputs.reading), TextStyle::body, Tone::secondary, content),
+                    row->addWidget(TextStyles::styledLabel(stateText(inputs.tool, inputs.reading), TextStyle::body,
+                                       Tone::secondary, content),
                         1);
                 }
                 return new InsightSection(QStringLiteral("Where it went"), std::nullopt,

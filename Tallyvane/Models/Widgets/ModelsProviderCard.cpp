@@ -36,13 +36,6 @@ QPixmap tintedLogo(const QImage& logo, const QColor& color, qreal pixelRatio)
     return QPixmap::fromImage(tinted);
 }
 
-QLabel* styledLabel(const std::string& text, TextStyle style, Tone tone, QWidget* parent)
-{
-    auto* label = TextStyles::plainLabel(QString::fromStdString(text), parent);
-    TextStyles::apply(*label, style, tone);
-    return label;
-}
-
 } // namespace
 
 ModelsProviderCard::ModelsProviderCard(const ModelsMenuCard::Card& card, QWidget* parent)
@@ -135,7 +128,7 @@ QWidget* ModelsProviderCard::makeBody()
     if (m_card.columns.empty()) {
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
-        m_emptyText = styledLabel(m_card.emptyText, TextStyle::caption, Tone::secondary, body);
+        m_emptyText = TextStyles::styledLabel(m_card.emptyText, TextStyle::caption, Tone::secondary, body);
         column->addWidget(m_emptyText);
     } else {
         auto* row = new QHBoxLayout(body);
@@ -160,7 +153,7 @@ QWidget* ModelsProviderCard::makeColumn(const ModelsMenuCard::Column& window, QW
     ColumnParts parts {};
     auto* heading = new QHBoxLayout;
     heading->setSpacing(4);
-    parts.label = styledLabel(window.label, TextStyle::caption, Tone::secondary, box);
+    parts.label = TextStyles::styledLabel(window.label, TextStyle::caption, Tone::secondary, box);
     heading->addWidget(parts.label);
     heading->addStretch(1);
     parts.percent = TextStyles::plainLabel(QString::fromStdString(window.percent), box);
@@ -179,10 +172,10 @@ QWidget* ModelsProviderCard::makeColumn(const ModelsMenuCard::Column& window, QW
 
     auto* reset = new QHBoxLayout;
     reset->setSpacing(4);
-    parts.resetLeft = styledLabel(window.reset.left, TextStyle::caption, Tone::secondary, box);
+    parts.resetLeft = TextStyles::styledLabel(window.reset.left, TextStyle::caption, Tone::secondary, box);
     reset->addWidget(parts.resetLeft);
     reset->addStretch(1);
-    parts.resetTrailing = styledLabel(window.reset.trailing, TextStyle::caption, Tone::secondary, box);
+    parts.resetTrailing = TextStyles::styledLabel(window.reset.trailing, TextStyle::caption, Tone::secondary, box);
     reset->addWidget(parts.resetTrailing);
     column->addLayout(reset);
     fillColumn(parts, window);
