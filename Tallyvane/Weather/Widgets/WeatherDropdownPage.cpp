@@ -119,6 +119,11 @@ public:
     }
     QSize sizeHint() const override { return inset(QWidgetItem::sizeHint()); }
     QSize minimumSize() const override { return inset(QWidgetItem::minimumSize()); }
+    int heightForWidth(int width) const override
+    {
+        const int height = QWidgetItem::heightForWidth(width + m_outset.left() + m_outset.right());
+        return height < 0 ? height : std::max(0, height - m_outset.top() - m_outset.bottom());
+    }
     void setGeometry(const QRect& rect) override { QWidgetItem::setGeometry(rect.marginsAdded(m_outset)); }
 
 private:
@@ -128,6 +133,19 @@ private:
     }
     QMargins m_outset;
 };
+
+// The dropdown's column asks a block for its height before a wrapping widget in it has its final
+// width, and the widget then got the lines of a wider one, cut off or drawn over what follows.
+// Once its layout has given it a width the widget holds out for every line it needs there, and the
+// column lays out once more; the width of a widget not yet placed says nothing.
+void holdWrappedHeight(QWidget& widget)
+{
+    if (!widget.testAttribute(Qt::WA_Resized))
+        return;
+    const int needed = widget.heightForWidth(widget.width());
+    if (needed > 0 && needed != widget.minimumHeight())
+        widget.setMinimumHeight(needed);
+}
 
 } // namespace
 
@@ -167,6 +185,16 @@ public:
             m_chips[i]->setText(qtext(chips[i].text));
             m_chips[i]->setToolTip(helpTip(chips[i].help));
         }
+        // Once laid out, other chips at the same width wrap to other lines without a resize.
+        if (minimumHeight() > 0)
+            holdWrappedHeight(*this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        holdWrappedHeight(*this);
     }
 
 private:
@@ -234,15 +262,10 @@ protected:
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
             WebLink::open(m_link);
     }
-    // The dropdown's column asks the row for its height before the title has its final width, and
-    // a wrapped title then got the lines of a wider one, cut at its top and bottom. Once the width
-    // is known the title holds out for every line it needs, and the column lays out once more.
     void resizeEvent(QResizeEvent* event) override
     {
         RoundedPanel::resizeEvent(event);
-        const int needed = m_title->heightForWidth(m_title->width());
-        if (needed > 0 && needed != m_title->minimumHeight())
-            m_title->setMinimumHeight(needed);
+        holdWrappedHeight(*m_title);
     }
 
 private:
@@ -678,10 +701,10 @@ private:
         const bool made = !m_details;
         if (made)
             m_details = new ChipRow("dayDetails");
-        m_details->set(details);
         // The chips start under the open day's bolt, a point clear of its tip.
         const int bolt = (*open)->drawnPastRow();
         m_details->flow()->setContentsMargins(50, bolt > 0 ? bolt + 1 : 0, 0, 8);
+        m_details->set(details);
         const int index = m_rows->indexOf(*open) + 1;
         if (m_rows->indexOf(m_details) != index) {
             m_rows->removeWidget(m_details);

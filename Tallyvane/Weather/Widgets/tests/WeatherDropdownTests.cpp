@@ -452,7 +452,9 @@ std::vector<QWidget*> blockWidgets(const WeatherDropdownPage& page)
 
 QImage drawn(QWidget& widget)
 {
-    widget.adjustSize();
+    // At the full height the dropdown opens at: a window's own fit stops short of it on a small
+    // test screen, and how far the rows are then squeezed depends on the window's past sizes.
+    widget.resize(widget.sizeHint());
     QApplication::processEvents();
     return widget.grab().toImage();
 }
@@ -810,6 +812,52 @@ TEST_F(WeatherDropdownTest, StormBoltsAreWholeAndClearOfWhatFollows)
             EXPECT_GE(storms, 3);
             page.reset();
         }
+    }
+}
+
+// An open day whose chips wrap to a second line at the dropdown's width takes the height of both
+// lines: every chip is drawn whole above the next day's row, which starts below them, and a storm
+// day's chips still start under its bolt.
+TEST_F(WeatherDropdownTest, AnOpenDaysWrappedChipsPushTheNextRowDown)
+{
+    condition = "Thunderstorm";
+    build(kOslo);
+    publish(clock.now() - Seconds(120), 10);
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        const QImage image = openedAndDrawn(look, "dropdown-wrapped-chips-", [&] {
+            page->toggleDay(page->snapshot()->days[1].date);
+            page->resize(page->sizeHint());
+        });
+        const double r = look.ratio;
+        const auto days = shown("dayRow");
+        ASSERT_GE(days.size(), 3U);
+        const auto chips = shown("dayDetails").front()->findChildren<MenuChip*>();
+        ASSERT_FALSE(chips.empty());
+        std::set<int> lines;
+        for (auto* chip : chips)
+            lines.insert(chip->y());
+        ASSERT_EQ(lines.size(), 2U) << "the chips at this width wrap once";
+
+        // The open row keeps its 30 points; its chips start 5 under it, clear of the bolt's tip.
+        const int openRowTop = days[1]->mapTo(page.get(), QPoint(0, 0)).y();
+        EXPECT_EQ(chips.front()->mapTo(page.get(), QPoint(0, 0)).y() - openRowTop, 35);
+
+        const QRect next = drawnAt(days[2], r);
+        const QColor background = ChartPixels::background(look.appearance);
+        for (auto* chip : chips) {
+            const std::string what = chip->text().toStdString();
+            const QRect at = drawnAt(chip, r);
+            EXPECT_LT(at.bottom(), next.top())
+                << what << " ends at " << at.bottom() << ", the next row starts at " << next.top();
+            const QRect ink = ChartPixels::inkBounds(image, at, background);
+            ASSERT_FALSE(ink.isEmpty()) << what << " is not drawn";
+            EXPECT_LT(ink.bottom(), next.top()) << what;
+            // Drawn whole, not cut off by the details block it lies in.
+            EXPECT_TRUE(chip->parentWidget()->rect().contains(chip->geometry())) << what;
+        }
+        page.reset();
     }
 }
 
