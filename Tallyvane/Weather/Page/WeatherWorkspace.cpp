@@ -892,7 +892,7 @@ void WeatherWorkspace::addAirQualitySection()
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
     TextStyles::apply(*link, TextStyle::caption);
-    TextStyles::applyColor(*link, systemColor(SystemColor::blue));
+    TextStyles::applyColor(*link, link->palette().color(QPalette::Link));
     connect(link, &QPushButton::clicked, this, [this] { WebLink::open(m_airQuality.link); });
     shown.linkButton = link;
     layout->addWidget(link, 0, Qt::AlignLeft);
@@ -1062,7 +1062,8 @@ void WeatherWorkspace::addDailyOutlook(QVBoxLayout* column, std::size_t dayCount
     m_dayRows.clear();
     auto* content = new QWidget;
     auto* grid = new QGridLayout(content);
-    grid->setContentsMargins(0, 0, 0, 0);
+    // Room under the last row for a storm's bolt, which reaches below its icon's square.
+    grid->setContentsMargins(0, 0, 0, ConditionIconLabel::reach(20));
     grid->setHorizontalSpacing(14);
     grid->setVerticalSpacing(0);
     const std::array<const char*, 9> headers { "Day", "", "Low", "", "High", "Rain peak", "Gusts", "UV", "Sources" };

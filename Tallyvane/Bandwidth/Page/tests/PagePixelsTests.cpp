@@ -60,13 +60,26 @@ struct Drawn {
     QColor paper;
 };
 
-double mean(const std::vector<int>& lengths, std::size_t first)
+// The dashes' share of a row from `from` to `to`, each pixel counted by how far its ink reaches from
+// the gaps' to the dashes' full ink: a dash end that covers half a pixel counts half, where a
+// threshold counts it whole or not at all as the dash's phase shifts by a fraction of a pixel.
+double dashShare(const QImage& image, int row, int from, int to, QColor paper)
 {
-    double sum = 0;
-    std::size_t count = 0;
-    for (std::size_t i = first; i < lengths.size(); i += 2, ++count)
-        sum += lengths[i];
-    return count ? sum / double(count) : 0;
+    std::vector<int> ink;
+    for (int x = from; x < to; ++x) {
+        const QColor c = image.pixelColor(x, row);
+        ink.push_back(std::max({ std::abs(c.red() - paper.red()), std::abs(c.green() - paper.green()),
+            std::abs(c.blue() - paper.blue()) }));
+    }
+    // The gaps' and the dashes' plateaus, clear of a grid line crossing the row.
+    std::vector<int> sorted = ink;
+    std::sort(sorted.begin(), sorted.end());
+    const int gap = sorted[sorted.size() / 10];
+    const int full = sorted[sorted.size() * 9 / 10];
+    double covered = 0;
+    for (int value : ink)
+        covered += std::clamp(double(value - gap) / double(std::max(1, full - gap)), 0.0, 1.0);
+    return covered / double(ink.size());
 }
 
 // Ten minutes of steady readings: the upload line is dashed 4 on, 3 off, the download line solid.
@@ -82,9 +95,9 @@ TEST(BandwidthPagePixels, UploadLineDashesFourOnThreeOff)
         keep(drawn.image, "traffic-rate " + look.name());
         const int from = int((drawn.plot.left() + 20) * look.ratio);
         const int to = int((drawn.plot.right() - 20) * look.ratio);
-        // Antialiased dash ends counted from half the line's full ink; the lengths averaged over the
-        // line, as a dash's ends fall between pixels. The period tells the pattern apart from Qt's
-        // own dashes (4 on, 2 off) to a fraction of a pixel; the ends blur each run a little.
+        // The period, from the runs of at least half the line's full ink, tells the pattern apart from
+        // Qt's own dashes (4 on, 2 off) to a fraction of a pixel; how it splits into on and off comes
+        // from the ink along the line, as a dash's ends fall between pixels.
         const int row = inkiestRow(drawn.image, drawn.y(1), from, to, drawn.paper, 48, int(2 * look.ratio));
         const QColor full = strongestInk(drawn.image, QRect(from, row, to - from, 1), drawn.paper);
         const int half = std::max({ std::abs(full.red() - drawn.paper.red()),
@@ -95,8 +108,9 @@ TEST(BandwidthPagePixels, UploadLineDashesFourOnThreeOff)
         const std::size_t pairs = upload.size() / 2;
         const double period = std::accumulate(upload.begin(), upload.begin() + long(2 * pairs), 0.0) / double(pairs);
         EXPECT_NEAR(period, 7 * look.ratio, 0.3 * look.ratio) << look.name() << " period";
-        EXPECT_NEAR(mean(upload, 0), 4 * look.ratio, 0.6) << look.name() << " on";
-        EXPECT_NEAR(mean(upload, 1), 3 * look.ratio, 0.6) << look.name() << " off";
+        const double share = dashShare(drawn.image, row, from, to, drawn.paper);
+        EXPECT_NEAR(share * period, 4 * look.ratio, 0.6) << look.name() << " on";
+        EXPECT_NEAR((1 - share) * period, 3 * look.ratio, 0.6) << look.name() << " off";
         const int downloadRow = inkiestRow(drawn.image, drawn.y(3), from, to, drawn.paper, 48, int(2 * look.ratio));
         EXPECT_TRUE(innerDashLengths(runsAlongRow(drawn.image, downloadRow, from, to, drawn.paper, half)).empty())
             << look.name();
