@@ -78,15 +78,22 @@ TEST(ReadableLinks, LinksTakeTheReadableColourOfTheDesktopsLook)
     QApplication::setPalette(former);
 }
 
-// Both kinds of link, read and not yet read, keep 4.5:1 on the window and the fields of their look.
+// Both kinds of link, read and not yet read, keep 4.5:1 on the window and the fields of their look,
+// also on a desktop's dark grey lighter than ours and a light grey darker than its usual one.
 TEST(ReadableLinks, EveryLinkColourReadsOnItsGround)
 {
-    for (const bool dark : { true, false }) {
-        const QPalette palette = withReadableLinks(desktopPalette(dark));
+    QPalette lighterDark = desktopPalette(true);
+    lighterDark.setColor(QPalette::All, QPalette::Window, QColor(53, 53, 53));
+    lighterDark.setColor(QPalette::All, QPalette::Base, QColor(49, 54, 59));
+    QPalette darkerLight = desktopPalette(false);
+    darkerLight.setColor(QPalette::All, QPalette::Window, QColor(200, 200, 200));
+    for (const auto& [name, desktop] : { std::pair("dark", desktopPalette(true)), { "light", desktopPalette(false) },
+             { "lighter dark", lighterDark }, { "darker light", darkerLight } }) {
+        const QPalette palette = withReadableLinks(desktop);
         for (const auto link : { QPalette::Link, QPalette::LinkVisited })
             for (const auto ground : { QPalette::Window, QPalette::Base })
                 EXPECT_GE(contrastRatio(palette.color(link), palette.color(ground)), 4.5)
-                    << (dark ? "dark " : "light ") << link << " on " << ground;
+                    << name << " " << link << " on " << ground;
     }
 }
 
