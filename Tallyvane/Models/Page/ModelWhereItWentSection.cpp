@@ -285,13 +285,16 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
         return box;
     }
     const bool projects = figures.projects;
-    // Columns: the chevron, the name, the bar, tokens and share.
-    header(grid, 0, projects ? "Project folder" : "Model", false, 2);
-    header(grid, 3, "Tokens", true);
-    header(grid, 4, "Share", true);
-    grid->setColumnStretch(2, 1);
-    for (const auto& [column, width] :
-        { std::pair(0, projects ? kChevronColumn : 0), { 1, 120 }, { 3, 70 }, { 4, 44 } })
+    // Columns: the chevron (projects only, so a model's name starts at the leading edge), the name,
+    // the bar, tokens and share.
+    const int nameColumn = projects ? 1 : 0;
+    if (projects)
+        grid->setColumnMinimumWidth(0, kChevronColumn);
+    header(grid, 0, projects ? "Project folder" : "Model", false, nameColumn + 1);
+    header(grid, nameColumn + 2, "Tokens", true);
+    header(grid, nameColumn + 3, "Share", true);
+    grid->setColumnStretch(nameColumn + 1, 1);
+    for (const auto& [column, width] : { std::pair(nameColumn, 120), { nameColumn + 2, 70 }, { nameColumn + 3, 44 } })
         grid->setColumnMinimumWidth(column, width);
     int line = divide(grid, 1);
     if (figures.rows.empty())
@@ -330,12 +333,12 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
             grid->addWidget(chevron, line, 0);
             shownCells.push_back(chevron);
         }
-        shownCells.push_back(nameCell(grid, line, 1, row.name, TextStyle::body, 230));
+        shownCells.push_back(nameCell(grid, line, nameColumn, row.name, TextStyle::body, 230));
         shownCells.push_back(new ShareBar(row.bar, color, box));
         shownCells.back()->setObjectName(QStringLiteral("whereItWentShareBar"));
-        grid->addWidget(shownCells.back(), line, 2, Qt::AlignVCenter);
-        shownCells.push_back(cell(grid, line, 3, row.tokensText, TextStyle::body, Tone::primary, true));
-        shownCells.push_back(cell(grid, line, 4, row.shareText, TextStyle::body, Tone::secondary, true));
+        grid->addWidget(shownCells.back(), line, nameColumn + 1, Qt::AlignVCenter);
+        shownCells.push_back(cell(grid, line, nameColumn + 2, row.tokensText, TextStyle::body, Tone::primary, true));
+        shownCells.push_back(cell(grid, line, nameColumn + 3, row.shareText, TextStyle::body, Tone::secondary, true));
         if (toggle) {
             toggle->lower();
             for (auto* shown : shownCells)

@@ -468,6 +468,27 @@ TEST_F(WhereItWentSectionTest, ADividerRunsUnderTheHeaderAndEveryRow)
     }
 }
 
+// Models have no chevron: a model's name starts at the table's leading edge, under its caption.
+TEST_F(WhereItWentSectionTest, AModelsNameStartsUnderItsCaptionAtTheLeadingEdge)
+{
+    add(1, "api", "gpt-6", "a", 1'000);
+    laidOut("models");
+    auto* table = m_built->findChild<QWidget*>(QStringLiteral("whereItWentTable"));
+    ASSERT_NE(table, nullptr);
+    QLabel* caption = nullptr;
+    QLabel* name = nullptr;
+    for (auto* label : table->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Model"))
+            caption = label;
+        if (label->text() == QStringLiteral("gpt-6"))
+            name = label;
+    }
+    ASSERT_NE(caption, nullptr);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(caption->mapTo(table, QPoint()).x(), 0);
+    EXPECT_EQ(name->mapTo(table, QPoint()).x(), 0);
+}
+
 // The columns keep their widths whatever their texts: a long name ends in "…" at 230 points, and
 // a long project in the sessions table at its column's 150.
 TEST_F(WhereItWentSectionTest, ColumnsKeepTheirWidthsAndLongNamesEndInAnEllipsis)
