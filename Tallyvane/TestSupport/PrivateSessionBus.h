@@ -42,13 +42,16 @@ public:
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
         m_bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_address, kConnectionName));
     }
+    // Leaves the bus while the daemon still runs, so the connection's thread is not still handling
+    // a lost socket while the connection is taken down (a sanitizer run once crashed in that thread
+    // at exit when the daemon was killed first).
     ~PrivateSessionBus()
     {
         for (auto& mock : m_mocks)
             stop(*mock);
-        stop(m_daemon);
         m_bus.reset();
         QDBusConnection::disconnectFromBus(kConnectionName);
+        stop(m_daemon);
     }
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
