@@ -391,10 +391,18 @@ QWidget* OverviewView::meterGrid(const std::vector<OverviewCard>& cards, const M
     for (int column = 0; column < m_columns; ++column)
         layout->setColumnStretch(column, 1);
     for (std::size_t index = 0; index < cards.size(); ++index) {
+        // A card keeps its own height at the top of its cell; a taller neighbour sets the row's
+        // height without stretching it. The holder's column gives the card the height its width
+        // needs, which an aligned grid cell would not.
+        auto* holder = new QWidget(grid);
+        auto* column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
         QWidget* cell = sectionWidget(cards[index], context);
-        cell->setParent(grid);
-        // No alignment: an aligned cell gets its plain size hint, not the height its width needs.
-        layout->addWidget(cell, static_cast<int>(index) / m_columns, static_cast<int>(index) % m_columns);
+        cell->setParent(holder);
+        column->addWidget(cell);
+        column->addStretch(1);
+        layout->addWidget(holder, static_cast<int>(index) / m_columns, static_cast<int>(index) % m_columns);
     }
     // A lone card in the last row keeps one column's width.
     if (m_columns == 2 && cards.size() % 2 == 1)
