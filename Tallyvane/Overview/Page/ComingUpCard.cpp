@@ -1,10 +1,14 @@
 #include "Tallyvane/Overview/Page/ComingUpCard.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <algorithm>
+#include <numeric>
+
 #include "Tallyvane/Charts/TextStyles.h"
-#include "Tallyvane/Kit/ElidedLabel.h"
+#include "Tallyvane/Overview/Page/ComingUpLine.h"
 #include "Tallyvane/Overview/Page/OverviewSectionTexts.h"
 
 namespace tallyvane {
@@ -24,8 +28,9 @@ ComingUpCard::ComingUpCard(const OverviewBriefing& brief, QWidget* parent)
 void ComingUpCard::buildEvents(std::size_t count)
 {
     delete m_events;
-    m_parts.clear();
+    m_lines.clear();
     m_events = new QWidget(this);
+    m_events->installEventFilter(this);
     auto* row = new QHBoxLayout(m_events);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(20);
@@ -33,20 +38,14 @@ void ComingUpCard::buildEvents(std::size_t count)
         auto* nothing = TextStyles::plainLabel(QStringLiteral("Nothing scheduled"), m_events);
         TextStyles::apply(*nothing, TextStyle::body, Tone::secondary);
         row->addWidget(nothing);
-        row->addStretch(1);
     }
+    // Each event takes its own width, 20 points from the next; the room left stays at the end.
     for (std::size_t index = 0; index < count; ++index) {
-        auto* line = new QHBoxLayout;
-        line->setSpacing(0);
-        Event event { new ElidedLabel(Qt::ElideRight, QString(), m_events),
-            new ElidedLabel(Qt::ElideRight, QString(), m_events) };
-        TextStyles::apply(*event.title, TextStyle::body);
-        TextStyles::apply(*event.detail, TextStyle::body, Tone::secondary);
-        line->addWidget(event.title);
-        line->addWidget(event.detail, 1);
-        row->addLayout(line, 1);
-        m_parts.push_back(event);
+        auto* line = new ComingUpLine(m_events);
+        row->addWidget(line);
+        m_lines.push_back(line);
     }
+    row->addStretch(1);
     m_row->addWidget(m_events, 1);
     m_built = true;
 }
@@ -54,7 +53,7 @@ void ComingUpCard::buildEvents(std::size_t count)
 void ComingUpCard::setBrief(const OverviewBriefing& brief)
 {
     const auto events = OverviewSectionTexts::comingUp(brief);
-    if (!m_built || events.size() != m_parts.size())
+    if (!m_built || events.size() != m_lines.size())
         buildEvents(events.size());
     QStringList spoken { QStringLiteral("Coming up") };
     if (events.empty())
@@ -62,11 +61,37 @@ void ComingUpCard::setBrief(const OverviewBriefing& brief)
     for (std::size_t index = 0; index < events.size(); ++index) {
         const auto& event = *events[index];
         const auto detail = OverviewSectionTexts::comingUpDetail(event);
-        m_parts[index].title->setFullText(QString::fromStdString(event.title));
-        m_parts[index].detail->setFullText(QString::fromStdString(detail));
+        m_lines[index]->setRuns(QString::fromStdString(event.title), QString::fromStdString(detail));
         spoken << QString::fromStdString(event.title + detail);
     }
     setAccessibleName(spoken.join(QStringLiteral(", ")));
+    shareRoom();
+}
+
+bool ComingUpCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_events && event->type() == QEvent::Resize)
+        shareRoom();
+    return RoundedPanel::eventFilter(watched, event);
+}
+
+void ComingUpCard::shareRoom()
+{
+    // The shorter events stay whole first; the longer ones share what is left equally and are cut.
+    // A box layout alone would cut every event by the same amount, a short one down to "…".
+    std::vector<std::size_t> order(m_lines.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::ranges::sort(order, {}, [this](std::size_t index) { return m_lines[index]->sizeHint().width(); });
+    int room = m_events->width() - m_events->layout()->spacing() * (static_cast<int>(m_lines.size()) - 1);
+    int left = static_cast<int>(m_lines.size());
+    for (const std::size_t index : order) {
+        ComingUpLine& line = *m_lines[index];
+        const int given
+            = std::max(line.minimumSizeHint().width(), std::min(line.sizeHint().width(), std::max(0, room) / left));
+        line.setMaximumWidth(given);
+        room -= given;
+        --left;
+    }
 }
 
 } // namespace tallyvane

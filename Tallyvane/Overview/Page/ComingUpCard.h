@@ -9,9 +9,10 @@ class QHBoxLayout;
 
 namespace tallyvane {
 
-class ElidedLabel;
+class ComingUpLine;
 
-// "Coming up" and the next scheduled events on one row, each a title and its detail on one line.
+// "Coming up" and the next scheduled events on one row, each a title and its detail on one line of
+// its own width, cut with "…" when the row is too narrow for them all.
 // A new briefing with as many events updates their texts in place; the events are laid out anew
 // only when their number changes.
 class ComingUpCard : public RoundedPanel {
@@ -20,18 +21,18 @@ public:
     explicit ComingUpCard(const OverviewBriefing& brief, QWidget* parent = nullptr);
 
     void setBrief(const OverviewBriefing& brief);
+    const std::vector<ComingUpLine*>& lines() const { return m_lines; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Event {
-        ElidedLabel* title = nullptr;
-        ElidedLabel* detail = nullptr;
-    };
-
     void buildEvents(std::size_t count);
+    void shareRoom();
 
     QHBoxLayout* m_row = nullptr;
     QWidget* m_events = nullptr;
-    std::vector<Event> m_parts;
+    std::vector<ComingUpLine*> m_lines;
     bool m_built = false;
 };
 

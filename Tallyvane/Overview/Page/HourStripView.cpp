@@ -34,7 +34,7 @@ QWidget* hourColumn(const HourStripContent::Column& column, QWidget* parent)
     icon->set(column.condition, column.daylight, cell->devicePixelRatioF());
     stack->addWidget(icon, 0, Qt::AlignHCenter);
     stack->addWidget(stripLabel(column.temperature, TextStyle::headline, Tone::primary, cell));
-    auto* rain = stripLabel(column.rain, TextStyle::callout, Tone::primary, cell);
+    auto* rain = stripLabel(column.rain, TextStyle::subheadline, Tone::primary, cell);
     TextStyles::applyColor(*rain, MeterChartStyle::blue());
     stack->addWidget(rain);
     return cell;
