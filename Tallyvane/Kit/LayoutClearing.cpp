@@ -18,6 +18,7 @@ void clearLayout(QLayout* layout)
 
 void replaceInLayout(QLayout& layout, QWidget*& part, QWidget* fresh)
 {
+    const bool shown = !part->isHidden();
     // The layout hands back the item that held the old part; it is the caller's to delete.
     QLayoutItem* former = layout.replaceWidget(part, fresh);
     if (!former) {
@@ -27,6 +28,10 @@ void replaceInLayout(QLayout& layout, QWidget*& part, QWidget* fresh)
     delete former;
     delete part;
     part = fresh;
+    // On screen the layout would show the newcomer only on a later turn of the event loop: until
+    // then it is left out of the layout and of any picture taken, a hole where the part stood.
+    if (shown && !fresh->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        fresh->show();
 }
 
 } // namespace tallyvane
