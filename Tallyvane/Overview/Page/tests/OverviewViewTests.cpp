@@ -18,11 +18,13 @@
 #include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Overview/Page/AttentionCard.h"
 #include "Tallyvane/Overview/Page/ComingUpCard.h"
+#include "Tallyvane/Overview/Page/ComingUpLine.h"
 #include "Tallyvane/Overview/Page/ConnectionLine.h"
 #include "Tallyvane/Overview/Page/MeterPanel.h"
 #include "Tallyvane/Overview/Page/OverviewEditFrame.h"
 #include "Tallyvane/Overview/Page/OverviewSectionTexts.h"
 #include "Tallyvane/Overview/Page/ReadoutValueLabel.h"
+#include "Tallyvane/Overview/Page/TopList.h"
 #include "Tallyvane/TestSupport/DrawnText.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
 
@@ -242,6 +244,44 @@ TEST_F(OverviewPage, RowsOfDifferentSizesShareABaseline)
         ++leads;
     }
     EXPECT_GE(leads, 1);
+}
+
+// Two columns whose rows pair a tall card with a short one: each card's fill, read down a column 6
+// points inside its leading edge (the card is padded by 16), ends where its own content does, not
+// at the foot of its taller neighbour; light and dark, 1x and 2x.
+TEST_F(OverviewPage, EachMeterCardKeepsItsOwnHeightInItsRow)
+{
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        auto page = makePage();
+        page->show();
+        // A connection line learns its height from its width: a few turns for the layouts to settle.
+        for (int turn = 0; turn < 5; ++turn)
+            QApplication::processEvents();
+        ASSERT_EQ(page->columns(), 2);
+        QWidget& sections = *page->sectionsWidget();
+        const QImage image = ChartPixels::render(sections, look.ratio);
+        keepPixelShot(image, QStringLiteral("overview-grid-") + QString::fromStdString(look.name()));
+        const QColor ground = ChartPixels::background(look.appearance);
+        const auto panels = sections.findChildren<MeterPanel*>();
+        ASSERT_EQ(panels.size(), 4);
+        int unevenRows = 0;
+        for (const auto* panel : panels) {
+            const QPoint origin = panel->mapTo(&sections, QPoint(0, 0));
+            const int x = int((origin.x() + 6) * look.ratio);
+            int y = int((origin.y() + 20) * look.ratio); // below the rounded corner
+            while (y < image.height() && ChartPixels::inked(image, QPoint(x, y), ground, 4))
+                ++y;
+            const int own = panel->heightForWidth(panel->width());
+            EXPECT_NEAR(y / look.ratio - origin.y(), own, 2) << MeterCards::meterName(panel->content().meter);
+            for (const auto* other : panels)
+                if (other->mapTo(&sections, QPoint(0, 0)).y() == origin.y()
+                    && other->heightForWidth(other->width()) > own + 40)
+                    ++unevenRows;
+        }
+        ASSERT_GE(unevenRows, 1) << "no row pairs a short card with a tall one";
+    }
 }
 
 TEST_F(OverviewPage, AttentionActionsOpenPagesLinksAndAskBeforeQuitting)
@@ -575,6 +615,38 @@ TEST(MeterPanelUpdate, AnotherTopListTakesThePlaceOfTheFormer)
     EXPECT_FALSE(showsText(panel, "editor"));
 }
 
+// A list that takes the place of another in a panel on screen is drawn in the very next picture
+// of it, at once laid out under the chart, without waiting for a later turn of the event loop.
+TEST(MeterPanelUpdate, ASwappedInListIsDrawnAtOnce)
+{
+    const auto list = [](std::vector<std::string> apps) {
+        TopListContent content { { "App", "CPU", "Memory" }, false, {}, QColor(Qt::blue) };
+        for (auto& app : apps)
+            content.rows.push_back({ std::move(app), 0.5, "40%", "1 GB", {} });
+        return content;
+    };
+    MeterCardContent content;
+    content.meter = OverviewMeter::system;
+    content.readouts = { Readout("CPU", "12%") };
+    content.list = list({});
+    MeterPanel panel(content, {}, {});
+    panel.resize(600, 500);
+    panel.show();
+    QApplication::processEvents();
+
+    content.list = list({ "compiler", "editor" });
+    panel.setContent(content);
+    auto* shown = panel.findChild<TopList*>();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isVisible());
+    const QRect area(shown->mapTo(&panel, QPoint(0, 0)), shown->size());
+    EXPECT_GT(area.height(), 40) << "laid out with its two rows";
+    const QImage image = DrawnText::drawnAtTwice(panel);
+    const QColor ground = panel.palette().color(QPalette::Window);
+    const QRect ink = ChartPixels::inkBounds(image, QRect(area.topLeft() * 2, area.size() * 2), ground);
+    EXPECT_GT(ink.height(), 60) << "the rows are drawn";
+}
+
 // A reason longer than the header's room ends in "…" inside the card, as built and when a new
 // content of the same shape brings another reason; the tooltip keeps the whole text.
 TEST(MeterPanelUpdate, ALongReasonIsCutWithAnEllipsisInsideTheCard)
@@ -639,8 +711,11 @@ TEST(ComingUpCard, EachEventShowsItsTitleAndDetailOnOneLine)
     card.resize(900, 60);
     card.show();
     QApplication::processEvents();
-    for (const auto* text : { "Sunset", " \u00b7 4:46 PM", "Codex resets", " \u00b7 62% used" })
-        EXPECT_TRUE(showsText(card, QString::fromUtf8(text))) << text;
+    ASSERT_EQ(card.lines().size(), 2U);
+    EXPECT_EQ(card.lines()[0]->title(), QStringLiteral("Sunset"));
+    EXPECT_EQ(card.lines()[0]->detail(), QString::fromUtf8(" \u00b7 4:46 PM"));
+    EXPECT_EQ(card.lines()[1]->title(), QStringLiteral("Codex resets"));
+    EXPECT_EQ(card.lines()[1]->shownText(), QString::fromUtf8("Codex resets \u00b7 62% used"));
     EXPECT_FALSE(showsText(card, "Nothing scheduled"));
 }
 
