@@ -145,6 +145,42 @@ std::set<QWidget*> andDescendants(QWidget* widget)
     return all;
 }
 
+// A day opened before the list was ever on screen shows its details once it is: every line of the
+// box is drawn, light and dark, as when the day is opened on screen.
+TEST(MacPopoverDaily, ADayOpenedBeforeTheListIsShownDrawsItsDetails)
+{
+    auto days = daysFrom(3);
+    days[0].condition = WeatherCondition::rain;
+    days[0].sunrise = dayStart(1) + Seconds(7 * 3600);
+    days[0].sunset = dayStart(1) + Seconds(18 * 3600);
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        MacPopoverDaily panel;
+        panel.setValues(days, kPanelSettings, dayStart(1));
+        const auto before = allWidgets(panel);
+        panel.toggleDay(days[0].date);
+        panel.resize(380, 400);
+        panel.show();
+        QApplication::processEvents();
+        const QImage image = ChartPixels::render(panel, look.ratio);
+        ChartPixels::keep(image, "dashboard-daily-opened-unseen " + look.name());
+        int lines = 0;
+        for (auto* widget : leftOut(allWidgets(panel), before)) {
+            auto* line = qobject_cast<QLabel*>(widget);
+            if (!line || line->text().isEmpty())
+                continue;
+            ++lines;
+            EXPECT_TRUE(line->isVisible()) << line->text().toStdString();
+            const QPoint origin = line->mapTo(&panel, QPoint(0, 0)) * look.ratio;
+            const QRect ink = ChartPixels::inkBounds(image, QRect(origin, line->size() * look.ratio),
+                ChartPixels::background(look.appearance));
+            EXPECT_FALSE(ink.isEmpty()) << line->text().toStdString() << " is not drawn";
+        }
+        EXPECT_EQ(lines, 3) << "the condition, the sunrise and the sunset";
+    }
+}
+
 TEST(MacPopoverDaily, UpdatesOfTheSameShapeKeepTheRowsOpenDaysAndFocus)
 {
     MacPopoverDaily panel;
