@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 #include "Tallyvane/Charts/TextStyles.h"
 
 namespace tallyvane {
