@@ -15,7 +15,10 @@
 #   unreadable  a granted usage-log folder with one log that cannot be read, past the first scan:
 #               the log named in the journal, the rest counted into the cache.
 #
-#   bench/stored-file-trials.sh <tallyvane binary> <TallyvaneAppTests binary> [kill trials] [bad|kill|both|unreadable]
+#   starts      three starts over a usage log and stored files holding values beyond the stores'
+#               bounds: the number of set-aside files after each start.
+#
+#   bench/stored-file-trials.sh <tallyvane binary> <TallyvaneAppTests binary> [kill trials] [bad|kill|both|unreadable|starts]
 #
 # Cases run side by side, at most $JOBS at once (default 4); each has folders of its own. The kill
 # moments come from $SEED (default 46), so a run can be repeated. $FILES and $KINDS (space-separated)
@@ -182,6 +185,85 @@ if [[ -n ${FILES:-} ]]; then
   files=("${chosen[@]}")
 fi
 echo "stored files: ${#files[@]}: ${files[*]}"
+
+# ---- Three starts over values beyond what the stores hold: a Codex log with a total of
+# 5,000,000,023,334 tokens and a resets_at in milliseconds, and one field of 1e30 or -1.7e308 in
+# each of six stored files, as an earlier version could have written them. Each start prints the
+# files set aside so far: the six at the first start, then no more (what a start writes, the next
+# one loads).
+if [[ $mode == starts ]]; then
+  root=$work/starts
+  cp -a "$seed" "$root"
+  sed -i "s#$seed/#$root/#g" "$root/config/Tallyvane/defaults.json"
+  cache=$root/data/Skyloam/cache
+  now=$(date -u +%Y-%m-%dT%H:%M:00.000Z)
+  printf '%s\n' \
+    "{\"timestamp\":\"$now\",\"type\":\"turn_context\",\"payload\":{\"cwd\":\"/home/u/big\",\"model\":\"gpt-6\"}}" \
+    "{\"timestamp\":\"$now\",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":{\"total_token_usage\":{\"total_tokens\":5000000023334}}}}" \
+    "{\"timestamp\":\"$now\",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":{\"total_token_usage\":{\"total_tokens\":700}},\"rate_limits\":{\"primary\":{\"used_percent\":10,\"resets_at\":1797100000000,\"window_minutes\":300}}}}" \
+    >"$root/home/.codex/sessions/2026/12/rollout-b.jsonl"
+  "$python" - "$cache" <<'PY'
+import json, os, sys
+cache = sys.argv[1]
+seeded = [("system-gauges.json", "memory.swap", 1e30), ("aggregate-ui-history.json", "observedSeconds", -1.7e308),
+          ("process-usage.json", "memorySum", 1e30), ("speed-ui-history.json", "downloadMbps", -1.7e308),
+          ("internet-checks.json", "milliseconds", 1e30), ("model-ui-history.json", "primaryRemainingPercent", -1.7e308)]
+def first_number_under(node, key, value):
+    """Sets the first number under `key` (at any depth, the first number below it) to `value`."""
+    if isinstance(node, dict):
+        for k, v in node.items():
+            if k == key:
+                if isinstance(v, (int, float)) and not isinstance(v, bool):
+                    node[k] = value
+                    return True
+                if set_first(v, value):
+                    return True
+            elif first_number_under(v, key, value):
+                return True
+    elif isinstance(node, list):
+        return any(first_number_under(v, key, value) for v in node)
+    return False
+def set_first(node, value):
+    if isinstance(node, dict):
+        for k, v in node.items():
+            if isinstance(v, (int, float)) and not isinstance(v, bool):
+                node[k] = value
+                return True
+            if set_first(v, value):
+                return True
+    elif isinstance(node, list):
+        for i, v in enumerate(node):
+            if isinstance(v, (int, float)) and not isinstance(v, bool):
+                node[i] = value
+                return True
+            if set_first(v, value):
+                return True
+    return False
+for name, key, value in seeded:
+    path = os.path.join(cache, name)
+    document = json.load(open(path))
+    if not first_number_under(document, key, value):
+        sys.exit(f"{name} holds no {key}")
+    json.dump(document, open(path, "w"), separators=(",", ":"))
+    print(f"seeded {name}: {key} = {value:g}")
+PY
+  for start in 1 2 3; do
+    read -r launched peak status < <(run_once "$root" "" 25)
+    aside=$(cd "$cache" && ls | grep '\.unreadable-' | sed 's/\.unreadable-.*//' | sort | tr '\n' ' ' || true)
+    echo "start $start: launched in ${launched}s, exit status $status, set-aside files: $(wc -w <<<"$aside") ($aside)"
+  done
+  "$python" - "$cache" <<'PY'
+import json, os, sys
+cache = sys.argv[1]
+ledger = json.load(open(os.path.join(cache, "local-usage-codex.json")))
+buckets = ledger["buckets"]
+buckets = buckets.values() if isinstance(buckets, dict) else buckets
+print("local-usage-codex.json: %d tokens counted; sessions %s; %d allowance samples" % (sum(b["tokens"] for b in buckets),
+    {key: session["tokens"] for key, session in ledger["sessions"].items()}, len(ledger["rates"])))
+PY
+  grep -h '"trigger":"local-usage\|skipped\|undecodable' "$cache/runtime-events.jsonl" | cut -c1-220 | sed 's/^/  journal: /' || true
+  exit 0
+fi
 
 declare -A limit=(
   [traffic.json]=12000000 [models.json]=4000000 [model-analysis.json]=4000000 [forecast.json]=12000000
