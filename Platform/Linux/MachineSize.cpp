@@ -10,6 +10,12 @@ int activeProcessors()
     return online > 0 ? int(online) : 1;
 }
 
+int configuredProcessors()
+{
+    const long configured = ::sysconf(_SC_NPROCESSORS_CONF);
+    return configured > 0 ? int(configured) : 1;
+}
+
 double machineMemory()
 {
     const long pages = ::sysconf(_SC_PHYS_PAGES);

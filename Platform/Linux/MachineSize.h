@@ -5,6 +5,8 @@ namespace tallyvane::MachineSize {
 
 // The processors online, at least 1.
 int activeProcessors();
+// The processors the kernel knows, online or not (offline ones included), at least 1.
+int configuredProcessors();
 // Physical pages times the page size, in bytes; 0 when unreadable.
 double machineMemory();
 

@@ -673,12 +673,17 @@ void ChartView::paintNotes(QPainter& painter, const QRectF& plot) const
     }
 }
 
+QColor ChartView::readoutRuleColor(double opacity)
+{
+    QColor rule = systemColor(SystemColor::secondaryLabel);
+    rule.setAlphaF(float(rule.alphaF() * std::clamp(opacity, 0.0, 1.0)));
+    return rule;
+}
+
 void ChartView::paintReadout(QPainter& painter, const QRectF& plot, const ChartReadout& readout) const
 {
     const double x = mapX(readout.x, plot);
-    QColor rule = systemColor(SystemColor::secondaryLabel);
-    rule.setAlphaF(float(rule.alphaF() * std::clamp(readout.ruleOpacity, 0.0, 1.0)));
-    paintUprightRule(painter, x, plot.top(), plot.bottom(), QPen(rule, 1));
+    paintUprightRule(painter, x, plot.top(), plot.bottom(), QPen(readoutRuleColor(readout.ruleOpacity), 1));
     if (!m_content.readoutBox)
         return;
     const QFont font = TextStyles::font(TextStyle::caption);

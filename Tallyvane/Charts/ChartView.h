@@ -41,6 +41,9 @@ public:
     // pointed at; empty past the last one.
     QRectF markElementRect(std::size_t index) const;
 
+    // The colour of the read-out's rule: the secondary text colour at `opacity` over its own.
+    static QColor readoutRuleColor(double opacity);
+
     // The read-out for the pointer at widget x `position`; nothing outside the plot or without data.
     std::optional<ChartReadout> readoutAt(double position) const;
     // The read-out hovered over or pressed on, as the content chooses.

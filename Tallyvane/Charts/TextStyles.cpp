@@ -67,6 +67,13 @@ QColor color(Tone tone)
     return text;
 }
 
+QColor color(Tone tone, double opacity)
+{
+    QColor faded = color(tone);
+    faded.setAlphaF(float(faded.alphaF() * opacity));
+    return faded;
+}
+
 void apply(QWidget& widget, TextStyle style, Tone tone, QFont::Weight weight)
 {
     widget.setFont(font(style, weight));

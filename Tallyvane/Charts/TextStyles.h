@@ -19,6 +19,8 @@ enum class Tone { primary, secondary, tertiary };
 namespace TextStyles {
 QFont font(TextStyle style, QFont::Weight weight = QFont::Normal);
 QColor color(Tone tone);
+// The tone's colour at an opacity over its own (secondary at 0.4 is fainter than 0.4 of ink).
+QColor color(Tone tone, double opacity);
 // Sets a widget's font and its text colour (through its palette).
 void apply(QWidget& widget, TextStyle style, Tone tone = Tone::primary, QFont::Weight weight = QFont::Normal);
 void applyColor(QWidget& widget, const QColor& color);

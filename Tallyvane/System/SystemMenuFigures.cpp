@@ -64,7 +64,8 @@ SystemMenuFigures SystemMenuFigures::read(
     figures.swap = finite(SystemReadings::swapBytes(monitor.latest()));
     figures.pressure = monitor.pressureLevel();
     figures.style = preferences.style();
-    figures.fontSize = preferences.fontSize();
+    // No pane offers the text size (the face is sized to the panel's slot): a stored one is not read.
+    figures.fontSize = SystemMenuPreferences::kDefaultFontSize;
     figures.showsCPU = preferences.showsCPU();
     figures.showsMemory = preferences.showsMemory();
     return figures;

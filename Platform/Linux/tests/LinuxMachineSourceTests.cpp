@@ -1,4 +1,5 @@
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -171,4 +172,13 @@ TEST(MachineSize, AgreesWithTheKernelsOwnFigures)
         count += *last - *first + 1;
     }
     EXPECT_EQ(MachineSize::activeProcessors(), count);
+
+    // Every processor the kernel lists has a folder cpuN, online or not.
+    int known = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/devices/system/cpu")) {
+        const std::string name = entry.path().filename().string();
+        known += name.size() > 3 && name.starts_with("cpu") && Text::integer<int>(name.substr(3)).has_value();
+    }
+    EXPECT_EQ(MachineSize::configuredProcessors(), known);
+    EXPECT_GE(known, count);
 }

@@ -102,7 +102,7 @@ void GaugeHistory::redraw()
         showReadout({});
         return;
     }
-    m_chart->setContent(GaugeHistoryContent::chart(m_spec, m_points, m_inspection));
+    m_chart->setContent(GaugeHistoryContent::chart(m_spec, m_points, m_inspection, m_style));
     if (!m_inspector)
         return;
     m_inspector->setContent(

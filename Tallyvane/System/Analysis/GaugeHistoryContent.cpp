@@ -116,7 +116,8 @@ std::string chartLabel(const GaugeHistorySpec& spec)
     return spec.title + " in " + spec.unit + ". Gaps mean no retained measurement.";
 }
 
-ChartContent chart(const GaugeHistorySpec& spec, const std::vector<GaugePlot>& points, std::optional<Date> inspection)
+ChartContent chart(const GaugeHistorySpec& spec, const std::vector<GaugePlot>& points, std::optional<Date> inspection,
+    const AnalysisTexts::TimeStyle& style)
 {
     // The plain chart takes the standard colours in series order; the interactive one the
     // palette colour of each key.
@@ -153,6 +154,10 @@ ChartContent chart(const GaugeHistorySpec& spec, const std::vector<GaugePlot>& p
             run = &point.run;
             line.points.push_back(ChartPoint { x, point.value });
             symbols.points.push_back(ChartPoint { x, point.value });
+            if (spec.interactive)
+                content.markElements.push_back({ label,
+                    valueText(point.value, spec.unit) + " \u00b7 " + AnalysisTexts::dateTime(point.time, style),
+                    { .x = x, .y = point.value, .y0 = point.value } });
             if (std::isfinite(point.value)) {
                 low = std::min(low, point.value);
                 high = std::max(high, point.value);

@@ -10,6 +10,7 @@
 #include "MeterCore/Calendar.h"
 #include "MeterCore/GaugeArchive.h"
 #include "Tallyvane/Charts/ChartContent.h"
+#include "Tallyvane/System/Analysis/AnalysisTexts.h"
 
 namespace tallyvane {
 
@@ -68,8 +69,11 @@ std::string valueText(double value, const std::string& unit);
 std::string chartLabel(const GaugeHistorySpec& spec);
 
 // The chart: per key a line broken between runs, a symbol per point (circle, diamond, triangle,
-// square by key order in the interactive chart), the inspection rule, the y range of step 4.
-ChartContent chart(const GaugeHistorySpec& spec, const std::vector<GaugePlot>& points, std::optional<Date> inspection);
+// square by key order in the interactive chart), the inspection rule, the y range of step 4. The
+// interactive chart's points are read one by one by assistive tools: the series, then the value
+// with its unit and the point's time written in `style`.
+ChartContent chart(const GaugeHistorySpec& spec, const std::vector<GaugePlot>& points, std::optional<Date> inspection,
+    const AnalysisTexts::TimeStyle& style);
 
 } // namespace GaugeHistoryContent
 

@@ -68,7 +68,7 @@ std::vector<AnalysisTile> memoryTiles(const SystemReadings::Values& latest)
 {
     return {
         seriesTile("Active memory", AnalysisTexts::byteReading(latest, memoryActive), memoryActive),
-        seriesTile("Kernel and locked", AnalysisTexts::byteReading(latest, memoryWired), memoryWired),
+        seriesTile("Wired", AnalysisTexts::byteReading(latest, memoryWired), memoryWired),
         seriesTile("Compressed", AnalysisTexts::byteReading(latest, memoryCompressed), memoryCompressed),
         seriesTile("Swap used", AnalysisTexts::byteReading(latest, memorySwap), memorySwap),
     };
@@ -181,12 +181,10 @@ std::vector<GaugeHistorySpec> histories(std::string_view tab, int days)
         return { pageHistory("Charge history", { key(batteryCharge, "Charge") }, "%", 1, days) };
     if (tab == "gpu")
         return {};
-    return {
-        pageHistory("Memory history",
-            { key(memoryActive, "Active"), key(memoryWired, "Kernel and locked"), key(memoryCompressed, "Compressed") },
-            "GB", kGigabyte, days),
-        pageHistory("Swap history", { key(memorySwap, "Swap") }, "GB", kGigabyte, days)
-    };
+    return { pageHistory("Memory history",
+                 { key(memoryActive, "Active"), key(memoryWired, "Wired"), key(memoryCompressed, "Compressed") }, "GB",
+                 kGigabyte, days),
+        pageHistory("Swap history", { key(memorySwap, "Swap") }, "GB", kGigabyte, days) };
 }
 
 } // namespace tallyvane::SystemAnalysisContent

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "Platform/Linux/MachineSize.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ReadingNotes.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -340,8 +341,10 @@ void SystemAnalysisView::buildMemory(QVBoxLayout* column)
 void SystemAnalysisView::buildCPU(QVBoxLayout* column)
 {
     SystemMonitor& monitor = m_services.monitor;
-    column->addWidget(new AnalysisSection(
-        QString(), tileGrid([&monitor] { return Content::cpuTiles(monitor.latest(), monitor.processors()); }, true)));
+    // The machine's processors, an offline one too; the figures are scaled by those online.
+    column->addWidget(new AnalysisSection(QString(),
+        tileGrid(
+            [&monitor] { return Content::cpuTiles(monitor.latest(), MachineSize::configuredProcessors()); }, true)));
     addHistories(column, 0, 1);
     QLabel* value = boundLabel([&monitor] { return Content::loadAverages(monitor.latest()); }, nullptr);
     column->addWidget(new AnalysisSection(QStringLiteral("Load averages"),

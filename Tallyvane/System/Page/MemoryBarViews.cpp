@@ -32,11 +32,8 @@ QColor placeColor(MemoryBarsLayout::Place place)
         return MeterChartStyle::purple();
     case MemoryBarsLayout::Place::wired:
         return systemColor(SystemColor::gray);
-    case MemoryBarsLayout::Place::free: {
-        QColor faint = TextStyles::color(Tone::secondary);
-        faint.setAlphaF(0.3f);
-        return faint;
-    }
+    case MemoryBarsLayout::Place::free:
+        return TextStyles::color(Tone::secondary, 0.3);
     case MemoryBarsLayout::Place::swapped:
         break;
     }

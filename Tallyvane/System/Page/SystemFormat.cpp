@@ -21,7 +21,8 @@ std::string storage(std::optional<double> bytes)
 {
     if (!bytes || !std::isfinite(*bytes))
         return kMissing;
-    return SystemReadings::diskGigabytes(*bytes);
+    // printf's whole-number rounding (halves to even), not the dropdown chip's halves away from zero.
+    return fmt::format("{:.0f} GB", *bytes / 1e9);
 }
 
 std::string percent(std::optional<double> value)

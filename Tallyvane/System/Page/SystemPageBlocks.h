@@ -16,6 +16,10 @@ class QWidget;
 // Small pieces the system page's sections share.
 namespace tallyvane::SystemPageBlocks {
 
+// The rule at the time pointed at, in the chart pointed at and in those that share its time: the
+// secondary colour at this opacity over its own.
+inline constexpr double kSelectionRuleOpacity = 0.6;
+
 // A plain-text label in a text style and tone, optionally of a fixed width and alignment.
 QLabel* label(const std::string& text, QWidget* parent, TextStyle style = TextStyle::body, Tone tone = Tone::primary,
     QFont::Weight weight = QFont::Normal);

@@ -461,7 +461,8 @@ void SystemWorkspace::setHistoryReadout(ChartContent& content)
         if (!bucket)
             return std::nullopt;
         const auto local = calendar.local(bucket->start);
-        return ChartReadout { x, ClockText::weekday(local) + " " + ClockText::hourMinute(local, cycle), {} };
+        return ChartReadout { x, ClockText::weekday(local) + " " + ClockText::hourMinute(local, cycle), {},
+            SystemPageBlocks::kSelectionRuleOpacity };
     };
 }
 
@@ -571,8 +572,7 @@ QWidget* SystemWorkspace::historySection(const Frame&)
                         rule.name = "Selected";
                         rule.mark = ChartMark::rule;
                         rule.colorKey = "";
-                        rule.fixedColor = systemColor(SystemColor::secondaryLabel);
-                        rule.fixedColor.setAlphaF(0.6f);
+                        rule.fixedColor = ChartView::readoutRuleColor(SystemPageBlocks::kSelectionRuleOpacity);
                         rule.lineWidth = 1;
                         rule.points.push_back({ current->x, kChartGap });
                         marked.series.push_back(std::move(rule));

@@ -40,13 +40,10 @@ QString utf8(const char* text)
     return QString::fromUtf8(text);
 }
 
-// The tables' text columns: the memory notes and the biggest process. The notes keep their width
-// and one line at every width (cut with "…"). A page narrower than the width where the cards stand
-// in a row gives the biggest process less room and wraps its words, so the tables fit the
-// narrowest window without scrolling sideways.
+// The tables' text columns: the memory notes and the biggest process keep their widths at every
+// width. The notes and the process names keep one line (cut with "…").
 constexpr int kNoteWidth = 210;
 constexpr int kTopWidth = 280;
-constexpr int kNarrowTopWidth = 130;
 
 // A table row that is one button: a click anywhere on it runs the action.
 class MemoryRowButton : public QWidget {
@@ -415,9 +412,7 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
                 groupLine->addWidget(
                     nameLabel(Utf8Text::visibleControls(group.label), table, TextStyle::callout, Tone::secondary));
                 for (const auto& tag : MemoryRows::groupTags(group)) {
-                    QColor outline = tag.orange ? orange() : TextStyles::color(Tone::secondary);
-                    if (!tag.orange)
-                        outline.setAlphaF(0.4f);
+                    const QColor outline = tag.orange ? orange() : TextStyles::color(Tone::secondary, 0.4);
                     groupLine->addWidget(SystemPageBlocks::tag(
                         tag.text, tag.orange ? orange() : TextStyles::color(Tone::secondary), outline, table));
                 }
@@ -473,7 +468,8 @@ void SystemWorkspace::setCPUReadout(ChartContent& chart, std::shared_ptr<const C
 {
     chart.readout = [steps = std::move(steps), live, calendar = m_calendar, cycle = m_hourCycle](double x) {
         return std::optional(
-            ChartReadout { x, CPUStackContent::readout(*steps, dateFromUnixSeconds(x), live, calendar, cycle), {} });
+            ChartReadout { x, CPUStackContent::readout(*steps, dateFromUnixSeconds(x), live, calendar, cycle), {},
+                SystemPageBlocks::kSelectionRuleOpacity });
     };
 }
 
@@ -568,8 +564,7 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
     header->addWidget(
         cell(live ? "Busiest" : "Busiest 10 min", 100, Qt::AlignRight, content, TextStyle::caption, Tone::secondary));
     header->addSpacing(14);
-    const int topWidth = m_builtWide ? kTopWidth : kNarrowTopWidth;
-    header->addWidget(cell("Biggest process", topWidth, Qt::AlignLeft, content, TextStyle::caption, Tone::secondary));
+    header->addWidget(cell("Biggest process", kTopWidth, Qt::AlignLeft, content, TextStyle::caption, Tone::secondary));
     layout->addLayout(header);
     layout->addWidget(SystemPageBlocks::divider(content));
     for (const auto& row : tableRows(made.rows)) {
@@ -582,7 +577,7 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
             .name = nameLabel(displayName(row.name), content),
             .figures = { cell(figures[0], 70, Qt::AlignRight, content, TextStyle::body, Tone::primary, QFont::DemiBold),
                 cell(figures[1], 100, Qt::AlignRight, content),
-                cell(figures[2], topWidth, Qt::AlignLeft, content, TextStyle::body, Tone::secondary) },
+                cell(figures[2], kTopWidth, Qt::AlignLeft, content, TextStyle::body, Tone::secondary) },
             .groups = {} };
         line->addWidget(widgets.swatch);
         line->addWidget(widgets.name);
@@ -591,7 +586,7 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
         line->addWidget(widgets.figures[1]);
         line->addSpacing(14);
         // The longest explanations take two lines of the column rather than lose their end; a
-        // process name too long for it is cut.
+        // process name too long for it is cut, its share kept on its line.
         widgets.figures[2]->setWordWrap(true);
         SystemPageBlocks::setWrappedText(*widgets.figures[2], widgets.figures[2]->text());
         line->addWidget(widgets.figures[2]);

@@ -8,6 +8,7 @@ namespace {
 // 2024-12-11 08:00 UTC; in Berlin 09:00, so local midnight is 23:00 UTC the day before.
 constexpr double kNow = 1733904000;
 const Calendar kBerlin = *Calendar::named("Europe/Berlin");
+const AnalysisTexts::TimeStyle kBerlinClock { kBerlin, ClockText::HourCycle::twentyFourHour };
 
 GaugeBucket bucketAt(double start, std::map<std::string, double> averages, std::int64_t seconds = 60)
 {
@@ -128,7 +129,7 @@ TEST(GaugeHistoryContent, KeysArePlottedIndependently)
     EXPECT_EQ(GaugeHistoryContent::inspectionTimes(points).size(), 4u);
 
     // One line per key with a gap between runs, a symbol series each, and the rule when inspected.
-    const ChartContent chart = GaugeHistoryContent::chart(spec, points, dateFromUnixSeconds(kNow - 100));
+    const ChartContent chart = GaugeHistoryContent::chart(spec, points, dateFromUnixSeconds(kNow - 100), kBerlinClock);
     ASSERT_EQ(chart.series.size(), 5u);
     EXPECT_EQ(chart.series[0].points.size(), 4u); // three readings and one gap
     EXPECT_TRUE(std::isnan(chart.series[0].points[2].y));
@@ -136,6 +137,31 @@ TEST(GaugeHistoryContent, KeysArePlottedIndependently)
     EXPECT_EQ(chart.series[3].symbol, ChartSymbol::diamond);
     EXPECT_EQ(chart.series[4].mark, ChartMark::rule);
     EXPECT_EQ(chart.series[4].points[0].x, kNow - 100);
+}
+
+// Each point of the interactive chart is an element of its own for assistive tools, in list
+// order: the series, then the value with its unit and the time; the plain chart's are not.
+TEST(GaugeHistoryContent, InteractivePointsAreReadOneByOne)
+{
+    const std::vector<GaugePlot> points { { "a", dateFromUnixSeconds(kNow - 300), -60, "Signal", "wifi.rssi0" },
+        { "b", dateFromUnixSeconds(kNow - 60), -61.3, "Signal", "wifi.rssi0" },
+        { "c", dateFromUnixSeconds(kNow - 60), -92, "Noise", "wifi.noise0" } };
+    auto spec = specFor({ { "wifi.rssi", "Signal" }, { "wifi.noise", "Noise" } }, "dBm");
+    spec.interactive = true;
+    const auto chart = GaugeHistoryContent::chart(spec, points, std::nullopt, kBerlinClock);
+    ASSERT_EQ(chart.markElements.size(), 3u);
+    const std::vector<std::pair<std::string, std::string>> read { { "Signal",
+                                                                      "-60.0 dBm \u00b7 Dec 11, 2024 at 08:55:00" },
+        { "Signal", "-61.3 dBm \u00b7 Dec 11, 2024 at 08:59:00" },
+        { "Noise", "-92.0 dBm \u00b7 Dec 11, 2024 at 08:59:00" } };
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(chart.markElements[i].label, read[i].first) << i;
+        EXPECT_EQ(chart.markElements[i].value, read[i].second) << i;
+        EXPECT_EQ(chart.markElements[i].at.x, unixSeconds(points[i].time)) << i;
+        EXPECT_EQ(chart.markElements[i].at.y, points[i].value) << i;
+    }
+    spec.interactive = false;
+    EXPECT_TRUE(GaugeHistoryContent::chart(spec, points, std::nullopt, kBerlinClock).markElements.empty());
 }
 
 TEST(GaugeHistoryContent, ZeroIsInTheScaleExceptForDBmAndStorage)
@@ -147,13 +173,14 @@ TEST(GaugeHistoryContent, ZeroIsInTheScaleExceptForDBmAndStorage)
 
     const std::vector<GaugePlot> points { { "a", dateFromUnixSeconds(0), 40, "CPU", "cpu.total0" },
         { "b", dateFromUnixSeconds(60), 50, "CPU", "cpu.total0" } };
-    const auto withZero = GaugeHistoryContent::chart(specFor({ { "cpu.total", "CPU" } }), points, std::nullopt);
+    const auto withZero
+        = GaugeHistoryContent::chart(specFor({ { "cpu.total", "CPU" } }), points, std::nullopt, kBerlinClock);
     ASSERT_TRUE(withZero.yDomain);
     EXPECT_LE(withZero.yDomain->first, 0);
     auto storage = specFor({ { "storage.raw", "Free" } }, "GB");
     const std::vector<GaugePlot> free { { "a", dateFromUnixSeconds(0), 400, "Free", "storage.raw0" },
         { "b", dateFromUnixSeconds(60), 410, "Free", "storage.raw0" } };
-    const auto withoutZero = GaugeHistoryContent::chart(storage, free, std::nullopt);
+    const auto withoutZero = GaugeHistoryContent::chart(storage, free, std::nullopt, kBerlinClock);
     ASSERT_TRUE(withoutZero.yDomain);
     EXPECT_GT(withoutZero.yDomain->first, 300);
 }

@@ -105,6 +105,8 @@ TEST(SystemAnalysisContent, TileTexts)
     EXPECT_EQ(cpu[2].value, "\u2014%");
     EXPECT_EQ(cpu[3].value, "8");
     EXPECT_EQ(Content::memoryTiles(latest)[0].value, "8.59 GB");
+    EXPECT_EQ(titles(Content::memoryTiles(latest)),
+        (std::vector<std::string> { "Active memory", "Wired", "Compressed", "Swap used" }));
     EXPECT_EQ(Content::batteryTiles(latest)[0].value, "80%");
     EXPECT_EQ(Content::loadAverages(latest), "1.2 / 2.0 / 0.5");
     EXPECT_EQ(Content::loadAverages({}), "\u2014 / \u2014 / \u2014");
@@ -176,6 +178,11 @@ TEST(SystemAnalysisContent, HistoryCardsOfEachTab)
         }
         EXPECT_EQ(shown, expected) << tab;
     }
+    std::vector<std::string> memorySeries;
+    const auto memory = Content::histories("memory", 7);
+    for (const auto& series : memory.front().keys)
+        memorySeries.push_back(series.label);
+    EXPECT_EQ(memorySeries, (std::vector<std::string> { "Active", "Wired", "Compressed" }));
 }
 
 } // namespace

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLayout>
 #include <QPainter>
 #include <QPalette>
 
 #include "SystemCore/tests/MeasuredMemory.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/System/Page/MemoryBarViews.h"
 #include "Tallyvane/System/Page/MemoryBarsLayout.h"
 #include "Tallyvane/System/Page/SystemFormat.h"
@@ -162,6 +165,40 @@ TEST(MemoryStackBar, TheInstalledLabelIsDrawnWhole)
         }
     }
     QGuiApplication::setPalette(original);
+}
+
+// "Free" is the secondary text colour made fainter again (its own translucency times 0.3), in the
+// bar and in its legend swatch, light and dark: not 0.3 of the text colour.
+TEST(MemoryPlacementBar, FreeIsTheSecondaryColourAtThreeTenths)
+{
+    const SystemReadings::Values latest { { "memory.physical", 100 }, { "memory.free", 100 } };
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const ChartPixels::AppearanceScope scope(appearance);
+        MemoryPlacementBar bar(latest);
+        bar.resize(600, 60);
+        bar.layout()->activate();
+        const QImage image = ChartPixels::render(bar, 1);
+        ChartPixels::keep(image, std::string("free-placement ") + (appearance == Appearance::dark ? "dark" : "light"));
+        const QColor paper = QApplication::palette().color(QPalette::Window);
+        const QColor secondary = TextStyles::color(Tone::secondary);
+        const double expected = secondary.alphaF() * 0.3;
+        // The strip is all "Free"; the fourth legend entry's swatch is "Free" too.
+        const QWidget* strip = nullptr;
+        std::vector<const QWidget*> swatches;
+        for (const auto* child : bar.findChildren<QWidget*>()) {
+            if (child->height() == 12 && child->width() > 300)
+                strip = child;
+            if (child->size() == QSize(9, 9))
+                swatches.push_back(child);
+        }
+        ASSERT_NE(strip, nullptr);
+        ASSERT_EQ(swatches.size(), 5u);
+        for (const auto* part : { strip, swatches[3] }) {
+            const QColor seen = image.pixelColor(part->mapTo(&bar, part->rect().center()));
+            EXPECT_NEAR(ChartPixels::opacityOver(seen, paper, QColor(secondary.rgb())), expected, 0.03)
+                << seen.name().toStdString() << " over " << paper.name().toStdString();
+        }
+    }
 }
 
 } // namespace

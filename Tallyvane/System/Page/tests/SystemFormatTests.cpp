@@ -29,6 +29,10 @@ TEST(SystemFormat, StorageIsDecimalGigabytesWithoutDecimals)
     EXPECT_EQ(SystemFormat::storage(499'999'999.0), "0 GB");
     EXPECT_EQ(SystemFormat::storage(500'000'001.0), "1 GB");
     EXPECT_EQ(SystemFormat::storage(994'662'584'320.0), "995 GB");
+    // Exact halves go to the even neighbour, as printf rounds them.
+    EXPECT_EQ(SystemFormat::storage(500'000'000.0), "0 GB");
+    EXPECT_EQ(SystemFormat::storage(2'500'000'000.0), "2 GB");
+    EXPECT_EQ(SystemFormat::storage(3'500'000'000.0), "4 GB");
     EXPECT_EQ(SystemFormat::storage(std::nullopt), "\u2014");
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "Platform/Qt/DefaultsStore.h"
@@ -37,6 +38,8 @@
 
 namespace tallyvane {
 namespace {
+
+void settle();
 
 class SystemWorkspaceTest : public TemporaryHome {
 protected:
@@ -91,6 +94,15 @@ protected:
             .processors = 8,
             .machineMemory = 16 * 1'073'741'824.0 });
         return *freshOne;
+    }
+    // A fresh page on screen, 1100 × 1000 points, in the palette of the moment.
+    SystemWorkspace& shownFreshPage()
+    {
+        auto& shown = freshPage();
+        shown.resize(1100, 1000);
+        shown.show();
+        settle();
+        return shown;
     }
     void setPeriods(const std::string& memory, const std::string& cpu)
     {
@@ -575,6 +587,110 @@ TEST_F(SystemWorkspaceTest, EstimatedMemoryShowsTheEstimatesLegendWithItsSymbol)
     EXPECT_LT(opacity, secondary.alphaF() + 0.05);
 }
 
+// The opacity, over the secondary colour's own hue, of the upright rule drawn in `chart` at data
+// x: the most common colour of its pixel column inside the plot (lines and grid cross it at few rows).
+double ruleOpacityAt(ChartView& chart, double x)
+{
+    const QImage image = ChartPixels::render(chart, 1);
+    const QColor paper = QApplication::palette().color(QPalette::Window);
+    const QRectF plot = chart.plotRect();
+    const double at
+        = plot.left() + (x - chart.xRange().first) / (chart.xRange().second - chart.xRange().first) * plot.width();
+    double opacity = 0;
+    int most = 0;
+    for (int column = int(at) - 1; column <= int(at) + 1; ++column) {
+        std::map<QRgb, int> counts;
+        for (int y = int(plot.top()) + 1; y < int(plot.bottom()) - 1; ++y)
+            ++counts[image.pixel(column, y)];
+        for (const auto& [colour, count] : counts) {
+            const double over = ChartPixels::opacityOver(
+                QColor(colour), paper, QColor(systemColor(SystemColor::secondaryLabel).rgb()));
+            if (count > most && over > 0.05) {
+                most = count;
+                opacity = over;
+            }
+        }
+    }
+    return opacity;
+}
+
+// Pointing at a history chart marks the time in it and in the chart beside it with one rule: the
+// secondary colour at 0.6 of its own opacity, light and dark; the per-app CPU chart's rule too.
+TEST_F(SystemWorkspaceTest, TheSelectionRuleIsTheSecondaryColourAtSixTenthsInEveryChart)
+{
+    setPeriods("week", "week"); // the CPU chart of the stored archive
+    makePage();
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        const ChartPixels::AppearanceScope scope(appearance);
+        auto& shown = freshPage();
+        shown.resize(1100, 1600);
+        shown.show();
+        settle();
+        const double expected = systemColor(SystemColor::secondaryLabel).alphaF() * 0.6;
+        const auto& charts = shown.historyCharts();
+        ASSERT_EQ(charts.size(), 2u);
+        const QPointF at(charts[0]->plotRect().center());
+        QMouseEvent move(QEvent::MouseMove, at, charts[0]->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(charts[0], &move);
+        const auto pointed = charts[0]->currentReadout();
+        ASSERT_TRUE(pointed);
+        EXPECT_NEAR(ruleOpacityAt(*charts[0], pointed->x), expected, 0.04) << "the chart pointed at";
+        EXPECT_NEAR(ruleOpacityAt(*charts[1], pointed->x), expected, 0.04) << "the chart beside it";
+        ChartPixels::keep(ChartPixels::render(*charts[1], 1),
+            std::string("history-rule ") + (appearance == Appearance::dark ? "dark" : "light"));
+
+        auto* cpu = shown.cpuChart();
+        ASSERT_NE(cpu, nullptr);
+        const QPointF inside(cpu->plotRect().center());
+        QMouseEvent over(
+            QEvent::MouseMove, inside, cpu->mapToGlobal(inside), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(cpu, &over);
+        const auto cpuPointed = cpu->currentReadout();
+        ASSERT_TRUE(cpuPointed);
+        // Drawn over the stacked bands: the same rule, from the read-out's opacity.
+        EXPECT_DOUBLE_EQ(cpuPointed->ruleOpacity, 0.6) << "the per-app CPU chart";
+    }
+}
+
+// A secondary tag ("12 copies" of an ordinary group) has its text in the secondary colour and its
+// capsule outline fainter again: the secondary colour's own translucency times 0.4, light and dark.
+TEST_F(SystemWorkspaceTest, ASecondaryTagsOutlineIsTheSecondaryColourAtFourTenths)
+{
+    setPeriods("now", "now");
+    makePage();
+    auto reading = liveReading(pageClock.now(), 1e9, 5, 2e8);
+    for (auto& app : reading.apps)
+        if (app.name == "org.example.Editor")
+            app.items[1].count = 12;
+    monitor->processes().takeReading(reading, reading.time);
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const ChartPixels::AppearanceScope scope(appearance);
+        auto& shown = shownFreshPage();
+        shown.toggleExpanded("org.example.Editor");
+        settle();
+        QLabel* tag = nullptr;
+        for (auto* label : shown.widget()->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("12 copies"))
+                tag = label;
+        ASSERT_NE(tag, nullptr) << "the open row lists its group with the copies tag";
+        const QImage image = ChartPixels::render(*tag, 1);
+        ChartPixels::keep(image.scaled(image.size() * 4),
+            std::string("copies-tag ") + (appearance == Appearance::dark ? "dark" : "light"));
+        const QColor paper = QApplication::palette().color(QPalette::Window);
+        const QColor secondary = TextStyles::color(Tone::secondary);
+        // The outline's top edge above the middle of the words, where no arc of the capsule's
+        // ends crosses it: a line of one point, its ink shared by the rows it straddles.
+        double outline = 0;
+        for (int y = 0; y < 2; ++y)
+            outline += ChartPixels::opacityOver(image.pixelColor(image.width() / 2, y), paper, QColor(secondary.rgb()));
+        EXPECT_NEAR(outline, secondary.alphaF() * 0.4, 0.04)
+            << "over " << paper.name().toStdString() << ": "
+            << image.pixelColor(image.width() / 2, 0).name().toStdString() << " "
+            << image.pixelColor(image.width() / 2, 1).name().toStdString();
+    }
+}
+
 // Until the compressed sizes are measured the rows stand on resident memory, and the line saying so
 // starts with an orange hourglass of our own drawing: no installed font has the character, so a
 // glyph would come out as a box or nothing.
@@ -588,10 +704,7 @@ TEST_F(SystemWorkspaceTest, MeasuringMemoryIsSaidBesideAnOrangeHourglass)
     monitor->processes().takeReading(reading, reading.time);
     for (const auto appearance : { Appearance::light, Appearance::dark }) {
         const ChartPixels::AppearanceScope scope(appearance);
-        auto& shown = freshPage();
-        shown.resize(1100, 1000);
-        shown.show();
-        settle();
+        auto& shown = shownFreshPage();
         const QLabel* words = nullptr;
         for (const auto* label : shown.widget()->findChildren<QLabel*>())
             if (label->text() == QString::fromUtf8("Measuring compressed memory\u2026"))
@@ -902,7 +1015,9 @@ TEST_F(SystemWorkspaceTest, TheCardsKeepAGridInTheNarrowestAndAWideWindow)
 }
 
 // A process name too long for the Biggest process column is cut with "…" and keeps its share on
-// its line, on the first reading and after the next one; its whole name is the cell's tooltip.
+// its one line, on the first reading and after the next one; its whole name is the cell's tooltip.
+// The column keeps its 280 points in the narrowest window, light and dark, and the page does not
+// scroll sideways for it.
 TEST_F(SystemWorkspaceTest, ALongBiggestProcessNameIsCutWithAnEllipsis)
 {
     setPeriods("now", "now");
@@ -922,6 +1037,18 @@ TEST_F(SystemWorkspaceTest, ALongBiggestProcessNameIsCutWithAnEllipsis)
         EXPECT_TRUE(text.endsWith(QStringLiteral(" ") + QLatin1String(share))) << text.toStdString();
         EXPECT_LE(cell->fontMetrics().horizontalAdvance(text), cell->contentsRect().width()) << text.toStdString();
         EXPECT_EQ(cell->toolTip(), QString::fromStdString(name) + QStringLiteral(" ") + QLatin1String(share));
+        EXPECT_EQ(cell->width(), 280);
+        EXPECT_FALSE(shown.horizontalScrollBar()->isVisible());
+        for (const auto appearance : { Appearance::light, Appearance::dark }) {
+            const ChartPixels::AppearanceScope scope(appearance);
+            const QImage image = ChartPixels::render(*shown.widget(), 1);
+            const QRect area(cell->mapTo(shown.widget(), QPoint()), cell->size());
+            const QRect drawn = ChartPixels::inkBounds(image, area, QApplication::palette().color(QPalette::Window));
+            ChartPixels::keep(image.copy(area.adjusted(-300, -8, 8, 8)),
+                std::string("biggest-process ") + share + (appearance == Appearance::dark ? " dark" : " light"));
+            EXPECT_GT(drawn.width(), 200) << "the column's width is used";
+            EXPECT_LT(drawn.height(), 1.5 * cell->fontMetrics().lineSpacing()) << "one line";
+        }
         reading.time = reading.time + Seconds(10);
         reading.estimatedAt = reading.time;
         reading.apps.front().items[0].cpu = 41;

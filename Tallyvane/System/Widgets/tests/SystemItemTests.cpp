@@ -505,6 +505,31 @@ TEST_F(SystemItemTest, EachStyleFitsTheSlotThePanelGives)
     }
 }
 
+// No pane offers a text size: one stored by an earlier version is not read, and every face, on a
+// dark panel and on a light one, draws as at the default 12 points.
+TEST_F(SystemItemTest, AStoredTextSizeLeavesTheFaceAsDrawnByDefault)
+{
+    monitor->start(false);
+    settle();
+    run(10.5);
+    for (const auto style : SystemMenuStyles::all) {
+        preferences->setStyle(style);
+        for (const QColor ink : { QColor(Qt::black), QColor(Qt::white) }) {
+            SCOPED_TRACE(std::string(SystemMenuStyles::rawValue(style)) + " " + ink.name().toStdString());
+            auto panel = context();
+            panel.foreground = ink;
+            panel.slot = QSizeF(400, 22);
+            preferences->setFontSize(SystemMenuPreferences::kDefaultFontSize);
+            const QImage standard = item->render(panel).image;
+            preferences->setFontSize(SystemMenuPreferences::kMaximumFontSize);
+            EXPECT_EQ(item->figures(panel).fontSize, SystemMenuPreferences::kDefaultFontSize);
+            const QImage drawn = item->render(panel).image;
+            EXPECT_EQ(drawn.width(), standard.width());
+            EXPECT_TRUE(drawn == standard) << "the stored size changed the drawn pixels";
+        }
+    }
+}
+
 // The face, the tooltip and the dropdown's bar from one reading of the kernel sampled through the
 // monitor: each is what free(1) calls used, 18.8 % of the measured machine.
 TEST_F(SystemItemTest, MemoryOfAMeasuredReadingIsWhatFreeCallsUsed)
