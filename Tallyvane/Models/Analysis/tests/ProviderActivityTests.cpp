@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -18,12 +20,15 @@
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/tests/support/ChartElements.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Analysis/ActivityExplorerContent.h"
 #include "Tallyvane/Models/Analysis/ActivityExplorerView.h"
 #include "Tallyvane/Models/Analysis/ActivityFormatting.h"
 #include "Tallyvane/Models/Analysis/TokenBars.h"
 #include "Tallyvane/Models/Analysis/UsageDriversContent.h"
 #include "Tallyvane/Models/Analysis/UsageDriversView.h"
+#include "Tallyvane/TestSupport/ChannelDistance.h"
+#include "Tallyvane/TestSupport/PixelShots.h"
 
 namespace tallyvane {
 namespace {
@@ -377,6 +382,53 @@ TEST_F(ActivityExplorerTest, PressingABarChoosesItsDay)
     QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(int(place.x()), chart->height() - 2));
     QCoreApplication::processEvents();
     EXPECT_EQ(m_state.selectedDay, "2026-03-07");
+}
+
+// The range picker is 210 points wide and each segment shows its whole title: the title's ink
+// spans its full drawn width and stays clear of the segment's edges.
+TEST_F(ActivityExplorerTest, TheRangePickerIsItsWidthWithEveryTitleWhole)
+{
+    m_analysis.codexActivity = activity({ { "2026-03-06", 150 }, { "2026-03-07", 40 } });
+    const ManualClock clock(kMarch7);
+    ActivityExplorerView view({ ModelKind::codex(), m_analysis, 7, {}, true, clock, kFormat }, m_state);
+    view.resize(900, 700);
+    view.show();
+    QCoreApplication::processEvents();
+    const auto pickers = view.findChildren<SegmentedPicker*>();
+    const auto found = std::ranges::find_if(
+        pickers, [](const SegmentedPicker* picker) { return picker->accessibleName() == "Provider date range"; });
+    ASSERT_NE(found, pickers.end());
+    SegmentedPicker& picker = **found;
+    EXPECT_EQ(picker.width(), 210);
+
+    QImage image(picker.size() * 2, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(2);
+    image.fill(picker.palette().color(QPalette::Window));
+    picker.render(&image);
+    image.setDevicePixelRatio(1);
+    keepPixelShot(image, QStringLiteral("activity-range-picker"));
+    for (const char* value : { "1", "7", "30" }) {
+        const QAbstractButton* button = picker.button(value);
+        ASSERT_TRUE(button);
+        SCOPED_TRACE(button->text().toStdString());
+        const QRect segment(button->geometry().topLeft() * 2, button->size() * 2);
+        // Ink of the title: far from the segment's own fill, in its middle rows, inside its border.
+        const QColor fill = image.pixelColor(segment.left() + 4, segment.top() + 4);
+        int left = -1;
+        int right = -1;
+        for (int x = segment.left() + 3; x <= segment.right() - 3; ++x)
+            for (int y = segment.top() + segment.height() / 4; y <= segment.bottom() - segment.height() / 4; ++y)
+                if (channelDistance(image.pixelColor(x, y), fill) > 90) {
+                    left = left < 0 ? x : left;
+                    right = x;
+                    break;
+                }
+        ASSERT_GE(left, 0) << "no title drawn";
+        const double drawn = QFontMetricsF(button->font()).boundingRect(button->text()).width() * 2;
+        EXPECT_GE(right + 1 - left, drawn - 3) << "ink from " << left << " to " << right;
+        EXPECT_GT(left, segment.left() + 3) << "the title reaches the segment's leading edge";
+        EXPECT_LT(right, segment.right() - 3) << "the title reaches the segment's trailing edge";
+    }
 }
 
 TEST_F(ActivityExplorerTest, ClaudeSharesAndEmptyStates)
