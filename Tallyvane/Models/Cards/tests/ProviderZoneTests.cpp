@@ -3,12 +3,14 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLayout>
 
 #include <functional>
 
 #include "Tallyvane/Models/Cards/CompactBalanceTile.h"
 #include "Tallyvane/Models/Cards/EmptyState.h"
 #include "Tallyvane/Models/Cards/ProviderZone.h"
+#include "Tallyvane/TestSupport/ChannelDistance.h"
 #include "Tallyvane/TestSupport/DrawnText.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
 
@@ -75,6 +77,37 @@ TEST(CompactBalanceTileTest, TheTitleAndTheFigureShareABaseline)
         ASSERT_GE(figure, 0);
         EXPECT_LE(std::abs(label - figure), 1) << "feet at " << label << " and " << figure << " (device pixels)";
     }
+}
+
+// The bar's track stands 5 points below the heading and 5 above the reset line: the elapsed
+// marker reaching above and below the track is overlaid and takes none of that room.
+TEST(CompactBalanceTileTest, TheTrackStandsFivePointsFromTheHeadingAndTheResetLine)
+{
+    CompactBalanceTile tile(zoneBalance("5-hour", 30), Qt::blue, false, false);
+    tile.resize(240, tile.sizeHint().height());
+    tile.show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(tile.resetLabel(), nullptr);
+    const QImage image = DrawnText::drawnAtTwice(tile);
+    keepPixelShot(image, QStringLiteral("balance-tile-gaps"));
+    const int headingBottom = tile.layout()->itemAt(0)->geometry().bottom() + 1;
+    const int resetTop = tile.resetLabel()->geometry().top();
+
+    // A column of bare track: past the 30% fill, clear of the marker at the middle and of the texts.
+    const int x = int(tile.width() * 0.4) * 2;
+    const QColor ground = tile.palette().color(QPalette::Window);
+    int first = -1;
+    int last = -1;
+    for (int y = headingBottom * 2; y < resetTop * 2; ++y) {
+        if (channelDistance(image.pixelColor(x, y), ground) > 8) {
+            first = first < 0 ? y : first;
+            last = y;
+        }
+    }
+    ASSERT_GE(first, 0) << "no track drawn between the heading and the reset line";
+    EXPECT_EQ(first / 2.0 - headingBottom, 5.0) << "track from device row " << first << " to " << last;
+    EXPECT_EQ(resetTop - (last + 1) / 2.0, 5.0) << "track from device row " << first << " to " << last;
+    EXPECT_EQ((last + 1 - first) / 2.0, 4.0);
 }
 
 TEST(ProviderZoneTest, DisclosureOpensTheDetailsAndSaysSo)
