@@ -324,8 +324,8 @@ TEST(ModelCyclePixels, TheNowAndPeakLabelsAreSemibold)
     if (!QFontInfo(gothic).exactMatch())
         GTEST_SKIP() << "needs URW Gothic, a face whose demibold and bold differ";
     // The application font is the charts' face; the former one returns however the test ends.
-    const std::unique_ptr<const QFont, void (*)(const QFont*)> former(new QFont(QApplication::font()),
-        [](const QFont* font) {
+    const std::unique_ptr<const QFont, void (*)(const QFont*)> former(
+        new QFont(QApplication::font()), [](const QFont* font) {
             QApplication::setFont(*font);
             delete font;
         });
