@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Models/Cards/CompactBalanceTile.h"
 #include "Tallyvane/Models/Cards/EmptyState.h"
 #include "Tallyvane/Models/Cards/ProviderZone.h"
@@ -135,6 +137,50 @@ TEST(ProviderZoneTest, DisclosureOpensTheDetailsAndSaysSo)
         values << tile->valueLabel()->text();
     values.sort();
     EXPECT_EQ(values, QStringList({ "36%", "70%" }));
+}
+
+// Every provider family's card opens with its 18-point logo, drawn in the text colour before the
+// name, light and dark: Muse's own mark as much as the bundled ones.
+TEST(ProviderZoneTest, EveryFamilyDrawsItsLogoBeforeItsName)
+{
+    const std::vector<std::pair<ProviderKind, const char*>> families { { ProviderKind::codex, "Codex" },
+        { ProviderKind::claude, "Claude" }, { ProviderKind::gemini, "Gemini" }, { ProviderKind::muse, "Muse" } };
+    for (const auto appearance : { Appearance::light, Appearance::dark })
+        for (const auto& [family, name] : families) {
+            SCOPED_TRACE(std::string(name) + (appearance == Appearance::dark ? " dark" : " light"));
+            const ChartPixels::AppearanceScope scope(appearance);
+            auto card = claudeCard(true);
+            card.id = family;
+            card.accountKey.reset();
+            card.name = name;
+            ProviderZone zone(card, {});
+            zone.resize(320, zone.sizeHint().height());
+            zone.show();
+            QCoreApplication::processEvents();
+            const QLabel* title = nullptr;
+            for (const auto* label : zone.findChildren<QLabel*>())
+                if (label->text() == QString::fromUtf8(name))
+                    title = label;
+            ASSERT_TRUE(title);
+            const QImage image = DrawnText::drawnAtTwice(zone);
+            keepPixelShot(image,
+                QStringLiteral("zone-logo-%1-%2")
+                    .arg(QString::fromUtf8(name).toLower(), appearance == Appearance::dark ? "dark" : "light"));
+
+            // Ink in the text colour in the 18-point square left of the name, level with it.
+            const QPoint nameAt = title->mapTo(&zone, QPoint(0, title->height() / 2));
+            const QColor ink = TextStyles::color(Tone::primary);
+            int inked = 0;
+            int left = nameAt.x() * 2;
+            for (int y = (nameAt.y() - 9) * 2; y < (nameAt.y() + 9) * 2; ++y)
+                for (int x = 0; x < nameAt.x() * 2; ++x)
+                    if (channelDistance(image.pixelColor(x, y), ink) < 40) {
+                        ++inked;
+                        left = std::min(left, x);
+                    }
+            EXPECT_GT(inked, 18 * 18) << "device pixels of logo ink";
+            EXPECT_GE(nameAt.x() * 2 - left, 18 * 2) << "the logo is 18 points wide";
+        }
 }
 
 TEST(ProviderZoneTest, UnconnectedCardHidesItsNumbers)
