@@ -3,9 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -401,33 +402,49 @@ TEST_F(ActivityExplorerTest, TheRangePickerIsItsWidthWithEveryTitleWhole)
     SegmentedPicker& picker = **found;
     EXPECT_EQ(picker.width(), 210);
 
-    QImage image(picker.size() * 2, QImage::Format_ARGB32);
-    image.setDevicePixelRatio(2);
-    image.fill(picker.palette().color(QPalette::Window));
-    picker.render(&image);
-    image.setDevicePixelRatio(1);
+    // The first and last columns of `area` (device pixels) that hold ink far from its ground, in
+    // its middle rows; { -1, -1 } when there is none.
+    const auto inkColumns = [](const QImage& image, const QRect& area, const QColor& ground) {
+        std::pair<int, int> columns { -1, -1 };
+        for (int x = area.left(); x <= area.right(); ++x)
+            for (int y = area.top() + area.height() / 4; y <= area.bottom() - area.height() / 4; ++y)
+                if (channelDistance(image.pixelColor(x, y), ground) > 90) {
+                    columns = { columns.first < 0 ? x : columns.first, x };
+                    break;
+                }
+        return columns;
+    };
+    const auto drawnAtTwice = [](const QSize& size, const QColor& ground, const std::function<void(QPainter&)>& draw) {
+        QImage image(size * 2, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(2);
+        image.fill(ground);
+        QPainter painter(&image);
+        draw(painter);
+        painter.end();
+        image.setDevicePixelRatio(1);
+        return image;
+    };
+    const QImage image = drawnAtTwice(
+        picker.size(), picker.palette().color(QPalette::Window), [&](QPainter& painter) { picker.render(&painter); });
     keepPixelShot(image, QStringLiteral("activity-range-picker"));
     for (const char* value : { "1", "7", "30" }) {
         const QAbstractButton* button = picker.button(value);
         ASSERT_TRUE(button);
         SCOPED_TRACE(button->text().toStdString());
-        const QRect segment(button->geometry().topLeft() * 2, button->size() * 2);
-        // Ink of the title: far from the segment's own fill, in its middle rows, inside its border.
-        const QColor fill = image.pixelColor(segment.left() + 4, segment.top() + 4);
-        int left = -1;
-        int right = -1;
-        for (int x = segment.left() + 3; x <= segment.right() - 3; ++x)
-            for (int y = segment.top() + segment.height() / 4; y <= segment.bottom() - segment.height() / 4; ++y)
-                if (channelDistance(image.pixelColor(x, y), fill) > 90) {
-                    left = left < 0 ? x : left;
-                    right = x;
-                    break;
-                }
+        // Inside the segment's border, on its own fill.
+        const QRect segment = QRect(button->geometry().topLeft() * 2, button->size() * 2).adjusted(3, 0, -3, 0);
+        const auto [left, right] = inkColumns(image, segment, image.pixelColor(segment.left() + 1, segment.top() + 4));
         ASSERT_GE(left, 0) << "no title drawn";
-        const double drawn = QFontMetricsF(button->font()).boundingRect(button->text()).width() * 2;
-        EXPECT_GE(right + 1 - left, drawn - 3) << "ink from " << left << " to " << right;
-        EXPECT_GT(left, segment.left() + 3) << "the title reaches the segment's leading edge";
-        EXPECT_LT(right, segment.right() - 3) << "the title reaches the segment's trailing edge";
+        // The whole title in the button's font, drawn alone on white.
+        const QImage alone = drawnAtTwice(button->size(), Qt::white, [&](QPainter& painter) {
+            painter.setFont(button->font());
+            painter.setPen(Qt::black);
+            painter.drawText(QRect(QPoint(0, 0), button->size()), Qt::AlignCenter, button->text());
+        });
+        const auto [aloneLeft, aloneRight] = inkColumns(alone, alone.rect(), Qt::white);
+        EXPECT_GE(right - left, aloneRight - aloneLeft - 2) << "ink from " << left << " to " << right;
+        EXPECT_GT(left, segment.left()) << "the title reaches the segment's leading edge";
+        EXPECT_LT(right, segment.right()) << "the title reaches the segment's trailing edge";
     }
 }
 

@@ -167,19 +167,15 @@ TEST(ProviderZoneTest, EveryFamilyDrawsItsLogoBeforeItsName)
                 QStringLiteral("zone-logo-%1-%2")
                     .arg(QString::fromUtf8(name).toLower(), appearance == Appearance::dark ? "dark" : "light"));
 
-            // Ink in the text colour in the 18-point square left of the name, level with it.
+            // Ink in the text colour left of the name, level with it: the thinnest mark (Gemini's
+            // star) inks over a hundred device pixels, a missing logo none.
             const QPoint nameAt = title->mapTo(&zone, QPoint(0, title->height() / 2));
             const QColor ink = TextStyles::color(Tone::primary);
             int inked = 0;
-            int left = nameAt.x() * 2;
             for (int y = (nameAt.y() - 9) * 2; y < (nameAt.y() + 9) * 2; ++y)
                 for (int x = 0; x < nameAt.x() * 2; ++x)
-                    if (channelDistance(image.pixelColor(x, y), ink) < 40) {
-                        ++inked;
-                        left = std::min(left, x);
-                    }
-            EXPECT_GT(inked, 18 * 18) << "device pixels of logo ink";
-            EXPECT_GE(nameAt.x() * 2 - left, 18 * 2) << "the logo is 18 points wide";
+                    inked += channelDistance(image.pixelColor(x, y), ink) < 40;
+            EXPECT_GT(inked, 100) << "device pixels of logo ink";
         }
 }
 

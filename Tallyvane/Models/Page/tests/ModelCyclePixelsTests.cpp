@@ -321,7 +321,7 @@ TEST(ModelCyclePixels, PastCyclesHaveGridLinesRoundedBarsAndATriangleLegend)
 TEST(ModelCyclePixels, TheNowAndPeakLabelsAreSemibold)
 {
     const QFont gothic(QStringLiteral("URW Gothic"));
-    if (!QFontInfo(gothic).exactMatch())
+    if (!QFontInfo(gothic).family().startsWith(gothic.family()))
         GTEST_SKIP() << "needs URW Gothic, a face whose demibold and bold differ";
     // The application font is the charts' face; the former one returns however the test ends.
     const std::unique_ptr<const QFont, void (*)(const QFont*)> former(
