@@ -354,7 +354,13 @@ TEST(ModelCyclePixels, TheNowAndPeakLabelsAreSemibold)
         ASSERT_TRUE(std::ranges::any_of(test.content.notes, test.label));
         const QImage semibold = drawnWith(QFont::DemiBold);
         ASSERT_NE(semibold, drawnWith(QFont::Bold)) << "the face draws both weights alike";
-        EXPECT_EQ(drawnWith(std::nullopt), semibold);
+        const QImage drawn = drawnWith(std::nullopt);
+        ASSERT_EQ(drawn.size(), semibold.size());
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                differing += drawn.pixel(x, y) != semibold.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "device pixels that differ from the labels drawn semibold";
     }
 }
 
