@@ -77,6 +77,18 @@ QColor insightHeadlineColor(InsightAnswer::Tone tone)
     return TextStyles::color(Tone::primary);
 }
 
+std::vector<InsightCard*> insightCardList(const std::vector<InsightAnswer>& answers, QWidget* parent)
+{
+    std::vector<InsightCard*> cards;
+    for (const auto& answer : answers) {
+        auto* card = new InsightCard(answer, parent);
+        card->headlineLabel()->setWordWrap(false);
+        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        cards.push_back(card);
+    }
+    return cards;
+}
+
 InsightCard::InsightCard(const InsightAnswer& answer, QWidget* parent)
     : RoundedPanel(insightCardStyle(), parent)
     , m_question(TextStyles::plainLabel(QString::fromStdString(answer.question).toUpper(), this))

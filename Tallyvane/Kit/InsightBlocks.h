@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "MeterCore/InsightAnswer.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
@@ -35,6 +36,11 @@ private:
     QLabel* m_detail;
     InsightAnswer m_answer;
 };
+
+// The cards of a page's insight row: one per answer, in the answers' order, each headline kept on
+// one line (two would be cut) and each card free to widen. The caller places them in a row or a
+// column and decides whether the details wrap.
+std::vector<InsightCard*> insightCardList(const std::vector<InsightAnswer>& answers, QWidget* parent);
 
 // An info button whose popover, below it, shows the explanation; its tooltip is the same text.
 class InsightInfoButton : public QToolButton {

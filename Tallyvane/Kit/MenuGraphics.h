@@ -24,6 +24,9 @@ class MenuMeterBar : public QWidget {
 public:
     static constexpr int markerOverhang = 3;
     static constexpr int markerHalfWidth = 1;
+    // The layout spacing that leaves `gap` points between a marked bar's track and a neighbour:
+    // the marker's room above and below the track already stands in that gap.
+    static constexpr int spacingBeside(int gap) { return gap - markerOverhang; }
 
     // A bar given a marker reserves its room; one whose marker comes later asks for it.
     MenuMeterBar(double fraction, QColor color, std::optional<double> marker = std::nullopt, int height = 5,

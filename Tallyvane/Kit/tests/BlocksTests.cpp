@@ -61,6 +61,25 @@ TEST(InsightBlocks, CardShowsTheQuestionInCapitalsAndTheHeadlineInItsTone)
     EXPECT_EQ((InsightAnswer { "Q", "a", "" }).id(), (InsightAnswer { "Q", "b", "" }).id());
 }
 
+// The shared list builder: one card per answer in the answers' order, on the given parent, each
+// headline on one line and each card free to take the width its row offers.
+TEST(InsightBlocks, CardListGivesOneCardPerAnswerInOrder)
+{
+    QWidget page;
+    const std::vector<InsightAnswer> answers { { "Next reset", "in 2 hours", "" },
+        { "Most memory", "Firefox", "2.1 GB", InsightAnswer::Tone::good }, { "Busiest", "cc1plus", "" } };
+    const auto cards = insightCardList(answers, &page);
+    ASSERT_EQ(cards.size(), answers.size());
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE(answers[i].question);
+        EXPECT_EQ(cards[i]->answer(), answers[i]);
+        EXPECT_EQ(cards[i]->parentWidget(), &page);
+        EXPECT_FALSE(cards[i]->headlineLabel()->wordWrap());
+        EXPECT_EQ(cards[i]->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    }
+    EXPECT_TRUE(insightCardList({}, &page).empty());
+}
+
 TEST(InsightBlocks, LongHeadlineShrinksAtMostToEightyFivePercent)
 {
     std::string words;

@@ -97,6 +97,8 @@ void ActivityExplorerView::rebuild()
         auto* range = new SegmentedPicker(
             QStringLiteral("Provider date range"), { { "1", "Today" }, { "7", "7 days" }, { "30", "30 days" } });
         range->setCurrent(std::to_string(m_inputs.days));
+        // The style's least button width would make three segments wider than the header gives them.
+        range->allowNarrowButtons();
         range->setWidth(210);
         connect(range, &SegmentedPicker::picked, this, [this](const std::string& value) {
             if (m_inputs.setDays)

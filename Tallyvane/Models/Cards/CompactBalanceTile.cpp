@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Kit/BaselineLabels.h"
+#include "Tallyvane/Kit/MenuGraphics.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Models/Cards/CardText.h"
 
@@ -13,13 +14,16 @@ namespace tallyvane {
 
 namespace {
 
-// The 4-point bar and its 10-point elapsed marker, centred in a 10-point strip.
+constexpr int kTrackHeight = 4;
+constexpr int kTrackTop = MenuMeterBar::markerOverhang;
+
+// The 4-point bar and its 10-point elapsed marker, centred in a strip as tall as the marker.
 class TileBar : public QWidget {
 public:
     explicit TileBar(QWidget* parent)
         : QWidget(parent)
     {
-        setFixedHeight(10);
+        setFixedHeight(kTrackHeight + 2 * kTrackTop);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     void setLevel(double fill, std::optional<double> marker, QColor tint)
@@ -39,20 +43,20 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         const double w = width();
-        const QRectF track(0, 3, w, 4);
+        const QRectF track(0, kTrackTop, w, kTrackHeight);
         painter.setBrush(primaryAt(0.12f));
         painter.drawRoundedRect(track, 2, 2);
         if (m_fill > 0) {
             painter.setBrush(m_tint);
-            painter.drawRoundedRect(QRectF(0, 3, w * m_fill, 4), 2, 2);
+            painter.drawRoundedRect(QRectF(0, kTrackTop, w * m_fill, kTrackHeight), 2, 2);
         }
         if (m_marker) {
             const double left = BalanceTileContent::markerOffset(*m_marker, w);
             // A one-point halo in the window colour keeps the marker visible over the fill.
             painter.setBrush(palette().color(QPalette::Window));
-            painter.drawRoundedRect(QRectF(left - 1, -1, 4, 12), 1.5, 1.5);
+            painter.drawRoundedRect(QRectF(left - 1, -1, 4, height() + 2), 1.5, 1.5);
             painter.setBrush(primaryAt(0.9f));
-            painter.drawRoundedRect(QRectF(left, 0, 2, 10), 1, 1);
+            painter.drawRoundedRect(QRectF(left, 0, 2, height()), 1, 1);
         }
     }
 
@@ -72,7 +76,9 @@ CompactBalanceTile::CompactBalanceTile(
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(5);
+    // 5 points between the lines; the marker's room beside the track comes out of the gaps there.
+    column->setSpacing(0);
+    constexpr int besideBar = MenuMeterBar::spacingBeside(5);
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(4);
@@ -86,6 +92,7 @@ CompactBalanceTile::CompactBalanceTile(
     column->addLayout(heading);
 
     m_bar = new TileBar(this);
+    column->addSpacing(besideBar);
     column->addWidget(m_bar);
 
     // The reset line comes with every full tile.
@@ -93,6 +100,7 @@ CompactBalanceTile::CompactBalanceTile(
         m_reset = CardText::sizedLabel("", 11, Tone::secondary);
         m_reset->setObjectName(QStringLiteral("balanceReset"));
         m_reset->setMinimumWidth(1);
+        column->addSpacing(besideBar);
         column->addWidget(m_reset);
     }
     showContent(tint);

@@ -24,7 +24,7 @@ QColor providerKindColor(ProviderKind kind)
     return systemColor(SystemColor::cyan);
 }
 
-const QImage* providerKindLogo(ProviderKind kind)
+const QImage* logoImage(ProviderKind kind)
 {
     switch (kind) {
     case ProviderKind::codex:
@@ -34,7 +34,7 @@ const QImage* providerKindLogo(ProviderKind kind)
     case ProviderKind::gemini:
         return providerLogo(ModelKind::gemini());
     case ProviderKind::muse:
-        break;
+        return museLogo();
     }
     return nullptr;
 }

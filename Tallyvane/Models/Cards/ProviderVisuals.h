@@ -10,9 +10,8 @@ namespace tallyvane {
 
 // The colour of a provider family in the dashboard's tiles, lines and legend.
 QColor providerKindColor(ProviderKind kind);
-// The bundled logo of a provider family, or null (Muse has no artwork of its own, and a logo that
-// could not be read is left out).
-const QImage* providerKindLogo(ProviderKind kind);
+// The bundled logo of a provider family, or null where it could not be read.
+const QImage* logoImage(ProviderKind kind);
 // The logo drawn as a template: its shape in one colour, `side` points square.
 QPixmap templateLogo(const QImage& logo, int side, const QColor& color, qreal pixelRatio);
 

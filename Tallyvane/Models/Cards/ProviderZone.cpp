@@ -84,7 +84,7 @@ bool ProviderZone::sameCardShape(
 
 QLabel* ProviderZone::logoLabel(int side) const
 {
-    const QImage* logo = providerKindLogo(m_card.id);
+    const QImage* logo = logoImage(m_card.id);
     if (!logo)
         return nullptr;
     auto* label = new QLabel;

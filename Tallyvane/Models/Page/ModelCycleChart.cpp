@@ -202,7 +202,7 @@ ChartContent ModelCycleChart::content() const
     content.series.push_back(std::move(thisCycle));
     if (x0) {
         content.series.push_back(ruleSeries("Now", { *x0, kChartGap }, withOpacity(color, 0.6), { 3, 3 }));
-        ChartNote now { *x0, 100, nowLabel(), {}, ChartNote::Placement::aboveTrailing, QFont::Bold };
+        ChartNote now { *x0, 100, nowLabel(), {}, ChartNote::Placement::aboveTrailing, QFont::DemiBold };
         now.fixedColor = color;
         content.notes.push_back(std::move(now));
     }

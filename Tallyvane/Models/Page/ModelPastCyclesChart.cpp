@@ -95,7 +95,7 @@ ChartContent ModelPastCyclesChart::content(const Calendar& calendar) const
         bar.points = { { start, cycle.peakUsed(), 0, end } };
         content.series.push_back(std::move(bar));
         content.notes.push_back({ (start + end) / 2, cycle.peakUsed(), ModelTexts::percentText(cycle.peakUsed()), {},
-            ChartNote::Placement::above, QFont::Bold });
+            ChartNote::Placement::above, QFont::DemiBold });
         if (restartedEarly(cycle))
             restarts.points.push_back({ end, 0 });
     }

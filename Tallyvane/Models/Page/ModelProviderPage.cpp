@@ -57,12 +57,9 @@ QWidget* cards(const ModelInsights& insights, const ModelPageContext& context)
     QBoxLayout* layout = row ? static_cast<QBoxLayout*>(new QHBoxLayout(box)) : new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(row ? 12 : 10);
-    for (const auto& answer : ModelInsightTexts::detailLines(insights, context.now, context.format)) {
-        auto* card = new InsightCard(answer, box);
+    for (auto* card : insightCardList(ModelInsightTexts::detailLines(insights, context.now, context.format), box)) {
         // Each answer is one short line; kept whole, a card is never squeezed into cut-off lines.
-        card->headlineLabel()->setWordWrap(false);
         card->detailLabel()->setWordWrap(false);
-        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
         layout->addWidget(card, 1, row ? Qt::AlignTop : Qt::AlignHCenter);
     }
     return box;

@@ -39,7 +39,8 @@ ModelsDropdownPage::ModelsDropdownPage(Services services, StatusDropdownHooks ho
 
     m_offTitle = TextStyles::plainLabel(QStringLiteral("All providers are off"), this);
     TextStyles::apply(*m_offTitle, TextStyle::headline);
-    m_offDetail = TextStyles::plainLabel(QStringLiteral("Turn them on in Settings \u2192 Models."), this);
+    m_offDetail
+        = TextStyles::plainLabel(QStringLiteral("Turn them on in Settings \u2192 Models \u2192 Providers."), this);
     TextStyles::apply(*m_offDetail, TextStyle::caption, Tone::secondary);
     addBlock(m_offTitle);
     addBlock(m_offDetail);

@@ -148,7 +148,7 @@ QWidget* ModelsProviderCard::makeColumn(const ModelsMenuCard::Column& window, QW
     column->setContentsMargins(0, 0, 0, 0);
     // 7 points between the lines; the bar's marker room comes out of the two gaps beside it.
     column->setSpacing(0);
-    constexpr int besideBar = 7 - MenuMeterBar::markerOverhang;
+    constexpr int besideBar = MenuMeterBar::spacingBeside(7);
 
     ColumnParts parts {};
     auto* heading = new QHBoxLayout;

@@ -16,9 +16,15 @@ namespace tallyvane {
 
 namespace {
 
-std::map<ModelKind, QImage> loadProviderLogos()
+QImage bundledLogo(std::string_view name)
 {
     registerProviderLogos();
+    return QImage(QStringLiteral(":/provider-logos/") + QString::fromUtf8(name.data(), qsizetype(name.size()))
+        + QStringLiteral(".png"));
+}
+
+std::map<ModelKind, QImage> loadProviderLogos()
+{
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> resources { {
         { "codex", "ChatGPT-Logo" },
         { "claude", "claude-transparent-custom" },
@@ -26,8 +32,7 @@ std::map<ModelKind, QImage> loadProviderLogos()
     } };
     std::map<ModelKind, QImage> logos;
     for (const auto& [kind, name] : resources) {
-        QImage image(QStringLiteral(":/provider-logos/") + QString::fromUtf8(name.data(), qsizetype(name.size()))
-            + QStringLiteral(".png"));
+        QImage image = bundledLogo(name);
         if (!image.isNull())
             logos.emplace(ModelKind { std::string(kind) }, std::move(image));
     }
@@ -47,6 +52,12 @@ const QImage* providerLogo(const ModelKind& kind)
     const auto& logos = providerLogoAssets();
     const auto found = logos.find(kind);
     return found == logos.end() ? nullptr : &found->second;
+}
+
+const QImage* museLogo()
+{
+    static const QImage logo = bundledLogo("MuseLogo");
+    return logo.isNull() ? nullptr : &logo;
 }
 
 } // namespace tallyvane

@@ -16,4 +16,8 @@ const std::map<ModelKind, QImage>& providerLogoAssets();
 // The logo of a provider identity, or null.
 const QImage* providerLogo(const ModelKind& kind);
 
+// The named image "MuseLogo", the mark of the one provider family that is no identity of the
+// meter; read once like the others, null when it could not be read.
+const QImage* museLogo();
+
 } // namespace tallyvane

@@ -406,26 +406,21 @@ std::vector<InsightAnswer> SystemWorkspace::insights() const
 QWidget* SystemWorkspace::cards(const Frame& frame, int width)
 {
     const bool wide = width >= kWideWidth;
-    m_cards.clear();
     auto* box = new QWidget;
     QBoxLayout* row = wide ? static_cast<QBoxLayout*>(new QHBoxLayout(box)) : new QVBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(wide ? 12 : 10);
-    for (const auto& answer : MemoryInsights::answers(frame.latest, frame.physical, frame.snapshot, m_processors)) {
-        auto* card = new InsightCard(answer, box);
-        m_cards.push_back(card);
+    m_cards = insightCardList(MemoryInsights::answers(frame.latest, frame.physical, frame.snapshot, m_processors), box);
+    for (auto* card : m_cards) {
         card->setObjectName(QStringLiteral("insight"));
-        // The headline is kept whole on one line (two would be cut). In a row, the detail wraps
-        // where the row is too narrow for all three on one line, so the row never widens the
-        // page; each card's share of the row follows its one-line width, so the answers read on
-        // one line whenever they can. The lines span the card: left-aligned, the block would take
-        // the wrapped detail's own narrower width and cut its second line. In a column every card
-        // spans the page's width, so the cards share their edges instead of each centring its own
-        // width.
-        card->headlineLabel()->setWordWrap(false);
+        // In a row, the detail wraps where the row is too narrow for all three on one line, so the
+        // row never widens the page; each card's share of the row follows its one-line width, so
+        // the answers read on one line whenever they can. The lines span the card: left-aligned,
+        // the block would take the wrapped detail's own narrower width and cut its second line. In
+        // a column every card spans the page's width, so the cards share their edges instead of
+        // each centring its own width.
         card->detailLabel()->setWordWrap(wide);
         card->layout()->setAlignment(Qt::AlignTop);
-        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
         row->addWidget(card, wide ? oneLineWidth(*card) : 1, wide ? Qt::AlignTop : Qt::Alignment());
     }
     return box;

@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -13,17 +15,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/tests/support/ChartElements.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Analysis/ActivityExplorerContent.h"
 #include "Tallyvane/Models/Analysis/ActivityExplorerView.h"
 #include "Tallyvane/Models/Analysis/ActivityFormatting.h"
 #include "Tallyvane/Models/Analysis/TokenBars.h"
 #include "Tallyvane/Models/Analysis/UsageDriversContent.h"
 #include "Tallyvane/Models/Analysis/UsageDriversView.h"
+#include "Tallyvane/TestSupport/ChannelDistance.h"
+#include "Tallyvane/TestSupport/PixelShots.h"
 
 namespace tallyvane {
 namespace {
@@ -377,6 +383,69 @@ TEST_F(ActivityExplorerTest, PressingABarChoosesItsDay)
     QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(int(place.x()), chart->height() - 2));
     QCoreApplication::processEvents();
     EXPECT_EQ(m_state.selectedDay, "2026-03-07");
+}
+
+// The range picker is 210 points wide and each segment shows its whole title: the title's ink
+// spans its full drawn width and stays clear of the segment's edges.
+TEST_F(ActivityExplorerTest, TheRangePickerIsItsWidthWithEveryTitleWhole)
+{
+    m_analysis.codexActivity = activity({ { "2026-03-06", 150 }, { "2026-03-07", 40 } });
+    const ManualClock clock(kMarch7);
+    ActivityExplorerView view({ ModelKind::codex(), m_analysis, 7, {}, true, clock, kFormat }, m_state);
+    view.resize(900, 700);
+    view.show();
+    QCoreApplication::processEvents();
+    const auto pickers = view.findChildren<SegmentedPicker*>();
+    const auto found = std::ranges::find_if(
+        pickers, [](const SegmentedPicker* picker) { return picker->accessibleName() == "Provider date range"; });
+    ASSERT_NE(found, pickers.end());
+    SegmentedPicker& picker = **found;
+    EXPECT_EQ(picker.width(), 210);
+
+    // The first and last columns of `area` (device pixels) that hold ink far from its ground, in
+    // its middle rows; { -1, -1 } when there is none.
+    const auto inkColumns = [](const QImage& image, const QRect& area, const QColor& ground) {
+        std::pair<int, int> columns { -1, -1 };
+        for (int x = area.left(); x <= area.right(); ++x)
+            for (int y = area.top() + area.height() / 4; y <= area.bottom() - area.height() / 4; ++y)
+                if (channelDistance(image.pixelColor(x, y), ground) > 90) {
+                    columns = { columns.first < 0 ? x : columns.first, x };
+                    break;
+                }
+        return columns;
+    };
+    const auto drawnAtTwice = [](const QSize& size, const QColor& ground, const std::function<void(QPainter&)>& draw) {
+        QImage image(size * 2, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(2);
+        image.fill(ground);
+        QPainter painter(&image);
+        draw(painter);
+        painter.end();
+        image.setDevicePixelRatio(1);
+        return image;
+    };
+    const QImage image = drawnAtTwice(
+        picker.size(), picker.palette().color(QPalette::Window), [&](QPainter& painter) { picker.render(&painter); });
+    keepPixelShot(image, QStringLiteral("activity-range-picker"));
+    for (const char* value : { "1", "7", "30" }) {
+        const QAbstractButton* button = picker.button(value);
+        ASSERT_TRUE(button);
+        SCOPED_TRACE(button->text().toStdString());
+        // Inside the segment's border, on its own fill.
+        const QRect segment = QRect(button->geometry().topLeft() * 2, button->size() * 2).adjusted(3, 0, -3, 0);
+        const auto [left, right] = inkColumns(image, segment, image.pixelColor(segment.left() + 1, segment.top() + 4));
+        ASSERT_GE(left, 0) << "no title drawn";
+        // The whole title in the button's font, drawn alone on white.
+        const QImage alone = drawnAtTwice(button->size(), Qt::white, [&](QPainter& painter) {
+            painter.setFont(button->font());
+            painter.setPen(Qt::black);
+            painter.drawText(QRect(QPoint(0, 0), button->size()), Qt::AlignCenter, button->text());
+        });
+        const auto [aloneLeft, aloneRight] = inkColumns(alone, alone.rect(), Qt::white);
+        EXPECT_GE(right - left, aloneRight - aloneLeft - 2) << "ink from " << left << " to " << right;
+        EXPECT_GT(left, segment.left()) << "the title reaches the segment's leading edge";
+        EXPECT_LT(right, segment.right()) << "the title reaches the segment's trailing edge";
+    }
 }
 
 TEST_F(ActivityExplorerTest, ClaudeSharesAndEmptyStates)

@@ -3,12 +3,16 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLayout>
 
 #include <functional>
 
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Models/Cards/CompactBalanceTile.h"
 #include "Tallyvane/Models/Cards/EmptyState.h"
 #include "Tallyvane/Models/Cards/ProviderZone.h"
+#include "Tallyvane/TestSupport/ChannelDistance.h"
 #include "Tallyvane/TestSupport/DrawnText.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
 
@@ -77,6 +81,37 @@ TEST(CompactBalanceTileTest, TheTitleAndTheFigureShareABaseline)
     }
 }
 
+// The bar's track stands 5 points below the heading and 5 above the reset line: the elapsed
+// marker reaching above and below the track is overlaid and takes none of that room.
+TEST(CompactBalanceTileTest, TheTrackStandsFivePointsFromTheHeadingAndTheResetLine)
+{
+    CompactBalanceTile tile(zoneBalance("5-hour", 30), Qt::blue, false, false);
+    tile.resize(240, tile.sizeHint().height());
+    tile.show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(tile.resetLabel(), nullptr);
+    const QImage image = DrawnText::drawnAtTwice(tile);
+    keepPixelShot(image, QStringLiteral("balance-tile-gaps"));
+    const int headingBottom = tile.layout()->itemAt(0)->geometry().bottom() + 1;
+    const int resetTop = tile.resetLabel()->geometry().top();
+
+    // A column of bare track: past the 30% fill, clear of the marker at the middle and of the texts.
+    const int x = int(tile.width() * 0.4) * 2;
+    const QColor ground = tile.palette().color(QPalette::Window);
+    int first = -1;
+    int last = -1;
+    for (int y = headingBottom * 2; y < resetTop * 2; ++y) {
+        if (channelDistance(image.pixelColor(x, y), ground) > 8) {
+            first = first < 0 ? y : first;
+            last = y;
+        }
+    }
+    ASSERT_GE(first, 0) << "no track drawn between the heading and the reset line";
+    EXPECT_EQ(first / 2.0 - headingBottom, 5.0) << "track from device row " << first << " to " << last;
+    EXPECT_EQ(resetTop - (last + 1) / 2.0, 5.0) << "track from device row " << first << " to " << last;
+    EXPECT_EQ((last + 1 - first) / 2.0, 4.0);
+}
+
 TEST(ProviderZoneTest, DisclosureOpensTheDetailsAndSaysSo)
 {
     ProviderZone zone(claudeCard(true), { .showsAvailable = true });
@@ -102,6 +137,46 @@ TEST(ProviderZoneTest, DisclosureOpensTheDetailsAndSaysSo)
         values << tile->valueLabel()->text();
     values.sort();
     EXPECT_EQ(values, QStringList({ "36%", "70%" }));
+}
+
+// Every provider family's card opens with its 18-point logo, drawn in the text colour before the
+// name, light and dark: Muse's own mark as much as the bundled ones.
+TEST(ProviderZoneTest, EveryFamilyDrawsItsLogoBeforeItsName)
+{
+    const std::vector<std::pair<ProviderKind, const char*>> families { { ProviderKind::codex, "Codex" },
+        { ProviderKind::claude, "Claude" }, { ProviderKind::gemini, "Gemini" }, { ProviderKind::muse, "Muse" } };
+    for (const auto appearance : { Appearance::light, Appearance::dark })
+        for (const auto& [family, name] : families) {
+            SCOPED_TRACE(std::string(name) + (appearance == Appearance::dark ? " dark" : " light"));
+            const ChartPixels::AppearanceScope scope(appearance);
+            auto card = claudeCard(true);
+            card.id = family;
+            card.accountKey.reset();
+            card.name = name;
+            ProviderZone zone(card, {});
+            zone.resize(320, zone.sizeHint().height());
+            zone.show();
+            QCoreApplication::processEvents();
+            const QLabel* title = nullptr;
+            for (const auto* label : zone.findChildren<QLabel*>())
+                if (label->text() == QString::fromUtf8(name))
+                    title = label;
+            ASSERT_TRUE(title);
+            const QImage image = DrawnText::drawnAtTwice(zone);
+            keepPixelShot(image,
+                QStringLiteral("zone-logo-%1-%2")
+                    .arg(QString::fromUtf8(name).toLower(), appearance == Appearance::dark ? "dark" : "light"));
+
+            // Ink in the text colour left of the name, level with it: the thinnest mark (Gemini's
+            // star) inks over a hundred device pixels, a missing logo none.
+            const QPoint nameAt = title->mapTo(&zone, QPoint(0, title->height() / 2));
+            const QColor ink = TextStyles::color(Tone::primary);
+            int inked = 0;
+            for (int y = (nameAt.y() - 9) * 2; y < (nameAt.y() + 9) * 2; ++y)
+                for (int x = 0; x < nameAt.x() * 2; ++x)
+                    inked += channelDistance(image.pixelColor(x, y), ink) < 40;
+            EXPECT_GT(inked, 100) << "device pixels of logo ink";
+        }
 }
 
 TEST(ProviderZoneTest, UnconnectedCardHidesItsNumbers)

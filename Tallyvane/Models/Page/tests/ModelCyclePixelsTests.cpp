@@ -1,4 +1,6 @@
 // The weekly cycle chart and the past-cycles chart as drawn, light and dark, at 1x and 2x.
+#include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
 
@@ -6,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
@@ -307,6 +312,55 @@ TEST(ModelCyclePixels, PastCyclesHaveGridLinesRoundedBarsAndATriangleLegend)
             = [&](int y) { return rowCoverage(image, y, triangle.left(), triangle.right() + 1, paper, 0); };
         EXPECT_LT(rowInk(triangle.top() + int(look.ratio)), rowInk(triangle.bottom() - int(look.ratio)) * 0.6)
             << look.name();
+    }
+}
+
+// The now rule's label and the past cycles' peak labels are semibold: each chart draws exactly as
+// its content with those labels set semibold, and not as with them bold. Drawn in URW Gothic, whose
+// demibold and bold faces differ, where the default face draws the two weights alike.
+TEST(ModelCyclePixels, TheNowAndPeakLabelsAreSemibold)
+{
+    const QFont gothic(QStringLiteral("URW Gothic"));
+    if (!QFontInfo(gothic).family().startsWith(gothic.family()))
+        GTEST_SKIP() << "needs URW Gothic, a face whose demibold and bold differ";
+    // The application font is the charts' face; the former one returns however the test ends.
+    const std::unique_ptr<const QFont, void (*)(const QFont*)> former(
+        new QFont(QApplication::font()), [](const QFont* font) {
+            QApplication::setFont(*font);
+            delete font;
+        });
+    QApplication::setFont(gothic);
+    const Look look { Appearance::light, 2 };
+    const auto nowLabel = ModelCycleChart(firstCycle(), usFormat()).nowLabel();
+    struct Case {
+        const char* name;
+        ChartContent content;
+        std::function<bool(const ChartNote&)> label;
+    };
+    const std::vector<Case> cases {
+        { "now rule", cycleContent(look.appearance), [&](const ChartNote& note) { return note.text == nowLabel; } },
+        { "peaks", ModelPastCyclesChart(threeCycles(), usFormat()).content(Calendar::utc()),
+            [](const ChartNote&) { return true; } },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto drawnWith = [&](std::optional<QFont::Weight> weight) {
+            ChartContent content = test.content;
+            for (auto& note : content.notes)
+                if (weight && test.label(note))
+                    note.weight = *weight;
+            return renderChart(content, QSize(620, 240), look);
+        };
+        ASSERT_TRUE(std::ranges::any_of(test.content.notes, test.label));
+        const QImage semibold = drawnWith(QFont::DemiBold);
+        ASSERT_NE(semibold, drawnWith(QFont::Bold)) << "the face draws both weights alike";
+        const QImage drawn = drawnWith(std::nullopt);
+        ASSERT_EQ(drawn.size(), semibold.size());
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                differing += drawn.pixel(x, y) != semibold.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "device pixels that differ from the labels drawn semibold";
     }
 }
 

@@ -292,7 +292,8 @@ TEST_F(ModelsDropdownTest, AllProvidersOffLeaveTheTwoTextsAndTheFooter)
             shownTexts.push_back(label->text().toStdString());
     }
     EXPECT_EQ(shownTexts,
-        (std::vector<std::string> { "All providers are off", "Turn them on in Settings \u2192 Models." }));
+        (std::vector<std::string> {
+            "All providers are off", "Turn them on in Settings \u2192 Models \u2192 Providers." }));
     EXPECT_FALSE(dropdown.chart()->isVisibleTo(&dropdown));
     EXPECT_FALSE(dropdown.legend()->isVisibleTo(&dropdown));
     EXPECT_TRUE(dropdown.findChild<MenuFooter*>()->isVisibleTo(&dropdown));
