@@ -87,26 +87,41 @@ std::vector<ChartColumnFill::Column> interpolatedColumns(const QPolygonF& run, c
     return columns;
 }
 
+// Fills the columns `rows` picks from the run and base mapped to the device's pixels: on logical
+// pixels, at twice the density, an edge without an outline could lie a whole device pixel from its
+// place.
+template <typename Rows>
+void fillOnDevicePixels(QPainter& painter, const QPolygonF& run, const QPolygonF& base, const Rows& rows)
+{
+    const QTransform toDevice = painter.deviceTransform();
+    const QTransform logical = painter.worldTransform();
+    painter.setWorldTransform(toDevice.inverted() * logical);
+    painter.drawRects(ChartColumnFill::rectangles(rows(toDevice.map(run), toDevice.map(base))));
+    painter.setWorldTransform(logical);
+}
+
 // Qt blends fills row by row and hands long runs of rows to its thread pool, so one rectangle or
 // stroke per pixel column costs far more than the pixels: both the fill and the line are drawn as
 // the few wide rectangles their columns merge into, without antialiasing (the edges are vertical).
 void paintDense(QPainter& painter, const QPolygonF& run, const QPolygonF& base, const QPen& pen, const QColor& fill)
 {
-    const auto spans = columnSpans(run, base);
-    std::vector<ChartColumnFill::Column> columns;
-    columns.reserve(spans.size());
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
     if (!base.isEmpty()) {
-        // The rows whose centres lie between the base and the highest point.
-        for (const auto& span : spans) {
-            const auto [low, high] = std::minmax(span.top, span.baseBottom);
-            columns.push_back({ span.x, rowFromCentre(low), rowFromCentre(high) });
-        }
         painter.setBrush(fill);
-        painter.drawRects(ChartColumnFill::rectangles(columns));
-        columns.clear();
+        // The rows whose centres lie between the base and the highest point.
+        fillOnDevicePixels(painter, run, base, [](const QPolygonF& deviceRun, const QPolygonF& deviceBase) {
+            std::vector<ChartColumnFill::Column> columns;
+            for (const auto& span : columnSpans(deviceRun, deviceBase)) {
+                const auto [low, high] = std::minmax(span.top, span.baseBottom);
+                columns.push_back({ span.x, rowFromCentre(low), rowFromCentre(high) });
+            }
+            return columns;
+        });
     }
+    const auto spans = columnSpans(run, base);
+    std::vector<ChartColumnFill::Column> columns;
+    columns.reserve(spans.size());
     // The line covers each column from its highest to its lowest point and reaches halfway to its
     // neighbours' ends, as a one-pixel connector between them would. Columns that are not
     // neighbours get a real connector.
@@ -149,13 +164,7 @@ void paintSparse(QPainter& painter, const QPolygonF& run, const QPolygonF& base,
         // crosses each row many times: as a polygon, its rows come in more spans than Qt blends
         // without its thread pool, while as columns merged into rectangles they never do.
         painter.setRenderHint(QPainter::Antialiasing, false);
-        // Its rows are chosen on the device's pixels: on logical ones, at twice the density, an
-        // edge without an outline could lie a whole device pixel from its place.
-        const QTransform toDevice = painter.deviceTransform();
-        const QTransform logical = painter.worldTransform();
-        painter.setWorldTransform(toDevice.inverted() * logical);
-        painter.drawRects(ChartColumnFill::rectangles(interpolatedColumns(toDevice.map(run), toDevice.map(base))));
-        painter.setWorldTransform(logical);
+        fillOnDevicePixels(painter, run, base, interpolatedColumns);
         painter.setRenderHint(QPainter::Antialiasing, true);
     }
     painter.setPen(pen);

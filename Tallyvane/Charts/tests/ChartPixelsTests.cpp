@@ -216,5 +216,38 @@ TEST(ChartPixels, EdgeLabelsAreNeverCut)
     }
 }
 
+// A flat area's fill edge, at twice the density, starts on the same device row whether the area has
+// more points than pixel columns or a few: both choose the rows whose centres lie under the edge on
+// the device's pixels, so neither lies a whole device pixel from its place.
+TEST(ChartPixels, DenseAreaFillsOnDevicePixels)
+{
+    const QColor blue(0, 0, 255);
+    const auto flat = [&](int count, double value) {
+        ChartSeries area;
+        area.mark = ChartMark::area;
+        area.fixedColor = blue;
+        area.fillOpacity = 0.5;
+        area.outlined = false;
+        for (int i = 0; i < count; ++i)
+            area.points.push_back({ 10.0 * i / (count - 1), value });
+        return bareChart({ area });
+    };
+    for (const Look& look : kLooks) {
+        for (const double value : { 5.0, 5.03, 5.07, 5.11, 5.16, 5.21 }) {
+            QRectF plot;
+            const QImage dense = renderChart(flat(20'000, value), QSize(300, 200), look, {}, &plot);
+            const QImage sparse = renderChart(flat(20, value), QSize(300, 200), look);
+            const int column = int(plot.center().x() * look.ratio);
+            const int top = int(plot.top() * look.ratio);
+            const int bottom = int(plot.bottom() * look.ratio);
+            const auto firstFilledRow = [&](const QImage& image) {
+                const auto runs = runsAlongColumn(image, column, top, bottom, background(look.appearance));
+                return runs.empty() || runs.front().inked ? top : top + runs.front().length;
+            };
+            EXPECT_EQ(firstFilledRow(dense), firstFilledRow(sparse)) << look.name() << " at " << value;
+        }
+    }
+}
+
 } // namespace
 } // namespace tallyvane
