@@ -40,10 +40,12 @@ QString utf8(const char* text)
     return QString::fromUtf8(text);
 }
 
-// The tables' text columns: the memory notes and the biggest process keep their widths at every
-// width. The notes and the process names keep one line (cut with "…").
+// The tables' text columns: the memory notes and the biggest process. Both keep one line for a
+// name (cut with "…"). A page narrower than the width where the cards stand in a row gives the
+// biggest process less room, so the application names keep theirs in the narrowest window.
 constexpr int kNoteWidth = 210;
 constexpr int kTopWidth = 280;
+constexpr int kNarrowTopWidth = 130;
 
 // A table row that is one button: a click anywhere on it runs the action.
 class MemoryRowButton : public QWidget {
@@ -564,7 +566,8 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
     header->addWidget(
         cell(live ? "Busiest" : "Busiest 10 min", 100, Qt::AlignRight, content, TextStyle::caption, Tone::secondary));
     header->addSpacing(14);
-    header->addWidget(cell("Biggest process", kTopWidth, Qt::AlignLeft, content, TextStyle::caption, Tone::secondary));
+    const int topWidth = m_builtWide ? kTopWidth : kNarrowTopWidth;
+    header->addWidget(cell("Biggest process", topWidth, Qt::AlignLeft, content, TextStyle::caption, Tone::secondary));
     layout->addLayout(header);
     layout->addWidget(SystemPageBlocks::divider(content));
     for (const auto& row : tableRows(made.rows)) {
@@ -577,7 +580,7 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
             .name = nameLabel(displayName(row.name), content),
             .figures = { cell(figures[0], 70, Qt::AlignRight, content, TextStyle::body, Tone::primary, QFont::DemiBold),
                 cell(figures[1], 100, Qt::AlignRight, content),
-                cell(figures[2], kTopWidth, Qt::AlignLeft, content, TextStyle::body, Tone::secondary) },
+                cell(figures[2], topWidth, Qt::AlignLeft, content, TextStyle::body, Tone::secondary) },
             .groups = {} };
         line->addWidget(widgets.swatch);
         line->addWidget(widgets.name);

@@ -1016,8 +1016,8 @@ TEST_F(SystemWorkspaceTest, TheCardsKeepAGridInTheNarrowestAndAWideWindow)
 
 // A process name too long for the Biggest process column is cut with "…" and keeps its share on
 // its one line, on the first reading and after the next one; its whole name is the cell's tooltip.
-// The column keeps its 280 points in the narrowest window, light and dark, and the page does not
-// scroll sideways for it.
+// In the narrowest window the column narrows so the application's own name keeps its room, the
+// process name stays on one line, light and dark, and the page does not scroll sideways.
 TEST_F(SystemWorkspaceTest, ALongBiggestProcessNameIsCutWithAnEllipsis)
 {
     setPeriods("now", "now");
@@ -1037,7 +1037,7 @@ TEST_F(SystemWorkspaceTest, ALongBiggestProcessNameIsCutWithAnEllipsis)
         EXPECT_TRUE(text.endsWith(QStringLiteral(" ") + QLatin1String(share))) << text.toStdString();
         EXPECT_LE(cell->fontMetrics().horizontalAdvance(text), cell->contentsRect().width()) << text.toStdString();
         EXPECT_EQ(cell->toolTip(), QString::fromStdString(name) + QStringLiteral(" ") + QLatin1String(share));
-        EXPECT_EQ(cell->width(), 280);
+        EXPECT_EQ(cell->width(), 130);
         EXPECT_FALSE(shown.horizontalScrollBar()->isVisible());
         for (const auto appearance : { Appearance::light, Appearance::dark }) {
             const ChartPixels::AppearanceScope scope(appearance);
@@ -1046,7 +1046,7 @@ TEST_F(SystemWorkspaceTest, ALongBiggestProcessNameIsCutWithAnEllipsis)
             const QRect drawn = ChartPixels::inkBounds(image, area, QApplication::palette().color(QPalette::Window));
             ChartPixels::keep(image.copy(area.adjusted(-300, -8, 8, 8)),
                 std::string("biggest-process ") + share + (appearance == Appearance::dark ? " dark" : " light"));
-            EXPECT_GT(drawn.width(), 200) << "the column's width is used";
+            EXPECT_GT(drawn.width(), 100) << "the column's width is used";
             EXPECT_LT(drawn.height(), 1.5 * cell->fontMetrics().lineSpacing()) << "one line";
         }
         reading.time = reading.time + Seconds(10);
