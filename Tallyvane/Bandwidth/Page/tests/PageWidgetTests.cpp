@@ -278,6 +278,8 @@ TEST_F(BandwidthPage, InterfaceRowsDrawTheirKindWithoutAnIconTheme)
         { "eth0", "Ethernet", "Ethernet", "10.0.0.5", "N/A", "network" } });
     view().setPage("network");
     drainEvents();
+    view().resize(900, 700);
+    ChartPixels::keep(view().grab().toImage(), "bandwidth-network-rows");
     std::vector<QImage> icons;
     std::vector<std::string> texts;
     for (auto* label : view().findChildren<QLabel*>()) {
