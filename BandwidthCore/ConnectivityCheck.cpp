@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/Clock.h"
 #include "MeterCore/MeterError.h"
 
 namespace tallyvane::ConnectivityCheck {
@@ -17,9 +18,9 @@ BoundedHTTP::Options options(BoundedHTTP::Options base)
 
 Outcome run(BoundedHTTP& http, std::stop_token stop)
 {
-    const auto start = std::chrono::steady_clock::now();
-    const auto elapsed
-        = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(); };
+    // Time asleep during the check counts, as it does in the loop's pauses.
+    const double start = continuousSeconds();
+    const auto elapsed = [&] { return (continuousSeconds() - start) * 1000; };
     HttpRequest request;
     request.url = fmt::format("https://{}{}", kHost, kPath);
     request.method = "HEAD";

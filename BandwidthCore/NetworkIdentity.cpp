@@ -73,9 +73,7 @@ WiFiInfo wifiInfo(const std::optional<WiFiLink>& link)
 
 std::string shownName(const Connection& connection)
 {
-    if (connection.name == kUnavailable)
-        return "Name unavailable";
-    return connection.name == connection.type ? std::string() : connection.name;
+    return connection.name == kUnavailable ? "Name unavailable" : connection.name;
 }
 
 std::string displayName(const NetworkInterface& interface)

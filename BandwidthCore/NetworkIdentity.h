@@ -51,7 +51,7 @@ struct PublicNetworkInfo {
 };
 
 // The network name shown beside the connection's type, "Name unavailable" where the system
-// withholds it; empty where the name only repeats the type (an interface known by one name).
+// withholds it. A wired interface's name is its type, so its row names it twice.
 std::string shownName(const Connection& connection);
 
 // Strengths clamped to -100 ... -50 dBm read 0 ... 100 %, in steps of 2.

@@ -1,5 +1,7 @@
 #include "MeterCore/Clock.h"
 
+#include <time.h>
+
 namespace tallyvane {
 
 namespace {
@@ -13,6 +15,13 @@ const Clock& Clock::system()
 {
     static const SystemClock clock;
     return clock;
+}
+
+double continuousSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 } // namespace tallyvane

@@ -16,6 +16,10 @@ public:
     static const Clock& system();
 };
 
+// Seconds on CLOCK_BOOTTIME, from an origin of its own: a monotonic clock that keeps counting while
+// the machine sleeps (steady_clock does not), for waits and durations that must include time asleep.
+double continuousSeconds();
+
 // A clock that only moves when told to; thread-safe so a test may move it while a worker reads.
 class ManualClock final : public Clock {
 public:

@@ -6,8 +6,8 @@
 #include <exception>
 
 #include <fmt/format.h>
-#include <time.h>
 
+#include "MeterCore/Clock.h"
 #include "MeterCore/MeterError.h"
 #include "MeterCore/StoredFile.h"
 #include "WeatherCore/HttpFreshness.h"
@@ -24,22 +24,14 @@ constexpr Seconds kFailureCoolDown { 1800 };
 constexpr Seconds kBusyCoolDown { 3600 };
 constexpr Seconds kGFSLeastGap { 10 };
 
-// Seconds on CLOCK_BOOTTIME, which keeps counting while the machine sleeps (steady_clock does not).
-double bootSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 void waitCountingSleep(Seconds duration, std::stop_token stop)
 {
-    const double end = bootSeconds() + duration.count();
+    const double end = continuousSeconds() + duration.count();
     std::mutex mutex;
     std::condition_variable_any wakeUp;
     std::unique_lock lock(mutex);
     // Short slices, so time spent asleep is noticed soon after waking.
-    for (double left = end - bootSeconds(); left > 0 && !stop.stop_requested(); left = end - bootSeconds())
+    for (double left = end - continuousSeconds(); left > 0 && !stop.stop_requested(); left = end - continuousSeconds())
         wakeUp.wait_for(lock, stop, Seconds(std::min(left, 1.0)), [] { return false; });
 }
 

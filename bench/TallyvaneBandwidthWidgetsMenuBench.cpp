@@ -24,8 +24,8 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
-#include "Tallyvane/Bandwidth/Widgets/BandwidthDropdownPage.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthMenuChart.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthMenuPopover.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
@@ -76,7 +76,7 @@ public:
         ::setenv("XDG_DATA_HOME", (m_folder / "data").c_str(), 1);
         ::setenv("HOME", m_folder.c_str(), 1);
         m_defaults = std::make_unique<DefaultsStore>(m_folder / "defaults.json");
-        m_defaults->set(BandwidthDropdownPage::kRangeKey, { std::string("24h") });
+        m_defaults->set(BandwidthMenuPopover::kRangeKey, { std::string("24h") });
         const auto cache = m_folder / "data" / "Skyloam" / "cache";
         fs::create_directories(cache);
         std::ofstream(cache / "traffic.json") << nlohmann::json(fullDay()).dump();
@@ -120,14 +120,14 @@ public:
         m_model.reset();
         fs::remove_all(m_folder);
     }
-    BandwidthDropdownPage::Services services()
+    BandwidthMenuPopover::Services services()
     {
         return { .bandwidth = *m_store, .defaults = *m_defaults, .applications = m_directory, .clock = m_clock };
     }
     const Clock& clock() const { return m_clock; }
-    std::unique_ptr<BandwidthDropdownPage> page()
+    std::unique_ptr<BandwidthMenuPopover> page()
     {
-        auto result = std::make_unique<BandwidthDropdownPage>(services(), StatusDropdownHooks {});
+        auto result = std::make_unique<BandwidthMenuPopover>(services(), StatusDropdownHooks {});
         result->resize(result->sizeHint());
         return result;
     }

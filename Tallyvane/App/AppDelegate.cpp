@@ -330,7 +330,7 @@ void AppDelegate::renderDropdownImages()
     m_presentation->exportMenuBarImages(folder);
 
     auto* pictures = new PreviewExport(folder, this);
-    const StatusDropdownHooks hooks { .close = [] {}, .contentResized = [] {}, .openWindow = [] {} };
+    const StatusDropdownHooks hooks { .close = [] {}, .onResize = [] {}, .openWindow = [] {} };
     for (StatusItem* item : m_presentation->tray().items())
         pictures->add(item->id() + "-dropdown", item->makeDropdown(hooks), MenuDropdown::width);
     for (const auto& [page, name] :

@@ -51,7 +51,7 @@ QCoro::Task<> runConnectivityLoop(LoopGuard<BandwidthModel> guard)
             }
             pause = BandwidthModel::kPauseAfterSuccess;
         }
-        const bool elapsed = co_await store->model().loopClock().sleep(Seconds(pause), guard.stop());
+        const bool elapsed = co_await store->model().loopClock().sleepCountingSuspend(Seconds(pause), guard.stop());
         if (!elapsed)
             co_return;
     }
@@ -64,8 +64,8 @@ QCoro::Task<> runAutomaticSpeedTestLoop(LoopGuard<BandwidthModel> guard)
         if (!store)
             co_return;
         store->automaticTick();
-        const bool elapsed
-            = co_await store->model().loopClock().sleep(Seconds(BandwidthModel::kAutomaticTick), guard.stop());
+        const bool elapsed = co_await store->model().loopClock().sleepCountingSuspend(
+            Seconds(BandwidthModel::kAutomaticTick), guard.stop());
         if (!elapsed)
             co_return;
     }

@@ -16,7 +16,8 @@ namespace BandwidthLoops {
 // Lists the connections, checks the connectivity page, hands the check on, publishes the
 // availability and, after a success, refreshes the public identity when it is older than 900 s or
 // the internet just came back (then "Internet is back" is shown); pauses 60 s after a success,
-// 120 s after a failure.
+// 120 s after a failure. Both loops' pauses count time asleep, so a wake-up after a long suspend
+// checks at once.
 QCoro::Task<> runConnectivityLoop(LoopGuard<BandwidthModel> guard);
 
 // Every 60 s: BandwidthModel::automaticTick.

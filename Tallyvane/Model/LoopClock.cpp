@@ -11,7 +11,11 @@
 #include <random>
 #include <unordered_map>
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimerEvent>
 
 #include "Platform/Qt/WakeLog.h"
@@ -107,6 +111,52 @@ private:
     TimerHost::Handle m_handle;
 };
 
+// A timerfd on CLOCK_BOOTTIME, read through a socket notifier: Qt's timers run on the monotonic
+// clock, which stands still while the machine sleeps.
+class BootClockTimer final : public LoopTimer {
+public:
+    BootClockTimer(Seconds delay, std::function<void()> fire)
+        : m_fd(timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC))
+    {
+        const double seconds = std::isfinite(delay.count()) ? std::clamp(delay.count(), 0.0, 1e9) : 0.0;
+        // An all-zero value disarms the timer; a wait of nothing fires after a nanosecond.
+        const auto nanoseconds = std::max<long long>(1, std::llround(seconds * 1e9));
+        itimerspec due {};
+        due.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000);
+        due.it_value.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
+        if (m_fd < 0 || timerfd_settime(m_fd, 0, &due, nullptr) != 0) {
+            // No timerfd (a sandbox may forbid it): the monotonic wait is the nearest there is.
+            m_fallback = std::make_unique<QtLoopTimer>(delay, std::move(fire));
+            return;
+        }
+        m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read);
+        QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [this, fire = std::move(fire)] {
+            std::uint64_t expirations = 0;
+            if (read(m_fd, &expirations, sizeof expirations) != sizeof expirations)
+                return; // woken without an expiry (the clock was set): keep waiting
+            m_notifier->setEnabled(false);
+            auto call = fire; // the call may drop this timer
+            call();
+        });
+    }
+    ~BootClockTimer() override
+    {
+        if (m_notifier) {
+            m_notifier->setEnabled(false);
+            m_notifier->deleteLater(); // it may be the sender whose signal is being handled
+        }
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    BootClockTimer(const BootClockTimer&) = delete;
+    BootClockTimer& operator=(const BootClockTimer&) = delete;
+
+private:
+    int m_fd;
+    QSocketNotifier* m_notifier = nullptr;
+    std::unique_ptr<QtLoopTimer> m_fallback;
+};
+
 class SystemLoopPauser final : public LoopPauser {
 public:
     bool pause(Seconds delay, std::stop_token stop) override
@@ -149,6 +199,11 @@ public:
     std::unique_ptr<LoopTimer> after(Seconds delay, std::function<void()> fire) override
     {
         return std::make_unique<QtLoopTimer>(delay, std::move(fire));
+    }
+
+    std::unique_ptr<LoopTimer> afterCountingSuspend(Seconds delay, std::function<void()> fire) override
+    {
+        return std::make_unique<BootClockTimer>(delay, std::move(fire));
     }
 
     std::unique_ptr<LoopPauser> pauser() override { return std::make_unique<SystemLoopPauser>(); }

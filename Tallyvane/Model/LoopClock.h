@@ -41,6 +41,13 @@ public:
     // Calls `fire` on the main thread once `delay` has passed on a monotonic clock, unless the
     // timer is dropped first. A negative or non-finite delay counts as none.
     virtual std::unique_ptr<LoopTimer> after(Seconds delay, std::function<void()> fire) = 0;
+    // As after(), on a monotonic clock that keeps counting while the machine sleeps: a pause that
+    // spans a suspend ends at the wake-up once its time has passed, not its remainder later. A
+    // clock that knows no suspend keeps after().
+    virtual std::unique_ptr<LoopTimer> afterCountingSuspend(Seconds delay, std::function<void()> fire)
+    {
+        return after(delay, std::move(fire));
+    }
     // A whole number drawn uniformly from `low` to `high`, both included (`low` when high < low).
     virtual std::int64_t spread(std::int64_t low, std::int64_t high) = 0;
     // Waits for one thread other than the main thread; the clock outlives it.
@@ -50,6 +57,8 @@ public:
     // Await it as a statement of its own (`const bool elapsed = co_await …;`): GCC 12 miscompiles
     // a co_await inside a condition.
     LoopSleep sleep(Seconds delay, std::stop_token stop);
+    // As sleep(), on afterCountingSuspend().
+    LoopSleep sleepCountingSuspend(Seconds delay, std::stop_token stop);
 
     // QTimer waits and a seeded generator, for the program.
     static LoopClock& system();

@@ -30,9 +30,10 @@ void LoopSleep::Waker::operator()() const
     MainThread::runOrPost(state->suspending, [state = state] { state->finish(State::Outcome::stopped); });
 }
 
-LoopSleep::LoopSleep(LoopClock& clock, Seconds delay, std::stop_token stop)
+LoopSleep::LoopSleep(LoopClock& clock, Seconds delay, std::stop_token stop, bool countingSuspend)
     : m_clock(clock)
     , m_delay(delay)
+    , m_countingSuspend(countingSuspend)
     , m_stop(std::move(stop))
     , m_state(std::make_shared<State>())
 {
@@ -43,8 +44,11 @@ LoopSleep::~LoopSleep() = default;
 void LoopSleep::await_suspend(std::coroutine_handle<> handle)
 {
     m_state->handle = handle;
-    if (!m_stop.stop_requested())
-        m_timer = m_clock.after(m_delay, [state = m_state] { state->finish(State::Outcome::elapsed); });
+    if (!m_stop.stop_requested()) {
+        auto fire = [state = m_state] { state->finish(State::Outcome::elapsed); };
+        m_timer = m_countingSuspend ? m_clock.afterCountingSuspend(m_delay, std::move(fire))
+                                    : m_clock.after(m_delay, std::move(fire));
+    }
     m_state->suspending = true;
     m_onStop = std::make_unique<std::stop_callback<Waker>>(m_stop, Waker { m_state });
     m_state->suspending = false;
@@ -58,6 +62,11 @@ bool LoopSleep::await_resume() const
 LoopSleep LoopClock::sleep(Seconds delay, std::stop_token stop)
 {
     return LoopSleep(*this, delay, std::move(stop));
+}
+
+LoopSleep LoopClock::sleepCountingSuspend(Seconds delay, std::stop_token stop)
+{
+    return LoopSleep(*this, delay, std::move(stop), true);
 }
 
 } // namespace tallyvane

@@ -19,7 +19,7 @@ class LoopTimer;
 // yielding. Main thread only.
 class LoopSleep {
 public:
-    LoopSleep(LoopClock& clock, Seconds delay, std::stop_token stop);
+    LoopSleep(LoopClock& clock, Seconds delay, std::stop_token stop, bool countingSuspend = false);
     ~LoopSleep();
     // Moved only before the wait begins (the compiler may move the awaitable it is given).
     LoopSleep(LoopSleep&&) noexcept = default;
@@ -39,6 +39,7 @@ private:
 
     LoopClock& m_clock;
     Seconds m_delay;
+    bool m_countingSuspend;
     std::stop_token m_stop;
     std::shared_ptr<State> m_state;
     std::unique_ptr<LoopTimer> m_timer;

@@ -42,7 +42,7 @@ struct StatusItemFace {
 // What a dropdown's content may ask of the frame that shows it.
 struct StatusDropdownHooks {
     std::function<void()> close; // closes this dropdown
-    std::function<void()> contentResized; // the content's height changed: fit the popup again
+    std::function<void()> onResize; // the content's height changed: fit the popup again
     std::function<void()> openWindow; // closes the dropdown and shows the meter's page
 };
 

@@ -385,7 +385,7 @@ void StatusItemTray::openPopup(Entry& entry, const std::string& event, std::opti
             if (weak)
                 weak->close();
         };
-        hooks.contentResized = [weak] {
+        hooks.onResize = [weak] {
             QTimer::singleShot(0, weak, [weak] {
                 if (weak && weak->isVisible())
                     weak->refit();

@@ -141,13 +141,13 @@ std::vector<ActivityBucket> rowBuckets(const std::vector<ActivityBucket>& bucket
     return kept;
 }
 
-std::vector<BucketPoint> bucketPoints(const std::vector<ActivityBucket>& buckets, bool inTimeOrder,
+std::vector<AppBucketPoint> appBucketPoints(const std::vector<ActivityBucket>& buckets, bool inTimeOrder,
     const AppBandwidth& row, bool groupApps, Date start, Date end)
 {
-    std::vector<BucketPoint> points;
+    std::vector<AppBucketPoint> points;
     for (const auto& bucket : rowBuckets(buckets, inTimeOrder, row, groupApps, start, end)) {
         const auto at = std::lower_bound(points.begin(), points.end(), bucket.minute,
-            [](const BucketPoint& point, Date time) { return point.time < time; });
+            [](const AppBucketPoint& point, Date time) { return point.time < time; });
         if (at != points.end() && at->time == bucket.minute) {
             at->download += bucket.download;
             at->upload += bucket.upload;

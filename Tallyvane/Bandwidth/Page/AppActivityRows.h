@@ -63,14 +63,14 @@ std::vector<ActivityBucket> rowBuckets(const std::vector<ActivityBucket>& bucket
     const AppBandwidth& row, bool groupApps, Date start, Date end);
 
 // One bar pair of the inspection chart: a minute's bytes summed over the row's buckets.
-struct BucketPoint {
+struct AppBucketPoint {
     Date time;
     std::int64_t download = 0;
     std::int64_t upload = 0;
-    bool operator==(const BucketPoint&) const = default;
+    bool operator==(const AppBucketPoint&) const = default;
 };
 // The row's buckets of the range summed per minute, in time order.
-std::vector<BucketPoint> bucketPoints(const std::vector<ActivityBucket>& buckets, bool inTimeOrder,
+std::vector<AppBucketPoint> appBucketPoints(const std::vector<ActivityBucket>& buckets, bool inTimeOrder,
     const AppBandwidth& row, bool groupApps, Date start, Date end);
 
 // What a click on a column header stores: the column's own direction on a first click ("name"

@@ -222,7 +222,7 @@ void AppTrafficSection::rebuildPanel()
     m_panelTitle->setText(QString::fromStdString(row.displayName + " \u00b7 selected range"));
     m_panelProcesses->setText(QString::fromStdString(row.processName));
     const auto& store = m_view.services().store;
-    m_panelChart->setContent(TrafficPage::appChart(AppActivityRows::bucketPoints(store.buckets(),
+    m_panelChart->setContent(TrafficPage::appChart(AppActivityRows::appBucketPoints(store.buckets(),
         store.bucketsInTimeOrder(), row, store.settings().groupApps, m_view.rangeStart(), m_view.rangeEnd())));
 }
 

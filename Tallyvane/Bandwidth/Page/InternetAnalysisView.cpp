@@ -91,6 +91,8 @@ void InternetAnalysisView::setPeriod(Date start, Date end)
         return;
     m_services.start = start;
     m_services.end = end;
+    // A pick belongs to the range it was made in; a new range starts as a page built for it would.
+    m_inspection.reset();
     redraw();
 }
 

@@ -43,7 +43,7 @@ public:
     void exportCSV();
     void setInspection(std::optional<Date> time);
     const std::optional<Date>& inspection() const { return m_inspection; }
-    // The range [start, end] of the checks shown.
+    // The range [start, end) of the checks shown; a new one drops the inspected time.
     void setPeriod(Date start, Date end);
 
 protected:

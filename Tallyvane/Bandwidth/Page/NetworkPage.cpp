@@ -19,6 +19,8 @@ namespace tallyvane {
 
 namespace {
 
+constexpr int kEventWidth = 100; // the "Event" column, whatever its longest kind
+
 QLabel* addFactRow(QVBoxLayout* column, const char* title, QWidget* owner)
 {
     auto* row = new QHBoxLayout;
@@ -42,12 +44,12 @@ void fillConnectionRows(QWidget* host, const std::vector<NetworkIdentity::Connec
         auto* icon = new QLabel(host);
         icon->setPixmap(QIcon::fromTheme(
             connection.symbolName == "wifi" ? QStringLiteral("network-wireless") : QStringLiteral("network-wired"),
-            Symbols::icon("arrow.up.arrow.down"))
+            Symbols::icon(connection.symbolName))
                             .pixmap(16, 16));
         row->addWidget(icon);
         row->addWidget(PageWidgets::label(connection.type, TextStyle::callout, Tone::primary, host));
-        if (const auto name = NetworkIdentity::shownName(connection); !name.empty())
-            row->addWidget(PageWidgets::label(name, TextStyle::callout, Tone::primary, host));
+        row->addWidget(
+            PageWidgets::label(NetworkIdentity::shownName(connection), TextStyle::callout, Tone::primary, host));
         row->addStretch();
         auto* address = PageWidgets::label(connection.localIP, TextStyle::callout, Tone::primary, host);
         address->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -113,6 +115,7 @@ void NetworkEventsView::refresh()
     for (const auto& event : NetworkContent::eventsInRange(store.events(), m_view.rangeStart(), m_view.rangeEnd()))
         rows.push_back({ m_view.services().clock.dateStandardTime(event.time), event.kind, event.detail });
     PageWidgets::fillTable(m_table, rows, 165);
+    m_table->setColumnWidth(1, kEventWidth);
 }
 
 NetworkPage::NetworkPage(BandwidthAnalysisView& view, WiFiFactory wifi, QWidget* parent)

@@ -99,9 +99,10 @@ double gapLimit(const BandwidthUISettings& settings)
     return settings.samplingIntervalSeconds >= 10 ? 3.0 * settings.samplingIntervalSeconds : 10.0;
 }
 
-std::vector<PlotPoint> plotPoints(const std::deque<TrafficSample>& history, Date start, Date end, double gapLimit)
+std::vector<BandwidthPlotPoint> plotPoints(
+    const std::deque<TrafficSample>& history, Date start, Date end, double gapLimit)
 {
-    std::vector<PlotPoint> points;
+    std::vector<BandwidthPlotPoint> points;
     for (const auto& sample : history) {
         if (sample.time < start || sample.time >= end)
             continue;
@@ -113,8 +114,8 @@ std::vector<PlotPoint> plotPoints(const std::deque<TrafficSample>& history, Date
     return points;
 }
 
-ChartContent rateChart(const std::vector<PlotPoint>& points, const BandwidthUISettings& settings, Date start, Date end,
-    std::optional<Date> inspection)
+ChartContent rateChart(const std::vector<BandwidthPlotPoint>& points, const BandwidthUISettings& settings, Date start,
+    Date end, std::optional<Date> inspection)
 {
     const double factor = settings.units == UnitPreference::bits ? 8 : 1;
     ChartContent content;

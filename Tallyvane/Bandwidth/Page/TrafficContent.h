@@ -45,16 +45,17 @@ std::string coverageNote(const std::vector<TrafficBucket>& rangeBuckets, const P
 double gapLimit(const BandwidthUISettings& settings);
 
 // The samples of [start, end), each with the number of its unbroken stretch of readings.
-struct PlotPoint {
+struct BandwidthPlotPoint {
     TrafficSample sample;
     int run = 0;
 };
-std::vector<PlotPoint> plotPoints(const std::deque<TrafficSample>& history, Date start, Date end, double gapLimit);
+std::vector<BandwidthPlotPoint> plotPoints(
+    const std::deque<TrafficSample>& history, Date start, Date end, double gapLimit);
 
 // The recent hour's rate lines (one download and one upload series per run) with the inspection
 // rule; the volume chart's side-by-side bars per bucket. Both span start to max(end, start + 60 s).
-ChartContent rateChart(const std::vector<PlotPoint>& points, const BandwidthUISettings& settings, Date start, Date end,
-    std::optional<Date> inspection);
+ChartContent rateChart(const std::vector<BandwidthPlotPoint>& points, const BandwidthUISettings& settings, Date start,
+    Date end, std::optional<Date> inspection);
 // Download and upload bars side by side in each bucket's interval, in megabytes, on an axis from
 // zero: the buckets hold volumes already counted (countedBytes), never below it.
 ChartContent directionBars(const std::vector<TrafficBucket>& buckets);

@@ -205,7 +205,7 @@ void TrafficPageView::refresh()
 
 namespace tallyvane::TrafficPage {
 
-ChartContent appChart(const std::vector<AppActivityRows::BucketPoint>& points)
+ChartContent appChart(const std::vector<AppActivityRows::AppBucketPoint>& points)
 {
     std::vector<TrafficBucket> minutes;
     minutes.reserve(points.size());

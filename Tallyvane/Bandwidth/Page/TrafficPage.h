@@ -58,7 +58,7 @@ private:
 
 namespace TrafficPage {
 // An application's per-minute download and upload bars, side by side.
-ChartContent appChart(const std::vector<AppActivityRows::BucketPoint>& points);
+ChartContent appChart(const std::vector<AppActivityRows::AppBucketPoint>& points);
 } // namespace TrafficPage
 
 } // namespace tallyvane

@@ -10,7 +10,7 @@
 
 #include "BandwidthCore/ByteFormat.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
-#include "Tallyvane/Bandwidth/Widgets/BandwidthDropdownPage.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthMenuPopover.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/StatusItems/BandwidthMenuBarRenderer.h"
 #include "Tallyvane/StatusItems/MenuBarCanvas.h"
@@ -108,7 +108,7 @@ StatusItemFace BandwidthStatusItem::render(const StatusItemContext& context) con
 
 QWidget* BandwidthStatusItem::makeDropdown(const StatusDropdownHooks& hooks)
 {
-    return new BandwidthDropdownPage(m_services, hooks);
+    return new BandwidthMenuPopover(m_services, hooks);
 }
 
 void BandwidthStatusItem::refresh()

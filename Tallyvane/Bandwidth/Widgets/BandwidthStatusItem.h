@@ -4,7 +4,7 @@
 #include <string>
 
 #include "BandwidthCore/BandwidthUISettings.h"
-#include "Tallyvane/Bandwidth/Widgets/BandwidthDropdownPage.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthMenuPopover.h"
 #include "Tallyvane/StatusItems/StatusItem.h"
 
 namespace tallyvane {
@@ -20,7 +20,7 @@ public:
     static constexpr const char* kPaused = "\u2161";
 
     // What the item and its dropdown read and call.
-    using Services = BandwidthDropdownPage::Services;
+    using Services = BandwidthMenuPopover::Services;
 
     explicit BandwidthStatusItem(Services services);
 

@@ -1,4 +1,6 @@
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -193,6 +195,54 @@ TEST(SystemLoopClockTest, APauserWaitsItsTimeAndAStopEndsItAtOnce)
     waiting.join();
     EXPECT_EQ(hour, false);
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+}
+
+QCoro::Task<> sleepCountingSuspendOnce(
+    LoopClock& clock, Seconds delay, std::stop_token stop, std::optional<bool>& outcome)
+{
+    const bool elapsed = co_await clock.sleepCountingSuspend(delay, std::move(stop));
+    outcome = elapsed;
+}
+
+// The kernel's list of this process's timerfds armed on CLOCK_BOOTTIME.
+int bootClockTimers()
+{
+    constexpr int kBootTime = 7; // CLOCK_BOOTTIME, as fdinfo lists a timerfd's clock
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error).string() != "anon_inode:[timerfd]")
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        for (std::string line; std::getline(info, line);)
+            if (line.starts_with("clockid:") && std::stoi(line.substr(8)) == kBootTime)
+                ++count;
+    }
+    return count;
+}
+
+// A pause that must count time asleep is armed on CLOCK_BOOTTIME (steady_clock and Qt's timers stop
+// during a suspend); it passes in its time, and a stop ends it at once and disarms it.
+TEST(SystemLoopClockTest, ASuspendCountingWaitRunsOnTheBootClock)
+{
+    auto& clock = LoopClock::system();
+    const int before = bootClockTimers();
+    std::stop_source stop;
+    std::optional<bool> hour;
+    auto waiting = sleepCountingSuspendOnce(clock, kHour, stop.get_token(), hour);
+    EXPECT_EQ(bootClockTimers(), before + 1);
+
+    std::optional<bool> brief;
+    const auto began = std::chrono::steady_clock::now();
+    auto passing = sleepCountingSuspendOnce(clock, Seconds(0.05), {}, brief);
+    ASSERT_TRUE(pumpUntil([&] { return brief.has_value(); }));
+    EXPECT_EQ(brief, true);
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(50));
+    EXPECT_FALSE(hour.has_value());
+
+    stop.request_stop();
+    EXPECT_EQ(hour, false);
+    EXPECT_EQ(bootClockTimers(), before);
 }
 
 // A timer that sets its successor from its own callback, dropping itself only then (as a repeating

@@ -142,8 +142,8 @@ void ModelsDropdownPage::reload()
     updateChartSection();
     m_footer->setUpdated(ModelsMenuContent::footerTime(m_services.model.state().modelReadings));
     setUpdatesEnabled(true);
-    if (m_hooks.contentResized)
-        m_hooks.contentResized();
+    if (m_hooks.onResize)
+        m_hooks.onResize();
 }
 
 void ModelsDropdownPage::updateChartSection()

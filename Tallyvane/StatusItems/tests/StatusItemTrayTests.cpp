@@ -762,14 +762,14 @@ TEST_F(StatusItemTrayTest, DropdownHooksOpenTheWindowAndFitTheHeight)
     ASSERT_NE(popup, nullptr);
     const int top = popup->y();
     popup->content()->setMinimumHeight(300);
-    weather.lastHooks.contentResized();
+    weather.lastHooks.onResize();
     QApplication::processEvents();
     EXPECT_EQ(popup->height(), 300 + 2 * popup->frameWidth());
     EXPECT_EQ(popup->y(), top) << "the side next to the panel stays put";
 
     // Content taller than the screen: the popup stays inside the available area and scrolls.
     popup->content()->setMinimumHeight(5000);
-    weather.lastHooks.contentResized();
+    weather.lastHooks.onResize();
     QApplication::processEvents();
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(available.contains(popup->geometry()));

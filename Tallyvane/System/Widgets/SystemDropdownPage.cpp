@@ -156,8 +156,8 @@ void SystemDropdownPage::refresh()
     replace(m_chips, makeChips());
     replace(m_footer, makeFooter());
     setUpdatesEnabled(true);
-    if (sizeHint().height() != before && m_hooks.contentResized)
-        m_hooks.contentResized();
+    if (sizeHint().height() != before && m_hooks.onResize)
+        m_hooks.onResize();
 }
 
 QWidget* SystemDropdownPage::makeTiles()

@@ -839,8 +839,8 @@ void WeatherDropdownPage::updateDays()
 
 void WeatherDropdownPage::resized()
 {
-    if (m_hooks.contentResized)
-        m_hooks.contentResized();
+    if (m_hooks.onResize)
+        m_hooks.onResize();
 }
 
 void WeatherDropdownPage::fill()

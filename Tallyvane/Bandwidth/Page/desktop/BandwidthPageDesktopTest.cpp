@@ -45,7 +45,7 @@
 #include "Tallyvane/Bandwidth/Page/NetworkPage.h"
 #include "Tallyvane/Bandwidth/Page/tests/PageFixture.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
-#include "Tallyvane/Bandwidth/Widgets/BandwidthDropdownPage.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthMenuPopover.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/LoopWorkers.h"
@@ -569,13 +569,13 @@ TEST_F(BandwidthPageOnADesktop, TheDropdownOverAVethOnlyMachineWhileDownloading)
     ASSERT_TRUE(clientsRunning()) << "the download ended before the dropdown was drawn";
 
     const BandwidthAppDirectory applications([] { return std::vector<DesktopApplication> {}; });
-    BandwidthDropdownPage dropdown(BandwidthDropdownPage::Services { .bandwidth = store(),
-                                       .defaults = *m_defaults,
-                                       .applications = applications,
-                                       .system = m_system.get(),
-                                       .clock = m_clock,
-                                       .calendar = berlin(),
-                                       .cycle = ClockText::HourCycle::twentyFourHour },
+    BandwidthMenuPopover dropdown(BandwidthMenuPopover::Services { .bandwidth = store(),
+                                      .defaults = *m_defaults,
+                                      .applications = applications,
+                                      .system = m_system.get(),
+                                      .clock = m_clock,
+                                      .calendar = berlin(),
+                                      .cycle = ClockText::HourCycle::twentyFourHour },
         {});
     dropdown.setWindowTitle("Bandwidth dropdown");
     dropdown.resize(dropdown.sizeHint());

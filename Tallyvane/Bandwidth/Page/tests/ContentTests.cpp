@@ -272,12 +272,12 @@ TEST(NetworkPageContent, TextsAndTheRangeOfEventsAndResults)
     EXPECT_EQ(NetworkContent::connectivityText(std::nullopt), "HTTP check pending");
     EXPECT_EQ(NetworkContent::connectivityText(true), "HTTP check reachable");
     EXPECT_EQ(NetworkContent::connectivityText(false), "HTTP check failed");
-    // The name beside the type: withheld, a Wi-Fi network's, and none where it repeats the type.
+    // The name beside the type: withheld, a Wi-Fi network's, and a wired interface's, which is its type.
     const std::vector<std::pair<NetworkIdentity::Connection, std::string>> names {
         { { "wlan0", "Wi-Fi", "Unavailable", "10.0.0.2", "N/A", "wifi" }, "Name unavailable" },
         { { "wlan0", "Wi-Fi", "Home", "10.0.0.2", "-60 dBm", "wifi" }, "Home" },
-        { { "eth0", "Ethernet", "Ethernet", "10.0.0.5", "N/A", "network" }, "" },
-        { { "veth-c", "veth-c", "veth-c", "10.83.0.2", "N/A", "network" }, "" },
+        { { "eth0", "Ethernet", "Ethernet", "10.0.0.5", "N/A", "network" }, "Ethernet" },
+        { { "veth-c", "veth-c", "veth-c", "10.83.0.2", "N/A", "network" }, "veth-c" },
     };
     for (const auto& [connection, name] : names)
         EXPECT_EQ(NetworkIdentity::shownName(connection), name) << connection.name;

@@ -85,7 +85,7 @@ double dashShare(const QImage& image, int row, int from, int to, QColor paper)
 // Ten minutes of steady readings: the upload line is dashed 4 on, 3 off, the download line solid.
 TEST(BandwidthPagePixels, UploadLineDashesFourOnThreeOff)
 {
-    std::vector<TrafficContent::PlotPoint> points;
+    std::vector<TrafficContent::BandwidthPlotPoint> points;
     for (int s = 0; s <= 600; s += 10)
         points.push_back({ { kStart + Seconds(s), 3e6, 1e6, 0, 0 }, 0 });
     ChartContent content = TrafficContent::rateChart(points, {}, kStart, kStart + Seconds(600), std::nullopt);
@@ -121,7 +121,7 @@ TEST(BandwidthPagePixels, UploadLineDashesFourOnThreeOff)
 // light page, light grey on a dark one.
 TEST(BandwidthPagePixels, InspectionRuleIsInTheSecondaryColour)
 {
-    std::vector<TrafficContent::PlotPoint> points;
+    std::vector<TrafficContent::BandwidthPlotPoint> points;
     for (int s = 0; s <= 600; s += 10)
         points.push_back({ { kStart + Seconds(s), 3e6, 1e6, 0, 0 }, 0 });
     const Date inspected = kStart + Seconds(305);

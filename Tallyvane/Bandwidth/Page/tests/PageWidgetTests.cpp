@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "Tallyvane/Bandwidth/Page/AppTrafficSection.h"
+#include "Tallyvane/Bandwidth/Page/InternetAnalysisView.h"
 #include "Tallyvane/Bandwidth/Page/NetworkPage.h"
 #include "Tallyvane/Bandwidth/Page/TrafficPage.h"
 #include "Tallyvane/Bandwidth/Page/tests/PageFixture.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
+#include "Tallyvane/System/SystemMonitor.h"
 #include "Tallyvane/TestSupport/TallWindow.h"
 
 using namespace tallyvane;
@@ -237,6 +239,7 @@ TEST_F(BandwidthPage, NetworkAndSpeedPagesListTheirRange)
     ASSERT_NE(events, nullptr);
     // The event at exactly now (the range end) is left out.
     EXPECT_EQ(tableColumn(events, 2), (std::vector<std::string> { "Wi-Fi (wlan0)" }));
+    EXPECT_EQ(events->columnWidth(1), 100) << "the Event column keeps its width, not its longest kind's";
     EXPECT_EQ(tableColumn(events, 0), (std::vector<std::string> { "Mar 30, 2026 at 08:00:00" }));
     bool pending = false;
     for (auto* label : view().findChildren<QLabel*>())
@@ -263,6 +266,82 @@ TEST_F(BandwidthPage, NetworkAndSpeedPagesListTheirRange)
     EXPECT_EQ(tableColumn(speed, 3), (std::vector<std::string> { "\u2014" }));
     view().setRange("recent");
     EXPECT_EQ(findNamed<QTableWidget>("speedTable")->rowCount(), 0);
+}
+
+// Without an icon theme an interface row shows our own drawing of its kind (a Wi-Fi fan, a wired
+// network's tree), in the text colour, and its name even where the name is the type.
+TEST_F(BandwidthPage, InterfaceRowsDrawTheirKindWithoutAnIconTheme)
+{
+    const QString formerTheme = QIcon::themeName();
+    QIcon::setThemeName(QStringLiteral("tallyvane-no-such-theme"));
+    store().setNetworkConnections({ { "wlan0", "Wi-Fi", "Home", "10.0.0.2", "-60 dBm", "wifi" },
+        { "eth0", "Ethernet", "Ethernet", "10.0.0.5", "N/A", "network" } });
+    view().setPage("network");
+    drainEvents();
+    view().resize(900, 700);
+    ChartPixels::keep(view().grab().toImage(), "bandwidth-network-rows");
+    std::vector<QImage> icons;
+    std::vector<std::string> texts;
+    for (auto* label : view().findChildren<QLabel*>()) {
+        if (!label->pixmap().isNull() && label->pixmap().width() == 16)
+            icons.push_back(label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32));
+        texts.push_back(label->text().toStdString());
+    }
+    QIcon::setThemeName(formerTheme);
+    ASSERT_EQ(icons.size(), 2u);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Ethernet"), 2) << "type and name";
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Home"), 1);
+
+    // The longest run of ink along a row of the image, and the row it is on.
+    const auto longestRun = [](const QImage& image, int fromRow, int toRow) {
+        int longest = 0;
+        for (int y = fromRow; y <= toRow; ++y)
+            for (int x = 0, run = 0; x < image.width(); ++x) {
+                run = image.pixelColor(x, y).alpha() > 120 ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        return longest;
+    };
+    // The wired tree's crossbar runs along the middle; the up-down arrows have only their shafts
+    // there. The Wi-Fi fan's widest arc spans the top half.
+    EXPECT_GE(longestRun(icons[1], 7, 9), 8) << "wired: no crossbar";
+    EXPECT_GE(longestRun(icons[0], 2, 6), 6) << "Wi-Fi: no arc";
+    const QColor text = view().palette().color(QPalette::WindowText);
+    for (const QImage& icon : icons) {
+        int offTone = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x) {
+                const QColor pixel = icon.pixelColor(x, y);
+                offTone += pixel.alpha() > 200 && std::abs(pixel.lightness() - text.lightness()) >= 60;
+            }
+        EXPECT_EQ(offTone, 0) << "ink not in the text colour";
+    }
+}
+
+// The inspected check belongs to the range it was picked in: a new range starts without one (and
+// without its line), as a page built for that range would; the same range keeps it.
+TEST_F(BandwidthPage, ANewRangeDropsTheInspectedCheck)
+{
+    SystemMonitor monitor({ *m_defaults, m_clock, model().workers(), cache() });
+    monitor.setKeepResponseHistory(true);
+    const Date checked = m_clock.now();
+    monitor.recordInternetCheck(true, 42);
+    const auto inspectionLines = [](const QWidget& page) {
+        int lines = 0;
+        for (const auto* label : page.findChildren<QLabel*>())
+            lines += label->text().endsWith(" \u00b7 42 ms");
+        return lines;
+    };
+    const Date start = checked - Seconds(3600);
+    const Date end = checked + Seconds(60);
+    InternetAnalysisView page({ model(), monitor, start, end, {}, panels() });
+    page.setInspection(checked);
+    ASSERT_EQ(inspectionLines(page), 1);
+    page.setPeriod(start, end);
+    EXPECT_EQ(page.inspection(), checked);
+    page.setPeriod(start - Seconds(3600), end);
+    EXPECT_FALSE(page.inspection());
+    EXPECT_EQ(inspectionLines(page), 0);
 }
 
 TEST_F(BandwidthPage, TheFiveSecondTimerAndPresentationChangesRebuildTheRows)

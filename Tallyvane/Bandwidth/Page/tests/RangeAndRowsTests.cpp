@@ -261,14 +261,15 @@ TEST(AppRows, ChartPointsSumAFamilyMinuteByMinuteOrOneIdAlone)
         bucket(minute + Seconds(60), "3:Safari Helper", "Safari Helper", 40, 4),
         bucket(minute, "9:Safari", "Safari", 5, 0) };
     const auto family = appRow("Safari", "Safari", "Safari, Safari Helper", 0, 0);
-    using Point = AppActivityRows::BucketPoint;
-    EXPECT_EQ(AppActivityRows::bucketPoints(buckets, true, family, true, minute, minute + Seconds(120)),
+    using Point = AppActivityRows::AppBucketPoint;
+    EXPECT_EQ(AppActivityRows::appBucketPoints(buckets, true, family, true, minute, minute + Seconds(120)),
         (std::vector<Point> { { minute, 35, 3 }, { minute + Seconds(60), 40, 4 } }));
     const auto single = appRow("2:Safari", "Safari", "Safari", 0, 0);
-    EXPECT_EQ(AppActivityRows::bucketPoints(buckets, true, single, false, minute, minute + Seconds(120)),
+    EXPECT_EQ(AppActivityRows::appBucketPoints(buckets, true, single, false, minute, minute + Seconds(120)),
         (std::vector<Point> { { minute, 10, 1 } }));
-    EXPECT_TRUE(AppActivityRows::bucketPoints(buckets, true, family, true, minute + Seconds(120), minute + Seconds(180))
-                    .empty());
+    EXPECT_TRUE(
+        AppActivityRows::appBucketPoints(buckets, true, family, true, minute + Seconds(120), minute + Seconds(180))
+            .empty());
 }
 
 } // namespace

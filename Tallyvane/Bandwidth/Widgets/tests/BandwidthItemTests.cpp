@@ -23,7 +23,7 @@
 
 #include "MeterCore/AppFiles.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
-#include "Tallyvane/Bandwidth/Widgets/BandwidthDropdownPage.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthMenuPopover.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthRateChart.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthShareBar.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthStatusItem.h"
@@ -72,10 +72,10 @@ protected:
         return *m_item;
     }
     // Over the store with its caches loaded, or over `bandwidth` as it stands.
-    std::unique_ptr<BandwidthDropdownPage> dropdown(StatusDropdownHooks hooks = {}, BandwidthModel* bandwidth = nullptr)
+    std::unique_ptr<BandwidthMenuPopover> dropdown(StatusDropdownHooks hooks = {}, BandwidthModel* bandwidth = nullptr)
     {
-        auto page = std::make_unique<BandwidthDropdownPage>(
-            BandwidthDropdownPage::Services { .bandwidth = bandwidth ? *bandwidth : store(),
+        auto page = std::make_unique<BandwidthMenuPopover>(
+            BandwidthMenuPopover::Services { .bandwidth = bandwidth ? *bandwidth : store(),
                 .defaults = *m_defaults,
                 .applications = m_directory,
                 .openAppDetail =
@@ -229,7 +229,7 @@ TEST_F(BandwidthItemTest, ProcessesOfOneNameAreTheSystemsOrNotEachByItsOwnUnit)
             for (const char* range : { "live", "24h" }) {
                 SCOPED_TRACE(fmt::format("service last {}, grouped {}, {}", serviceLast, grouped, range));
                 m_defaults->set("groupApps", { grouped });
-                m_defaults->set(BandwidthDropdownPage::kAppsKey, { std::string(range) });
+                m_defaults->set(BandwidthMenuPopover::kAppsKey, { std::string(range) });
                 store().updateApps(serviceLast ? std::vector { user, service } : std::vector { service, user });
                 auto page = dropdown();
                 EXPECT_EQ(texts(*page, "appName"), (QStringList { "python3.11", "System" }));
@@ -317,7 +317,7 @@ TEST_F(BandwidthItemTest, ExpandingAndSwitchingTheListAskForARefit)
 {
     publishApps({ { "a1", 60 }, { "a2", 50 }, { "a3", 40 }, { "a4", 30 }, { "a5", 20 }, { "a6", 10 } });
     int resized = 0;
-    auto page = dropdown({ .close = {}, .contentResized = [&] { ++resized; }, .openWindow = {} });
+    auto page = dropdown({ .close = {}, .onResize = [&] { ++resized; }, .openWindow = {} });
     EXPECT_EQ(texts(*page, "appName").size(), 5);
     auto* more = page->findChild<QPushButton*>(QStringLiteral("moreApps"));
     ASSERT_TRUE(more);
@@ -331,10 +331,10 @@ TEST_F(BandwidthItemTest, ExpandingAndSwitchingTheListAskForARefit)
     // The chart's range does not refit; the list's range does, once.
     auto segments = [&](const char* name) { return page->findChild<MenuSegments*>(QString::fromUtf8(name)); };
     segments("rangePicker")->group()->buttons().at(1)->click();
-    EXPECT_EQ(m_defaults->text(BandwidthDropdownPage::kRangeKey), "24h");
+    EXPECT_EQ(m_defaults->text(BandwidthMenuPopover::kRangeKey), "24h");
     EXPECT_EQ(resized, 1);
     segments("appsPicker")->group()->buttons().at(1)->click();
-    EXPECT_EQ(m_defaults->text(BandwidthDropdownPage::kAppsKey), "24h");
+    EXPECT_EQ(m_defaults->text(BandwidthMenuPopover::kAppsKey), "24h");
     EXPECT_EQ(resized, 2);
     nextTurn();
     EXPECT_TRUE(page->moreApps()); // switching the range keeps the expansion
@@ -347,7 +347,7 @@ TEST_F(BandwidthItemTest, TheOpenDropdownFitsTheListItShows)
 {
     StatusDropdown shell;
     auto page = dropdown({ .close = {},
-        .contentResized = [&shell] { QTimer::singleShot(0, &shell, [&shell] { shell.refit(); }); },
+        .onResize = [&shell] { QTimer::singleShot(0, &shell, [&shell] { shell.refit(); }); },
         .openWindow = {} });
     auto* shown = page.get();
     shell.setContent(page.release());
@@ -405,10 +405,10 @@ TEST_F(BandwidthItemTest, AShownDropdownWatchesTheLiveRates)
 
 TEST_F(BandwidthItemTest, EmptyListsSayWhy)
 {
-    m_defaults->set(BandwidthDropdownPage::kAppsKey, { std::string("live") });
+    m_defaults->set(BandwidthMenuPopover::kAppsKey, { std::string("live") });
     auto page = dropdown();
     EXPECT_EQ(texts(*page, "emptyList"), QStringList { "No app traffic right now" });
-    m_defaults->set(BandwidthDropdownPage::kAppsKey, { std::string("anything") });
+    m_defaults->set(BandwidthMenuPopover::kAppsKey, { std::string("anything") });
     page->refresh();
     nextTurn();
     EXPECT_EQ(texts(*page, "emptyList"), QStringList { "No app traffic in the last 24 h" });
@@ -432,7 +432,7 @@ TEST_F(BandwidthItemTest, TheLastDayWaitsForTheStoredHistoryAndSaysWhatItSums)
     const ActivityBucket curl { onMinute(now - Seconds(7'200)), "7:curl", "curl", 7, 2'400'000, 1'000 };
     AppFiles::writeBytes(nlohmann::json::array({ curl }).dump(), cache() / BandwidthModel::kBucketsFile);
 
-    m_defaults->set(BandwidthDropdownPage::kAppsKey, { std::string("24h") });
+    m_defaults->set(BandwidthMenuPopover::kAppsKey, { std::string("24h") });
     auto& started = startedStore();
     auto page = dropdown({}, &started);
     ASSERT_FALSE(started.loaded());
@@ -617,7 +617,7 @@ TEST_F(DrawnDropdownTest, ALongAppNameEndsInAnEllipsis)
     interfaceSecond(0, 0);
     interfaceSecond(3000, 1000);
     publishApps({ { longName.toStdString(), 2'000'000 } });
-    inBothAppearances([&](BandwidthDropdownPage& page, const QImage& image) {
+    inBothAppearances([&](BandwidthMenuPopover& page, const QImage& image) {
         const bool dark = page.palette().color(QPalette::Window).lightness() < 128;
         ChartPixels::keep(image, std::string("dropdown-long-name ") + (dark ? "dark" : "light"));
         auto* name = page.findChild<QLabel*>(QStringLiteral("appName"));
@@ -650,11 +650,11 @@ TEST_F(DrawnDropdownTest, ALongAppNameEndsInAnEllipsis)
 // no neighbour to join, so no level runs across the chart; the caption names it as the peak.
 TEST_F(DrawnDropdownTest, TheDayChartPlacesItsOnlyBucketOnTheLeftEdge)
 {
-    m_defaults->set(BandwidthDropdownPage::kRangeKey, { std::string("24h") });
+    m_defaults->set(BandwidthMenuPopover::kRangeKey, { std::string("24h") });
     interfaceSecond(0, 0);
     for (int second = 0; second < 5; ++second)
         interfaceSecond(2'000'000, 400'000);
-    inBothAppearances([](BandwidthDropdownPage& page, const QImage& image) {
+    inBothAppearances([](BandwidthMenuPopover& page, const QImage& image) {
         auto* chart = page.chart();
         ASSERT_TRUE(chart);
         ChartPixels::keep(image,

@@ -65,7 +65,7 @@ protected:
         if (!m_page)
             m_page = std::make_unique<ModelsDropdownPage>(services(),
                 StatusDropdownHooks {
-                    .close = {}, .contentResized = [this] { ++m_resizes; }, .openWindow = [this] { ++m_opens; } });
+                    .close = {}, .onResize = [this] { ++m_resizes; }, .openWindow = [this] { ++m_opens; } });
         return *m_page;
     }
     std::vector<std::string> cardNames()

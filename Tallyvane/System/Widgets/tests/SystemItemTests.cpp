@@ -552,7 +552,7 @@ TEST_F(SystemItemTest, DropdownTilesListAndChipsFollowTheMonitor)
 {
     int resized = 0;
     StatusDropdownHooks hooks;
-    hooks.contentResized = [&resized] { ++resized; };
+    hooks.onResize = [&resized] { ++resized; };
     SystemDropdownPage page({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, hooks);
     EXPECT_EQ(page.width(), 320);
     EXPECT_EQ(text(page, "cpuFigure"), "\u2014");
@@ -662,7 +662,7 @@ TEST_F(SystemItemTest, TheOpenDropdownStaysAsTallAsItsPageWhileTheListFills)
 {
     StatusDropdown dropdown;
     StatusDropdownHooks hooks;
-    hooks.contentResized = [&dropdown] { QTimer::singleShot(0, &dropdown, [&dropdown] { dropdown.refit(); }); };
+    hooks.onResize = [&dropdown] { QTimer::singleShot(0, &dropdown, [&dropdown] { dropdown.refit(); }); };
     auto* page = new SystemDropdownPage(
         { .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, hooks);
     dropdown.setContent(page);

@@ -62,8 +62,7 @@ protected:
         if (!m_store)
             build(place);
         page = std::make_unique<WeatherDropdownPage>(*model, *m_store,
-            StatusDropdownHooks {
-                .close = {}, .contentResized = [this] { ++resizes; }, .openWindow = [this] { ++opens; } },
+            StatusDropdownHooks { .close = {}, .onResize = [this] { ++resizes; }, .openWindow = [this] { ++opens; } },
             WeatherDropdownOptions { Calendar::utc(), ClockText::HourCycle::twentyFourHour });
         page->show();
         return *page;

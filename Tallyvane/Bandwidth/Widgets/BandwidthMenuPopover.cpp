@@ -1,4 +1,4 @@
-#include "Tallyvane/Bandwidth/Widgets/BandwidthDropdownPage.h"
+#include "Tallyvane/Bandwidth/Widgets/BandwidthMenuPopover.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -69,7 +69,7 @@ public:
 
 } // namespace
 
-BandwidthDropdownPage::BandwidthDropdownPage(Services services, StatusDropdownHooks hooks, QWidget* parent)
+BandwidthMenuPopover::BandwidthMenuPopover(Services services, StatusDropdownHooks hooks, QWidget* parent)
     : MenuDropdownPage(parent)
     , m_services(std::move(services))
     , m_hooks(std::move(hooks))
@@ -85,8 +85,8 @@ BandwidthDropdownPage::BandwidthDropdownPage(Services services, StatusDropdownHo
         BandwidthMenu::isLiveApps(appRange()) ? "live" : "24h", [this](std::string value) {
             m_services.defaults.set(kAppsKey, { std::move(value) });
             redraw();
-            if (m_hooks.contentResized)
-                m_hooks.contentResized();
+            if (m_hooks.onResize)
+                m_hooks.onResize();
         });
     appsPicker->setObjectName(QStringLiteral("appsPicker"));
     m_chart = new BandwidthRateChart(m_services.calendar, m_services.cycle, this);
@@ -114,42 +114,42 @@ BandwidthDropdownPage::BandwidthDropdownPage(Services services, StatusDropdownHo
     redraw();
 }
 
-std::string BandwidthDropdownPage::range() const
+std::string BandwidthMenuPopover::range() const
 {
     return m_services.defaults.text(kRangeKey).value_or("10m");
 }
 
-std::string BandwidthDropdownPage::appRange() const
+std::string BandwidthMenuPopover::appRange() const
 {
     return m_services.defaults.text(kAppsKey).value_or("live");
 }
 
-std::string BandwidthDropdownPage::rateText(double bytesPerSecond) const
+std::string BandwidthMenuPopover::rateText(double bytesPerSecond) const
 {
     return m_services.bandwidth.rateText(bytesPerSecond);
 }
 
-void BandwidthDropdownPage::showEvent(QShowEvent* event)
+void BandwidthMenuPopover::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_liveRates = m_services.bandwidth.model().watchLiveRates();
 }
 
-void BandwidthDropdownPage::hideEvent(QHideEvent* event)
+void BandwidthMenuPopover::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     m_liveRates.reset();
 }
 
-void BandwidthDropdownPage::refresh()
+void BandwidthMenuPopover::refresh()
 {
     const int before = sizeHint().height();
     redraw();
-    if (sizeHint().height() != before && m_hooks.contentResized)
-        m_hooks.contentResized();
+    if (sizeHint().height() != before && m_hooks.onResize)
+        m_hooks.onResize();
 }
 
-void BandwidthDropdownPage::redraw()
+void BandwidthMenuPopover::redraw()
 {
     const auto& bandwidth = m_services.bandwidth;
     std::optional<double> rssi;
@@ -186,7 +186,7 @@ void BandwidthDropdownPage::redraw()
     setUpdatesEnabled(true);
 }
 
-QWidget* BandwidthDropdownPage::makeStatusRow(const BandwidthMenu::StatusRow& content)
+QWidget* BandwidthMenuPopover::makeStatusRow(const BandwidthMenu::StatusRow& content)
 {
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("statusRow"));
@@ -212,7 +212,7 @@ QWidget* BandwidthDropdownPage::makeStatusRow(const BandwidthMenu::StatusRow& co
     return row;
 }
 
-QWidget* BandwidthDropdownPage::makeTiles()
+QWidget* BandwidthMenuPopover::makeTiles()
 {
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("rateTiles"));
@@ -248,7 +248,7 @@ QWidget* BandwidthDropdownPage::makeTiles()
     return row;
 }
 
-void BandwidthDropdownPage::updateTiles()
+void BandwidthMenuPopover::updateTiles()
 {
     const auto& bandwidth = m_services.bandwidth;
     const auto& samples = bandwidth.model().state().history.samples();
@@ -267,7 +267,7 @@ void BandwidthDropdownPage::updateTiles()
     }
 }
 
-void BandwidthDropdownPage::updateChart()
+void BandwidthMenuPopover::updateChart()
 {
     const auto chosen = range();
     m_chart->setContent(
@@ -275,7 +275,7 @@ void BandwidthDropdownPage::updateChart()
         BandwidthMenu::isTenMinutes(chosen), [this](double rate) { return rateText(rate); });
 }
 
-QWidget* BandwidthDropdownPage::makeRow(std::size_t index, double scale, bool live, QWidget* parent)
+QWidget* BandwidthMenuPopover::makeRow(std::size_t index, double scale, bool live, QWidget* parent)
 {
     const auto& row = m_rows[index];
     auto* button = new RowButton(parent);
@@ -324,7 +324,7 @@ QWidget* BandwidthDropdownPage::makeRow(std::size_t index, double scale, bool li
     return button;
 }
 
-void BandwidthDropdownPage::updateRow(std::size_t index, double scale, bool live)
+void BandwidthMenuPopover::updateRow(std::size_t index, double scale, bool live)
 {
     const auto settings = m_services.bandwidth.settings();
     const auto& row = m_rows[index];
@@ -340,7 +340,7 @@ void BandwidthDropdownPage::updateRow(std::size_t index, double scale, bool live
     setText(*parts.up, "\u2191 " + BandwidthMenu::figure(row.up, live, settings.units, settings.unitScale));
 }
 
-QWidget* BandwidthDropdownPage::makeList()
+QWidget* BandwidthMenuPopover::makeList()
 {
     const bool live = BandwidthMenu::isLiveApps(appRange());
     const auto& bandwidth = m_services.bandwidth;
@@ -423,15 +423,15 @@ QWidget* BandwidthDropdownPage::makeList()
             m_moreApps = !m_moreApps;
             if (auto* fresh = makeList())
                 replaceBlock(m_list, fresh);
-            if (m_hooks.contentResized)
-                m_hooks.contentResized();
+            if (m_hooks.onResize)
+                m_hooks.onResize();
         });
         layout->addWidget(more, 0, Qt::AlignLeft);
     }
     return list;
 }
 
-QWidget* BandwidthDropdownPage::makeSpeedTestRow(const BandwidthMenu::SpeedTestState& state)
+QWidget* BandwidthMenuPopover::makeSpeedTestRow(const BandwidthMenu::SpeedTestState& state)
 {
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("speedTestRow"));
@@ -468,7 +468,7 @@ QWidget* BandwidthDropdownPage::makeSpeedTestRow(const BandwidthMenu::SpeedTestS
     return row;
 }
 
-QWidget* BandwidthDropdownPage::makeFooter()
+QWidget* BandwidthMenuPopover::makeFooter()
 {
     return new MenuFooter({ .updated = m_services.bandwidth.latestSampleDate(),
                               .refresh = [this] { m_services.bandwidth.refresh(); },

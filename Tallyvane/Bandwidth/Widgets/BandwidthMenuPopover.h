@@ -37,7 +37,7 @@ class SystemMonitor;
 // published values whenever the bandwidth store announces a change; it runs no timer and fetches
 // nothing. The chart range ("bandwidth.menu.range") and the list range ("bandwidth.menu.apps")
 // are stored choices. Main thread only.
-class BandwidthDropdownPage : public MenuDropdownPage {
+class BandwidthMenuPopover : public MenuDropdownPage {
     Q_OBJECT
 public:
     static constexpr const char* kRangeKey = "bandwidth.menu.range";
@@ -56,7 +56,7 @@ public:
         ClockText::HourCycle cycle = ClockText::localeHourCycle();
     };
 
-    BandwidthDropdownPage(Services services, StatusDropdownHooks hooks, QWidget* parent = nullptr);
+    BandwidthMenuPopover(Services services, StatusDropdownHooks hooks, QWidget* parent = nullptr);
 
     // Reads the stores again and redraws every section.
     void refresh();
