@@ -161,12 +161,20 @@ protected:
     std::unique_ptr<WeatherSourcesTab> m_tab;
 };
 
-TEST_F(WeatherSourcesTest, SourcesThisBuildCannotUseAreDimmedShowingTheirStoredSwitchOrLeftOut)
+TEST_F(WeatherSourcesTest, SourcesThisBuildCannotUseKeepTheirRowsDimmedShowingTheirStoredSwitch)
 {
     auto& sources = tab();
     EXPECT_TRUE(sources.sourceSwitch(WeatherSource::metNorway)->isEnabled());
-    EXPECT_TRUE(sources.sourceSwitch(WeatherSource::apple)->isHidden()) << "no WeatherKit in this build";
-    EXPECT_TRUE(sources.sourcePanel(WeatherSource::apple)->isHidden());
+    // No WeatherKit in this build: its row stays, dimmed and on while nothing is stored, and its
+    // panel says why.
+    const QCheckBox* apple = sources.sourceSwitch(WeatherSource::apple);
+    EXPECT_TRUE(apple->isVisibleTo(&sources));
+    EXPECT_EQ(apple->text(), QStringLiteral("Apple Weather"));
+    EXPECT_FALSE(apple->isEnabled());
+    EXPECT_TRUE(apple->isChecked());
+    EXPECT_TRUE(sources.sourcePanel(WeatherSource::apple)->isVisibleTo(&sources));
+    EXPECT_TRUE(hasLine(sources.sourcePanel(WeatherSource::apple),
+        "Not enabled in this build. The other sources continue automatically."));
     // Stored or not, the switch of a source this build cannot use shows it, dimmed.
     for (const auto& [stored, checked] : { std::pair { std::optional<bool>(), true },
              std::pair { std::optional(false), false }, std::pair { std::optional(true), true } }) {
