@@ -51,6 +51,8 @@ SegmentedPicker* pickerHeader(QBoxLayout* into, const std::string& title, const 
     header->addWidget(PointFont::label(title, 13, Tone::primary, parent, QFont::DemiBold));
     header->addStretch(1);
     auto* picker = new SegmentedPicker(pickerLabel, choices, parent);
+    // Short titles share the given width rather than each keeping the style's least button width.
+    picker->allowNarrowButtons();
     picker->setWidth(width);
     picker->setCurrent(current);
     header->addWidget(picker);

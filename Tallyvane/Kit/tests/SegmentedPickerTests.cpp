@@ -5,11 +5,13 @@
 #include <QImage>
 #include <QLayout>
 #include <QPointer>
+#include <QPushButton>
 
 #include <string>
 #include <vector>
 
 #include "Tallyvane/Kit/SegmentedPicker.h"
+#include "Tallyvane/TestSupport/ButtonTitleInk.h"
 
 namespace tallyvane {
 namespace {
@@ -75,6 +77,31 @@ TEST(SegmentedPicker, AGivenWidthIsSharedByTheSegments)
     EXPECT_GE(rightmostDrawn(wide), 266);
     EXPECT_LT(rightmostDrawn(natural), natural.button("b")->geometry().right() + 2);
     EXPECT_LT(natural.button("b")->geometry().right(), 240);
+}
+
+// Narrow buttons share a width below the style's least button widths with every title drawn whole;
+// a button squeezed below its title shows it cut, and the measure says so.
+TEST(SegmentedPicker, NarrowButtonsShareAShortWidthWithTitlesWhole)
+{
+    QWidget holder;
+    SegmentedPicker picker(QStringLiteral("Period"), { { "l", "Live" }, { "1", "1h" }, { "12", "12h" } }, &holder);
+    picker.allowNarrowButtons();
+    picker.setWidth(130);
+    QPushButton squeezed(QStringLiteral("Temperature"), &holder);
+    squeezed.setGeometry(0, 40, 40, 24);
+    holder.resize(300, 80);
+    holder.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(picker.width(), 130);
+    for (const double ratio : { 1.0, 2.0 }) {
+        QImage image(holder.size() * ratio, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(holder.palette().color(QPalette::Window));
+        holder.render(&image, {}, {}, QWidget::DrawChildren);
+        EXPECT_EQ(cutTitles(image, ratio, picker), std::vector<std::string> {}) << ratio << "x";
+        EXPECT_FALSE(buttonTitleInk(image, ratio, holder, squeezed).whole()) << ratio << "x";
+    }
 }
 
 } // namespace

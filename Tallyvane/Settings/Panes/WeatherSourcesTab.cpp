@@ -88,12 +88,6 @@ void WeatherSourcesTab::sync()
         const bool usable = deployed.contains(source);
         PaneControls::setChecked(*toggle, m_model.isWeatherSourceEnabled(source));
         toggle->setEnabled(usable);
-        // WeatherKit exists on no Linux desktop: a build without it does not name it at all.
-        if (source == WeatherSource::apple) {
-            auto* rows = qobject_cast<QFormLayout*>(toggle->parentWidget()->layout());
-            rows->setRowVisible(toggle, usable);
-            rows->setRowVisible(m_panels.at(source), usable);
-        }
     }
     const ModelTimeFormat format;
     for (const auto& [source, panel] : m_panels)

@@ -65,6 +65,7 @@ MacDashboardView::MacDashboardView(std::function<void()> openSettings, WeatherSt
     header->setContentsMargins(14, 10, 14, 10);
     header->setSpacing(10);
     auto* icon = new ConditionIconLabel(24, this);
+    icon->leaveUnnamed(); // the application's mark beside its name, not a forecast
     icon->set(WeatherCondition::partlyCloudy, true, devicePixelRatioF());
     header->addWidget(icon);
     auto* title = TextStyles::plainLabel(QStringLiteral("Cloudwick"), this);

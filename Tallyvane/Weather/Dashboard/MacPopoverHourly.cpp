@@ -1,5 +1,7 @@
 #include "Tallyvane/Weather/Dashboard/MacPopoverHourly.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -28,6 +30,10 @@ void MacPopoverHourly::setValues(const ConsensusForecast& forecast, const Weathe
     auto* cells = new QHBoxLayout(row);
     cells->setContentsMargins(0, 0, 0, 0);
     cells->setSpacing(0);
+    // Only a storm's bolt needs room under the icons; then every cell keeps it, so the temperatures
+    // stay on one line.
+    const bool storm = std::ranges::any_of(
+        m_cells, [](const HourlyStripCell& cell) { return cell.condition == WeatherCondition::thunderstorm; });
     for (const auto& cell : m_cells) {
         auto* box = new QWidget(row);
         AccessibleElement::combine(*box);
@@ -36,9 +42,9 @@ void MacPopoverHourly::setValues(const ConsensusForecast& forecast, const Weathe
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
         auto* hour = PointFont::label(cell.hour, 10, Tone::secondary, box);
-        // The temperature starts under a storm's bolt.
         auto* icon = new ConditionIconLabel(30, box);
-        icon->holdReach();
+        if (storm)
+            icon->holdReach();
         icon->set(cell.condition, cell.isDaylight, devicePixelRatioF());
         auto* temperature = PointFont::label(cell.temperature, 12, Tone::primary, box);
         for (auto* text : { hour, temperature })

@@ -36,6 +36,7 @@ MacPopoverTrend::MacPopoverTrend(QWidget* parent)
     auto* header = new QHBoxLayout;
     header->addWidget(PointFont::label("Next 12 hours", 12, Tone::primary, this, QFont::DemiBold));
     header->addStretch(1);
+    m_picker->allowNarrowButtons();
     m_picker->setWidth(156);
     header->addWidget(m_picker);
     column->addLayout(header);

@@ -29,6 +29,12 @@ void ConditionIconLabel::holdReach()
     updateGeometry();
 }
 
+void ConditionIconLabel::leaveUnnamed()
+{
+    m_named = false;
+    setAccessibleName({});
+}
+
 void ConditionIconLabel::set(WeatherCondition condition, bool isDaylight, qreal pixelRatio)
 {
     const auto key = std::tuple(condition, isDaylight, pixelRatio);
@@ -37,6 +43,8 @@ void ConditionIconLabel::set(WeatherCondition condition, bool isDaylight, qreal 
     m_drawn = key;
     WeatherConditionIcon::showOn(*this, condition, m_side, WeatherConditionIconStyle::rich(), isDaylight, pixelRatio,
         WeatherConditionIcon::IconFit::reaching);
+    if (!m_named)
+        setAccessibleName({});
     m_shown = pixmap();
 }
 

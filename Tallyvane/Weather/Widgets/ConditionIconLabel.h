@@ -29,6 +29,8 @@ public:
     static int reach(int side);
     // The label's own height takes in the reach.
     void holdReach();
+    // For an icon that only decorates: assistive technology is not told the condition it shows.
+    void leaveUnnamed();
 
     void set(WeatherCondition condition, bool isDaylight, qreal pixelRatio);
 
@@ -41,6 +43,7 @@ protected:
 private:
     int m_side;
     bool m_holdsReach = false;
+    bool m_named = true;
     std::optional<std::tuple<WeatherCondition, bool, qreal>> m_drawn;
     // The label's own painting draws its pixmap at the screen's ratio, however many pixels it has.
     QPixmap m_shown;

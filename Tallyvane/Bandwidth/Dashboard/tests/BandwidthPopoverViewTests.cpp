@@ -16,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
+#include "Tallyvane/TestSupport/ButtonTitleInk.h"
 #include "Tallyvane/TestSupport/DrawnText.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
 #include "Tallyvane/TestSupport/TitleInk.h"
@@ -283,6 +286,32 @@ TEST_F(DashboardTest, AppListSortsTrimsExpandsAndOpensDetails)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(view().expandAppsButton())->text(QAccessible::Value), "Expanded");
     view().appRowWidgets().front()->click();
     EXPECT_EQ(m_opened, std::vector<std::string> { "alpha" });
+}
+
+// The period picker is 175 points wide and the traffic range picker 86, their short titles sharing
+// that width rather than each segment keeping the style's least button width; every title is drawn
+// whole, light and dark, at 1x and 2x.
+TEST_F(DashboardTest, ThePickersHaveTheirWidthsWithEveryTitleWhole)
+{
+    for (const auto& look : ChartPixels::kLooks) {
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        m_view.reset(); // built in the look, as a window opened in it
+        view().show();
+        QApplication::processEvents();
+        std::map<QString, SegmentedPicker*> pickers;
+        for (auto* picker : view().findChildren<SegmentedPicker*>())
+            pickers[picker->accessibleName()] = picker;
+        for (const auto& [label, width] : { std::pair(QStringLiteral("App activity period"), 175),
+                 std::pair(QStringLiteral("Traffic history range"), 86) }) {
+            SCOPED_TRACE(label.toStdString() + " " + look.name());
+            ASSERT_TRUE(pickers.contains(label));
+            SegmentedPicker& picker = *pickers[label];
+            EXPECT_EQ(picker.width(), width);
+            const QImage image = ChartPixels::render(picker, look.ratio);
+            ChartPixels::keep(image, label.toStdString() + " " + look.name());
+            EXPECT_EQ(cutTitles(image, look.ratio, picker), std::vector<std::string> {});
+        }
+    }
 }
 
 TEST_F(DashboardTest, SettingsComeAfterActivationAndTheSizeKeepsItsMinimum)

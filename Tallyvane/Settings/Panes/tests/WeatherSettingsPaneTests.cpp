@@ -10,17 +10,20 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 
 #include <algorithm>
 #include <map>
 
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Settings/Panes/SourcePanelView.h"
 #include "Tallyvane/Settings/Panes/WeatherSettingsPane.h"
 #include "Tallyvane/Settings/Panes/WeatherSourcesTab.h"
 #include "Tallyvane/Settings/Panes/tests/PaneFixture.h"
+#include "Tallyvane/TestSupport/ChannelDistance.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "WeatherCore/WeatherKeys.h"
 
@@ -161,12 +164,20 @@ protected:
     std::unique_ptr<WeatherSourcesTab> m_tab;
 };
 
-TEST_F(WeatherSourcesTest, SourcesThisBuildCannotUseAreDimmedShowingTheirStoredSwitchOrLeftOut)
+TEST_F(WeatherSourcesTest, SourcesThisBuildCannotUseKeepTheirRowsDimmedShowingTheirStoredSwitch)
 {
     auto& sources = tab();
     EXPECT_TRUE(sources.sourceSwitch(WeatherSource::metNorway)->isEnabled());
-    EXPECT_TRUE(sources.sourceSwitch(WeatherSource::apple)->isHidden()) << "no WeatherKit in this build";
-    EXPECT_TRUE(sources.sourcePanel(WeatherSource::apple)->isHidden());
+    // No WeatherKit in this build: its row stays, dimmed and on while nothing is stored, and its
+    // panel says why.
+    const QCheckBox* apple = sources.sourceSwitch(WeatherSource::apple);
+    EXPECT_TRUE(apple->isVisibleTo(&sources));
+    EXPECT_EQ(apple->text(), QStringLiteral("Apple Weather"));
+    EXPECT_FALSE(apple->isEnabled());
+    EXPECT_TRUE(apple->isChecked());
+    EXPECT_TRUE(sources.sourcePanel(WeatherSource::apple)->isVisibleTo(&sources));
+    EXPECT_TRUE(hasLine(sources.sourcePanel(WeatherSource::apple),
+        "Not enabled in this build. The other sources continue automatically."));
     // Stored or not, the switch of a source this build cannot use shows it, dimmed.
     for (const auto& [stored, checked] : { std::pair { std::optional<bool>(), true },
              std::pair { std::optional(false), false }, std::pair { std::optional(true), true } }) {
@@ -188,6 +199,45 @@ TEST_F(WeatherSourcesTest, SourcesThisBuildCannotUseAreDimmedShowingTheirStoredS
     EXPECT_TRUE(sources.sourceSwitch(WeatherSource::weatherAPI)->isChecked());
     EXPECT_TRUE(
         hasLine(sources.sourcePanel(WeatherSource::weatherAPI), "No current forecast returned for this location."));
+}
+
+// The Apple Weather row is drawn, its name dimmed against MET Norway's, light and dark, at 1x and 2x.
+TEST_F(WeatherSourcesTest, TheRowOfASourceThisBuildCannotUseIsDrawnDimmed)
+{
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        // The look's palette with the disabled text of a desktop's palette: the style's own in the
+        // light look, the grey of the program's dark previews in the dark one.
+        QPalette palette = ChartPixels::palette(look.appearance);
+        const QColor disabled = look.appearance == Appearance::light
+            ? QApplication::style()->standardPalette().color(QPalette::Disabled, QPalette::WindowText)
+            : QColor(120, 120, 125);
+        for (const auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+            palette.setColor(QPalette::Disabled, role, disabled);
+        QApplication::setPalette(palette);
+        m_tab.reset(); // built in the look, as a window opened in it
+        auto& sources = tab();
+        sources.resize(640, 900);
+        sources.show();
+        QApplication::processEvents();
+        const QImage image = ChartPixels::render(sources, look.ratio);
+        ChartPixels::keep(image, "weather-sources " + look.name());
+        // How far the strongest pixel of a switch's name lies from the ground beside it.
+        const auto nameInk = [&](WeatherSource source) {
+            const QCheckBox* toggle = sources.sourceSwitch(source);
+            const QPoint origin = toggle->mapTo(&sources, QPoint());
+            const QRect name(int((origin.x() + 22) * look.ratio), int(origin.y() * look.ratio),
+                int(toggle->fontMetrics().horizontalAdvance(toggle->text()) * look.ratio),
+                int(toggle->height() * look.ratio));
+            const QColor ground = image.pixelColor(name.right() + int(8 * look.ratio), name.center().y());
+            return channelDistance(ChartPixels::strongestInk(image, name, ground), ground);
+        };
+        const int usable = nameInk(WeatherSource::metNorway);
+        const int dimmed = nameInk(WeatherSource::apple);
+        EXPECT_GT(dimmed, 60) << "the name is drawn";
+        EXPECT_LT(dimmed, usable * 3 / 4) << "dimmed " << dimmed << " against " << usable;
+    }
 }
 
 // A corrected key for a source already in use is fetched with at once, though the set of

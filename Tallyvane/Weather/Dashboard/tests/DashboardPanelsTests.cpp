@@ -15,6 +15,8 @@
 #include "MeterCore/Calendar.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
+#include "Tallyvane/Kit/SegmentedPicker.h"
+#include "Tallyvane/TestSupport/ButtonTitleInk.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverDaily.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverTrend.h"
@@ -341,6 +343,26 @@ TEST(MacPopoverTrend, EmptyStateInspectionAndShrinkingSamples)
     EXPECT_EQ(panel.inspection(), 0);
     panel.updateInspection(plot.right());
     EXPECT_EQ(panel.inspection(), 4);
+}
+
+// The measurement picker is 156 points wide, "Temperature" and "Rain" sharing it and both drawn
+// whole, light and dark, at 1x and 2x.
+TEST(MacPopoverTrend, TheMeasurementPickerHasItsWidthWithBothTitlesWhole)
+{
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        MacPopoverTrend panel;
+        panel.resize(340, 200);
+        panel.setValues(hoursFrom(12), kPanelSettings);
+        panel.show();
+        QApplication::processEvents();
+        SegmentedPicker& picker = *panel.picker();
+        EXPECT_EQ(picker.width(), 156);
+        const QImage image = ChartPixels::render(picker, look.ratio);
+        ChartPixels::keep(image, "trend-measurement-picker " + look.name());
+        EXPECT_EQ(cutTitles(image, look.ratio, picker), std::vector<std::string> {});
+    }
 }
 
 } // namespace dashboard_panels_tests

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
+
 #include "Tallyvane/Weather/Dashboard/HourlyStripContent.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverHourly.h"
+#include "Tallyvane/Weather/Widgets/ConditionIconLabel.h"
+#include "Tallyvane/Weather/Widgets/tests/support/BoltPixels.h"
 
 namespace tallyvane {
 namespace {
@@ -55,6 +62,51 @@ TEST(MacPopoverHourly, OneSixtyPointCellPerHourWithoutScrollBars)
     EXPECT_EQ(strip.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     strip.setValues(hours(0), unit(TemperatureUnit::celsius));
     EXPECT_TRUE(strip.cells().empty());
+}
+
+// The temperature label under each cell's icon.
+const QLabel* temperatureUnder(const ConditionIconLabel& icon)
+{
+    for (const auto* label : icon.parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (label != &icon && label->y() > icon.y())
+            return label;
+    return nullptr;
+}
+
+// Each cell stacks its parts 4 points apart under a 30-point icon. Without a storm the temperature
+// follows the icon's square; with one among the cells, every cell keeps the bolt's reach under its
+// icon, so no bolt runs over a temperature and the temperatures stay on one line.
+TEST(MacPopoverHourly, TheTemperatureFollowsTheIconFourPointsBelowOrUnderAStormsBolt)
+{
+    for (const bool storm : { false, true }) {
+        SCOPED_TRACE(storm ? "a storm" : "no storm");
+        auto forecast = hours(6);
+        if (storm)
+            forecast.hourly[2].condition = WeatherCondition::thunderstorm;
+        for (const auto& look : ChartPixels::kLooks) {
+            const ChartPixels::AppearanceScope scope(look.appearance);
+            MacPopoverHourly strip;
+            strip.setValues(forecast, unit(TemperatureUnit::celsius));
+            strip.resize(6 * MacPopoverHourly::kCellWidth, strip.height());
+            strip.show();
+            QApplication::processEvents();
+            QWidget& row = *strip.widget();
+            std::vector<const ConditionIconLabel*> icons;
+            for (const auto* label : row.findChildren<QLabel*>())
+                if (const auto* icon = dynamic_cast<const ConditionIconLabel*>(label))
+                    icons.push_back(icon);
+            ASSERT_EQ(icons.size(), 6u);
+            const int below = 30 + 4 + (storm ? ConditionIconLabel::reach(30) : 0);
+            for (const auto* icon : icons) {
+                const QLabel* temperature = temperatureUnder(*icon);
+                ASSERT_NE(temperature, nullptr);
+                EXPECT_EQ(temperature->y() - icon->y(), below) << temperature->text().toStdString();
+            }
+            const QImage image = ChartPixels::render(row, look.ratio);
+            ChartPixels::keep(image, std::string("dashboard-hourly-") + (storm ? "storm " : "clear ") + look.name());
+            EXPECT_EQ(BoltPixels::expectWholeBolts(row, image, look.ratio, look.name()), storm ? 1 : 0);
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -178,6 +179,31 @@ TEST_F(MacDashboardViewTest, WithoutForecastOnlyTheConditionsAndNotRefreshed)
     EXPECT_EQ(dashboard->settingsButton()->text(), "Settings");
     EXPECT_EQ(dashboard->settingsButton()->toolTip(), "Settings");
     EXPECT_EQ(dashboard->minute(), kMinute);
+}
+
+// The header's icon is the application's mark, not a forecast: assistive technology hears the
+// title and the refresh button there, never a condition, also after the icon is drawn afresh at
+// another pixel ratio.
+TEST_F(MacDashboardViewTest, TheHeaderIconIsNotReadAsACondition)
+{
+    auto& store = build(std::nullopt);
+    const auto dashboard = view(store);
+    dashboard->resize(380, 600);
+    dashboard->show();
+    QApplication::processEvents();
+    for (const auto& look : ChartPixels::kLooks)
+        ChartPixels::render(*dashboard, look.ratio);
+    const int headerBottom = dashboard->refreshButton()->geometry().bottom() + 10;
+    QStringList names;
+    for (auto* widget : dashboard->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (widget->isHidden() || widget->geometry().bottom() > headerBottom)
+            continue;
+        if (const auto* accessible = QAccessible::queryAccessibleInterface(widget))
+            if (const QString name = accessible->text(QAccessible::Name); !name.isEmpty())
+                names << name;
+    }
+    names.sort();
+    EXPECT_EQ(names.join(QStringLiteral(" | ")).toStdString(), "Cloudwick | Refresh weather");
 }
 
 TEST_F(MacDashboardViewTest, ForecastsFromTheStoreFillThePanelsAndTheFooter)
