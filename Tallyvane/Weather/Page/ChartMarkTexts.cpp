@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace tallyvane {
 
 ChartMarkTexts::ChartMarkTexts(ChartContent& content, const WeatherContext& context)
@@ -12,9 +14,10 @@ ChartMarkTexts::ChartMarkTexts(ChartContent& content, const WeatherContext& cont
 
 const std::string& ChartMarkTexts::time(double at)
 {
-    auto found = m_times.find(at);
+    const auto second = std::int64_t(std::floor(at));
+    auto found = m_times.find(second);
     if (found == m_times.end())
-        found = m_times.emplace(at, m_context.dayTimeLabel(dateFromUnixSeconds(at))).first;
+        found = m_times.emplace(second, m_context.dayTimeLabel(dateFromUnixSeconds(at))).first;
     return found->second;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -30,7 +31,8 @@ public:
 private:
     ChartContent& m_content;
     const WeatherContext& m_context;
-    std::unordered_map<double, std::string> m_times;
+    // By whole second: the charts' times are, and an integer key hashes for nothing.
+    std::unordered_map<std::int64_t, std::string> m_times;
 };
 
 } // namespace tallyvane

@@ -211,6 +211,8 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
     const auto& c = chart.context;
     // Values that only place a mark in its lane read as their position on the 0 to 100 scale.
     ChartMarkTexts marks(content, c);
+    // About one element per point in each of the lanes' nine kinds of per-point mark.
+    content.markElements.reserve(chart.points.size() * 9);
     content.xDomain = { seconds(start), seconds(end) };
     content.yDomain = { 0, 100 };
     content.yTicks = yTicks(chart);
