@@ -29,8 +29,9 @@ WeatherContext utcContext()
     return context;
 }
 
-// Six hours from 10:00: everything at 10:00 (gusts only then, so they end early), the warmest
-// hour at 11:00 where the sources thin out, the coldest at 12:00; an observation from 08:00.
+// Six hours from 10:00 UTC in Sydney's night: everything at 10:00 (gusts only then, so they end
+// early), the warmest hour at 11:00 where the sources thin out, the coldest at 12:00; an
+// observation from 08:00.
 WeatherForecastChart busyMorning()
 {
     std::vector<CombinedPoint> points;
@@ -57,7 +58,9 @@ WeatherForecastChart busyMorning()
     AirportObservation observation;
     observation.observedAt = kTen - Seconds(7200);
     observation.temperatureC = 9;
-    return WeatherForecastChart { std::move(points), utcContext(), observation, std::nullopt };
+    WeatherContext context = utcContext();
+    context.place = Place { "Sydney", -33.8688, 151.2093 };
+    return WeatherForecastChart { std::move(points), context, observation, std::nullopt };
 }
 
 std::pair<std::string, std::string> childNamed(const Spoken& spoken, const std::string& label, std::size_t nth = 0)
@@ -93,6 +96,7 @@ TEST(ChartMarkElements, EveryLanesMarkNamesItsPlottedValues)
         std::string value;
     };
     const Case cases[] {
+        { "Night", 0, "Night start Today 10:00, Night end Today 15:00, Bottom 0, Top 100" },
         { "Lane separator", 0, "Lane 39" },
         { "Lane separator", 1, "Lane 9" },
         { "gusts end", 0, "Gust end Today 10:00, Lane 33" },
