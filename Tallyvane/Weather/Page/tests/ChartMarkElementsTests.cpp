@@ -11,6 +11,7 @@
 #include "Tallyvane/Charts/tests/support/ChartElements.h"
 #include "Tallyvane/Weather/Page/ForecastLanesContent.h"
 #include "Tallyvane/Weather/Page/WeatherCompareChart.h"
+#include "Tallyvane/Weather/Page/tests/PageFixtures.h"
 #include "Tallyvane/Weather/SolarMemo.h"
 
 namespace tallyvane {
@@ -20,16 +21,13 @@ using Spoken = std::vector<std::pair<std::string, std::string>>;
 
 const Date kTen = Calendar::utc().instant(2026, 1, 10, 10);
 
-WeatherContext utcContext()
+// The page's present is 10:00 UTC, on a 24-hour clock, at Sydney, where it is night.
+WeatherContext sydneyInUtc()
 {
-    WeatherContext context;
-    context.calendar = Calendar::utc();
-    context.hourCycle = ClockText::HourCycle::twentyFourHour;
-    context.now = kTen;
-    return context;
+    return pagefixtures::context(pagefixtures::kSydney, "UTC", kTen);
 }
 
-// Six hours from 10:00 UTC in Sydney's night: everything at 10:00 (gusts only then, so they end
+// Six hours from 10:00 UTC, in Sydney's night: everything at 10:00 (gusts only then, so they end
 // early), the warmest hour at 11:00 where the sources thin out, the coldest at 12:00; an
 // observation from 08:00.
 WeatherForecastChart busyMorning()
@@ -58,9 +56,7 @@ WeatherForecastChart busyMorning()
     AirportObservation observation;
     observation.observedAt = kTen - Seconds(7200);
     observation.temperatureC = 9;
-    WeatherContext context = utcContext();
-    context.place = Place { "Sydney", -33.8688, 151.2093 };
-    return WeatherForecastChart { std::move(points), context, observation, std::nullopt };
+    return WeatherForecastChart { std::move(points), sydneyInUtc(), observation, std::nullopt };
 }
 
 std::pair<std::string, std::string> childNamed(const Spoken& spoken, const std::string& label, std::size_t nth = 0)
@@ -69,6 +65,13 @@ std::pair<std::string, std::string> childNamed(const Spoken& spoken, const std::
         if (child.first == label && nth-- == 0)
             return child;
     return { "<none>", label };
+}
+
+void show(ChartView& chart, int height, ChartContent content)
+{
+    chart.resize(700, height);
+    chart.setCalendar(Calendar::utc());
+    chart.setContent(std::move(content));
 }
 
 void pointerAt(ChartView& chart, QEvent::Type type, Date time)
@@ -85,9 +88,7 @@ TEST(ChartMarkElements, EveryLanesMarkNamesItsPlottedValues)
 {
     SolarMemo memo;
     ChartView chart;
-    chart.resize(700, 400);
-    chart.setCalendar(Calendar::utc());
-    chart.setContent(ForecastLanesContent::content(busyMorning(), memo));
+    show(chart, 400, ForecastLanesContent::content(busyMorning(), memo));
     const Spoken spoken = ChartElements::spoken(chart);
 
     struct Case {
@@ -133,9 +134,7 @@ TEST(ChartMarkElements, ThePickedHoursRuleIsAChildWhileItStands)
 {
     SolarMemo memo;
     ChartView lanes;
-    lanes.resize(700, 400);
-    lanes.setCalendar(Calendar::utc());
-    lanes.setContent(ForecastLanesContent::content(busyMorning(), memo));
+    show(lanes, 400, ForecastLanesContent::content(busyMorning(), memo));
     const std::size_t marks = ChartElements::spoken(lanes).size();
     pointerAt(lanes, QEvent::MouseButtonPress, kTen + Seconds(3 * 3600));
     auto spoken = ChartElements::spoken(lanes);
@@ -147,7 +146,7 @@ TEST(ChartMarkElements, ThePickedHoursRuleIsAChildWhileItStands)
     EXPECT_GE(rule->rect().height(), plot.height() - 1) << "the rule spans the plot";
 
     // The comparison chart follows the hovering pointer: the rule comes and goes with it.
-    WeatherContext context = utcContext();
+    const WeatherContext context = sydneyInUtc();
     std::vector<SourceForecast> forecasts(1);
     forecasts[0].source = WeatherSource::metNorway;
     for (int i = 0; i < 4; ++i) {
@@ -159,9 +158,7 @@ TEST(ChartMarkElements, ThePickedHoursRuleIsAChildWhileItStands)
     using namespace WeatherCompareChart;
     const auto items = WeatherCompareChart::items(forecasts, Variable::temperature, context, kTen);
     ChartView compare;
-    compare.resize(700, 230);
-    compare.setCalendar(Calendar::utc());
-    compare.setContent(content(items, plotted(forecasts, items), Variable::temperature, context));
+    show(compare, 230, content(items, plotted(forecasts, items), Variable::temperature, context));
     spoken = ChartElements::spoken(compare);
     ASSERT_EQ(spoken.size(), 4u);
     EXPECT_EQ(spoken[1],
