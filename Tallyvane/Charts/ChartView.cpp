@@ -238,12 +238,16 @@ std::optional<ChartMarkElement> ChartView::markElement(std::size_t index) const
 
 QRectF ChartView::markElementRect(std::size_t index) const
 {
-    const auto mark = markElement(index);
-    if (!mark)
+    // The content's own marks are read in place: pointing searches through all of them.
+    ChartPoint at;
+    if (index < m_content.markElements.size())
+        at = m_content.markElements[index].at;
+    else if (const auto rule = markElement(index))
+        at = rule->at;
+    else
         return {};
     // Small marks are given room to be pointed at.
     constexpr double kLeast = 8;
-    const ChartPoint& at = mark->at;
     const QRectF plot = plotRect();
     const double right = std::isfinite(at.x1) ? at.x1 : at.x;
     QRectF rect = QRectF(QPointF(mapX(at.x, plot), mapY(at.y, plot)), QPointF(mapX(right, plot), mapY(at.y0, plot)))
