@@ -22,7 +22,7 @@ public:
     {
     }
 
-    bool isValid() const override { return m_chart && m_index < m_chart->content().markElements.size(); }
+    bool isValid() const override { return m_chart && m_index < m_chart->markElementCount(); }
     QObject* object() const override { return nullptr; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_chart); }
@@ -34,14 +34,14 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        if (!isValid())
+        const auto mark = m_chart ? m_chart->markElement(m_index) : std::nullopt;
+        if (!mark)
             return {};
-        const ChartMarkElement& mark = m_chart->content().markElements[m_index];
         // A mark with a value alone is named by it, so no mark is announced without words.
         if (kind == QAccessible::Name)
-            return QString::fromStdString(mark.label.empty() ? mark.value : mark.label);
+            return QString::fromStdString(mark->label.empty() ? mark->value : mark->label);
         if (kind == QAccessible::Value)
-            return QString::fromStdString(mark.value);
+            return QString::fromStdString(mark->value);
         return {};
     }
 
@@ -117,7 +117,7 @@ public:
 
 private:
     ChartView* chart() const { return static_cast<ChartView*>(widget()); }
-    std::size_t marks() const { return chart()->content().markElements.size(); }
+    std::size_t marks() const { return chart()->markElementCount(); }
 
     // Made when first asked for, registered with Qt's accessibility cache and ended with this one.
     mutable std::map<std::size_t, QAccessible::Id> m_marks;

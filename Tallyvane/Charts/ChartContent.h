@@ -142,6 +142,9 @@ struct ChartContent {
     // The marks offered one by one to assistive technology, in reading order; none: the chart is
     // one element named by its accessible name.
     std::vector<ChartMarkElement> markElements;
+    // When set, the read-out's rule is offered after them while it stands, under this name and
+    // valued with the name and the read-out's title ("Selected Today 14:00").
+    std::string readoutRuleName;
 };
 
 } // namespace tallyvane

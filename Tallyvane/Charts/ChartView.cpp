@@ -195,6 +195,13 @@ ChartView::ChartView(QWidget* parent)
     setMouseTracking(true);
     setMinimumHeight(120);
     ChartAccessible::install();
+    // A named rule comes and goes with the read-out, so assistive technology is told to look again.
+    connect(this, &ChartView::readoutChanged, this, [this] {
+        if (!m_content.readoutRuleName.empty() && QAccessible::isActive()) {
+            QAccessibleEvent event(this, QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&event);
+        }
+    });
 }
 
 void ChartView::setContent(ChartContent content)
@@ -209,13 +216,38 @@ void ChartView::setContent(ChartContent content)
     }
 }
 
+std::size_t ChartView::markElementCount() const
+{
+    const bool rule = !m_content.readoutRuleName.empty() && currentReadout();
+    return m_content.markElements.size() + (rule ? 1 : 0);
+}
+
+std::optional<ChartMarkElement> ChartView::markElement(std::size_t index) const
+{
+    if (index < m_content.markElements.size())
+        return m_content.markElements[index];
+    if (index > m_content.markElements.size() || m_content.readoutRuleName.empty())
+        return std::nullopt;
+    const auto readout = currentReadout();
+    if (!readout)
+        return std::nullopt;
+    const std::string& name = m_content.readoutRuleName;
+    return ChartMarkElement { name, readout->title.empty() ? name : name + " " + readout->title,
+        { readout->x, m_yRange.second, m_yRange.first } };
+}
+
 QRectF ChartView::markElementRect(std::size_t index) const
 {
-    if (index >= m_content.markElements.size())
+    // The content's own marks are read in place: pointing searches through all of them.
+    ChartPoint at;
+    if (index < m_content.markElements.size())
+        at = m_content.markElements[index].at;
+    else if (const auto rule = markElement(index))
+        at = rule->at;
+    else
         return {};
     // Small marks are given room to be pointed at.
     constexpr double kLeast = 8;
-    const ChartPoint& at = m_content.markElements[index].at;
     const QRectF plot = plotRect();
     const double right = std::isfinite(at.x1) ? at.x1 : at.x;
     QRectF rect = QRectF(QPointF(mapX(at.x, plot), mapY(at.y, plot)), QPointF(mapX(right, plot), mapY(at.y0, plot)))

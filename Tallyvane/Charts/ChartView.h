@@ -37,6 +37,11 @@ public:
     std::vector<double> xTicks() const;
     std::vector<std::pair<std::string, std::string>> xTickLabels() const;
 
+    // The marks offered to assistive technology: the content's, then the read-out's rule while it
+    // stands and the content names it.
+    std::size_t markElementCount() const;
+    // Mark element `index`; none past the last one.
+    std::optional<ChartMarkElement> markElement(std::size_t index) const;
     // Where mark element `index` lies in the widget, at least a few points across so it can be
     // pointed at; empty past the last one.
     QRectF markElementRect(std::size_t index) const;

@@ -8,7 +8,7 @@
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
 
-namespace tallyvane::SourcePanelLines {
+namespace tallyvane {
 
 namespace {
 
@@ -36,9 +36,7 @@ std::string attributionText(WeatherSource source)
     return source == WeatherSource::weatherAPI ? "Powered by WeatherAPI.com" : "Source and attribution";
 }
 
-} // namespace
-
-std::vector<PanelLine> source(const AppModel& model, WeatherSource which, const ModelTimeFormat& format)
+std::vector<PanelLine> sourceLines(const AppModel& model, WeatherSource which, const ModelTimeFormat& format)
 {
     std::vector<PanelLine> lines { { std::string(modelDescription(which)), Style::secondary } };
     const auto& state = model.state();
@@ -73,7 +71,8 @@ std::vector<PanelLine> source(const AppModel& model, WeatherSource which, const 
     return lines;
 }
 
-std::vector<PanelLine> airport(const AppModel& model, TemperatureUnit unit, Date now, const ModelTimeFormat& format)
+std::vector<PanelLine> airportLines(
+    const AppModel& model, TemperatureUnit unit, Date now, const ModelTimeFormat& format)
 {
     const auto& state = model.state();
     if (!state.airportObservation || !state.airportObservation->isFresh(now)) {
@@ -98,7 +97,7 @@ std::vector<PanelLine> airport(const AppModel& model, TemperatureUnit unit, Date
     return lines;
 }
 
-std::vector<PanelLine> airQuality(
+std::vector<PanelLine> airQualityLines(
     const std::optional<AirQualityReading>& reading, const std::string& message, const ModelTimeFormat& format)
 {
     std::vector<PanelLine> lines {
@@ -133,4 +132,24 @@ std::vector<PanelLine> airQuality(
     return lines;
 }
 
-} // namespace tallyvane::SourcePanelLines
+} // namespace
+
+WeatherSourceInformation::WeatherSourceInformation(
+    const AppModel& model, WeatherSource source, const ModelTimeFormat& format)
+    : lines(sourceLines(model, source, format))
+{
+}
+
+AirportObservationDiagnostics::AirportObservationDiagnostics(
+    const AppModel& model, TemperatureUnit unit, Date now, const ModelTimeFormat& format)
+    : lines(airportLines(model, unit, now, format))
+{
+}
+
+AirQualitySourceInformation::AirQualitySourceInformation(
+    const std::optional<AirQualityReading>& reading, const std::string& message, const ModelTimeFormat& format)
+    : lines(airQualityLines(reading, message, format))
+{
+}
+
+} // namespace tallyvane

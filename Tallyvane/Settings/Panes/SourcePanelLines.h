@@ -33,19 +33,28 @@ struct PanelLine {
 
 // What the three panels of the weather sources tab say about where each weather figure comes
 // from and how fresh it is, chosen from what the central model holds; they never fetch. Dates
-// "in full" are the locale's abbreviated date and short time in `format`.
-namespace SourcePanelLines {
+// "in full" are the locale's abbreviated date and short time in `format`. SourcePanelView draws
+// the lines.
 
 // A forecast source: its model, the first forecast it delivered (fetch and issue times, coverage,
 // station), its problem of the last refresh and its attribution link.
-std::vector<PanelLine> source(const AppModel& model, WeatherSource source, const ModelTimeFormat& format);
+struct WeatherSourceInformation {
+    WeatherSourceInformation(const AppModel& model, WeatherSource source, const ModelTimeFormat& format);
+    std::vector<PanelLine> lines;
+};
+
 // The nearby airport's observation while fresh at `now`, else why there is none.
-std::vector<PanelLine> airport(const AppModel& model, TemperatureUnit unit, Date now, const ModelTimeFormat& format);
+struct AirportObservationDiagnostics {
+    AirportObservationDiagnostics(const AppModel& model, TemperatureUnit unit, Date now, const ModelTimeFormat& format);
+    std::vector<PanelLine> lines;
+};
+
 // The air-quality provider, the model hour and grid cell of the reading the central model shows
 // (`AppModel::airQuality`), else its message, and the provider's notices.
-std::vector<PanelLine> airQuality(
-    const std::optional<AirQualityReading>& reading, const std::string& message, const ModelTimeFormat& format);
-
-} // namespace SourcePanelLines
+struct AirQualitySourceInformation {
+    AirQualitySourceInformation(
+        const std::optional<AirQualityReading>& reading, const std::string& message, const ModelTimeFormat& format);
+    std::vector<PanelLine> lines;
+};
 
 } // namespace tallyvane

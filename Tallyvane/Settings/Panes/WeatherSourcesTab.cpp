@@ -91,11 +91,12 @@ void WeatherSourcesTab::sync()
     }
     const ModelTimeFormat format;
     for (const auto& [source, panel] : m_panels)
-        panel->setLines(SourcePanelLines::source(m_model, source, format));
+        panel->setLines(WeatherSourceInformation(m_model, source, format).lines);
     PaneControls::setChecked(*m_airport, m_model.airportEnabled());
-    m_airportPanel->setLines(SourcePanelLines::airport(m_model, m_store.settings().temperatureUnit, now, format));
+    m_airportPanel->setLines(
+        AirportObservationDiagnostics(m_model, m_store.settings().temperatureUnit, now, format).lines);
     m_airQuality->setLines(
-        SourcePanelLines::airQuality(m_model.airQuality(), m_model.state().airQualityMessage, format));
+        AirQualitySourceInformation(m_model.airQuality(), m_model.state().airQualityMessage, format).lines);
     const auto& issues = m_model.state().weatherIssues;
     const auto dwd = issues.find("dwdProbability");
     m_dwd->setVisible(dwd != issues.end());

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Weather/Page/ChartMarkTexts.h"
 #include "Tallyvane/Weather/Page/PageText.h"
 #include "Tallyvane/Weather/SolarMemo.h"
 
@@ -206,6 +208,11 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
     const Chart::Range rainAmount { 0, chart.rainScaleTop() };
     const Chart::Range wind { 0, chart.windScaleTop() };
     const auto temp = [&](double v) { return Chart::lanePosition(v, temperatures, Chart::tempLane); };
+    const auto& c = chart.context;
+    // Values that only place a mark in its lane read as their position on the 0 to 100 scale.
+    ChartMarkTexts marks(content, c);
+    // About one element per point in each of the lanes' nine kinds of per-point mark.
+    content.markElements.reserve(chart.points.size() * 9);
     content.xDomain = { seconds(start), seconds(end) };
     content.yDomain = { 0, 100 };
     content.yTicks = yTicks(chart);
@@ -216,17 +223,26 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
 
     // Background: nights, lane separators, the end of gust data and the fewer-sources rule.
     auto nights = secondarySeries("Night", ChartMark::bar, 0.08);
-    for (const auto& [from, to] : chart.context.nightSpans(start, end, memo))
+    for (const auto& [from, to] : c.nightSpans(start, end, memo)) {
         nights.points.push_back(rectangle(seconds(from), seconds(to), 0, 100));
+        marks.add("Night", nights.points.back(),
+            { { "Night start", marks.time(seconds(from)) }, { "Night end", marks.time(seconds(to)) }, { "Bottom", "0" },
+                { "Top", "100" } });
+    }
     content.series.push_back(std::move(nights));
     auto separators = secondarySeries("Lane", ChartMark::rule, 0.25);
     separators.lineWidth = 0.5;
     separators.points
         = { { kChartGap, Chart::rainLane.first, 0, kChartGap }, { kChartGap, Chart::windLane.first, 0, kChartGap } };
     content.series.push_back(std::move(separators));
-    if (const auto gusts = gustEnd(chart))
+    for (double lane : { Chart::rainLane.first, Chart::windLane.first })
+        marks.add("Lane separator", { seconds(start), lane, lane, seconds(end) }, { { "Lane", marks.position(lane) } });
+    if (const auto gusts = gustEnd(chart)) {
         content.notes.push_back(
             { seconds(*gusts), Chart::windLane.second, "gusts end", "", ChartNote::Placement::trailing });
+        marks.add("gusts end", { seconds(*gusts), Chart::windLane.second, Chart::windLane.second },
+            { { "Gust end", marks.time(seconds(*gusts)) }, { "Lane", marks.position(Chart::windLane.second) } });
+    }
     if (const auto fewer = fewerSources(chart)) {
         auto rule = secondarySeries("Fewer sources", ChartMark::rule, 0.5);
         rule.lineWidth = 1;
@@ -234,6 +250,7 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
         rule.points = { { seconds(*fewer), kChartGap, 0, kChartGap } };
         content.series.push_back(std::move(rule));
         content.notes.push_back({ seconds(*fewer), 98, "fewer sources", "", ChartNote::Placement::trailing });
+        marks.add("fewer sources", { seconds(*fewer), 100, 0 }, { { "Fewer sources", marks.time(seconds(*fewer)) } });
     }
 
     // Temperature lane.
@@ -244,8 +261,12 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
         for (const auto& [time, value] : run.points) {
             const auto point = std::find_if(
                 chart.points.begin(), chart.points.end(), [&](const CombinedPoint& p) { return p.time == time; });
-            if (point != chart.points.end())
-                band.points.push_back({ seconds(time), temp(point->high), temp(point->low), kChartGap });
+            if (point == chart.points.end())
+                continue;
+            band.points.push_back({ seconds(time), temp(point->high), temp(point->low), kChartGap });
+            marks.add("Source range", band.points.back(),
+                { { "Time", marks.time(seconds(time)) }, { "Low", c.temperatureText(point->low) },
+                    { "High", c.temperatureText(point->high) } });
         }
         content.series.push_back(std::move(band));
     }
@@ -253,22 +274,31 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
         auto feels = series(run.id, ChartMark::line, "yellow");
         feels.lineWidth = 1.3;
         feels.dashPattern = { 4, 3 };
-        for (const auto& [time, value] : run.points)
+        for (const auto& [time, value] : run.points) {
             feels.points.push_back({ seconds(time), temp(value), 0, kChartGap });
+            marks.add("Feels like", { seconds(time), temp(value), temp(value) },
+                { { "Time", marks.time(seconds(time)) }, { "Feels like", c.temperatureText(value) } });
+        }
         content.series.push_back(std::move(feels));
     }
     for (const auto& run : chart.temperatureRuns()) {
         auto line = series(run.id, ChartMark::line, "orange");
         line.lineWidth = 2.6;
         line.join = Qt::RoundJoin;
-        for (const auto& [time, value] : run.points)
+        for (const auto& [time, value] : run.points) {
             line.points.push_back({ seconds(time), temp(value), 0, kChartGap });
+            marks.add("Temperature", { seconds(time), temp(value), temp(value) },
+                { { "Time", marks.time(seconds(time)) }, { "Temperature", c.temperatureText(value) } });
+        }
         content.series.push_back(std::move(line));
     }
     if (const auto dot = observationDot(chart)) {
         auto observed = series("Observed", ChartMark::point, "orange");
         observed.symbolRadius = 4.2; // symbol size 55 (area in square points)
         observed.points = { { seconds(dot->first), dot->second, 0, kChartGap } };
+        marks.add("Observed", { seconds(dot->first), dot->second, dot->second },
+            { { "Observed", marks.time(seconds(dot->first)) },
+                { "Observed temperature", c.temperatureText(chart.observation->temperatureC) } });
         content.series.push_back(std::move(observed));
     }
     if (!chart.points.empty()) {
@@ -285,23 +315,40 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
         };
         content.notes.push_back(extremeLabel(*first, ChartNote::Placement::above));
         content.notes.push_back(extremeLabel(*coldest, ChartNote::Placement::below));
+        const auto extremeMark
+            = [&](const CombinedPoint& p, std::string label, std::string_view at, std::string_view value) {
+                  const double y = temp(p.temperature);
+                  marks.add(std::move(label), { seconds(p.time), y, y },
+                      { { at, marks.time(seconds(p.time)) }, { value, c.temperatureText(p.temperature) } });
+              };
+        extremeMark(*first, "Warmest hour", "High", "High value");
+        extremeMark(*coldest, "Coldest hour", "Low", "Low value");
     }
 
     // Rain lane.
     const double half = rainBarHalfWidth(chart.points.size());
     auto amounts = series("Rain amount", ChartMark::bar, "blue");
     amounts.opacity = 0.45;
-    for (const auto& p : chart.points)
-        if (p.rainMm && *p.rainMm > 0)
-            amounts.points.push_back(rectangle(seconds(p.time) - half, seconds(p.time) + half, Chart::rainLane.first,
-                Chart::lanePosition(*p.rainMm, rainAmount, Chart::rainLane)));
+    for (const auto& p : chart.points) {
+        if (!p.rainMm || !(*p.rainMm > 0))
+            continue;
+        const double from = seconds(p.time) - half, to = seconds(p.time) + half;
+        amounts.points.push_back(
+            rectangle(from, to, Chart::rainLane.first, Chart::lanePosition(*p.rainMm, rainAmount, Chart::rainLane)));
+        marks.add("Rain amount", amounts.points.back(),
+            { { "Start", marks.time(from) }, { "End", marks.time(to) },
+                { "Base", marks.position(Chart::rainLane.first) }, { "Amount", fmt::format("{:g} mm", *p.rainMm) } });
+    }
     content.series.push_back(std::move(amounts));
     for (const auto& run : chart.rainChanceRuns()) {
         auto line = series(run.id, ChartMark::line, "blue");
         line.lineWidth = 1.8;
-        for (const auto& [time, value] : run.points)
-            line.points.push_back(
-                { seconds(time), Chart::lanePosition(value, rainChance, Chart::rainLane), 0, kChartGap });
+        for (const auto& [time, value] : run.points) {
+            const double y = Chart::lanePosition(value, rainChance, Chart::rainLane);
+            line.points.push_back({ seconds(time), y, 0, kChartGap });
+            marks.add("Rain chance", { seconds(time), y, y },
+                { { "Time", marks.time(seconds(time)) }, { "Rain chance", PageText::whole(value, "%") } });
+        }
         content.series.push_back(std::move(line));
     }
 
@@ -309,17 +356,25 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
     for (const auto& run : chart.windRuns()) {
         auto line = series(run.id, ChartMark::line, "teal");
         line.lineWidth = 2;
-        for (const auto& [time, value] : run.points)
-            line.points.push_back({ seconds(time), Chart::lanePosition(value, wind, Chart::windLane), 0, kChartGap });
+        for (const auto& [time, value] : run.points) {
+            const double y = Chart::lanePosition(value, wind, Chart::windLane);
+            line.points.push_back({ seconds(time), y, 0, kChartGap });
+            marks.add("Wind", { seconds(time), y, y },
+                { { "Time", marks.time(seconds(time)) }, { "Wind", c.windText(value) } });
+        }
         content.series.push_back(std::move(line));
     }
     auto gusts = series("Gust", ChartMark::point, "teal");
     gusts.opacity = 0.75;
     gusts.symbolRadius = 2.1;
-    for (const auto& p : chart.points)
-        if (p.gustKph)
-            gusts.points.push_back(
-                { seconds(p.time), Chart::lanePosition(*p.gustKph, wind, Chart::windLane), 0, kChartGap });
+    for (const auto& p : chart.points) {
+        if (!p.gustKph)
+            continue;
+        const double y = Chart::lanePosition(*p.gustKph, wind, Chart::windLane);
+        gusts.points.push_back({ seconds(p.time), y, 0, kChartGap });
+        marks.add("Gust", { seconds(p.time), y, y },
+            { { "Time", marks.time(seconds(p.time)) }, { "Gust", c.windText(p.gustKph) } });
+    }
     content.series.push_back(std::move(gusts));
     for (std::size_t index : arrowIndices(chart)) {
         const auto& p = chart.points[index];
@@ -330,6 +385,10 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
         ChartNote arrow { seconds(p.time), Chart::windLane.first - 3, "\u2191", "", ChartNote::Placement::centred,
             QFont::Bold };
         arrow.rotation = std::fmod(*p.windDirection + 180, 360);
+        // The arrow's height is fixed; its turn is what it tells, so it reads as the bearing.
+        marks.add("Wind direction", { arrow.x, arrow.y, arrow.y },
+            { { "Time", marks.time(seconds(p.time)) },
+                { "Direction", fmt::format("from {}\u00b0", PageText::whole(*p.windDirection)) } });
         content.notes.push_back(std::move(arrow));
     }
 
@@ -345,8 +404,12 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
             band = std::prev(uv.end());
             band->fixedColor = color;
         }
-        band->points.push_back(
-            rectangle(seconds(p.time) - 1800, seconds(p.time) + 1800, Chart::uvLane.first, Chart::uvLane.second));
+        const double from = seconds(p.time) - 1800, to = seconds(p.time) + 1800;
+        band->points.push_back(rectangle(from, to, Chart::uvLane.first, Chart::uvLane.second));
+        marks.add("UV " + PageText::whole(*p.clearSkyUV), band->points.back(),
+            { { "Start", marks.time(from) }, { "End", marks.time(to) },
+                { "UV low", marks.position(Chart::uvLane.first) },
+                { "UV high", marks.position(Chart::uvLane.second) } });
     }
     for (auto& band : uv)
         content.series.push_back(std::move(band));
@@ -355,6 +418,7 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
     // and at 0.6, and the page reads it out in the line under the plot.
     content.readoutChoice = ChartReadoutChoice::pressed;
     content.readoutBox = false;
+    content.readoutRuleName = "Selected";
     content.readout = [chart](double x) -> std::optional<ChartReadout> {
         Chart selected = chart;
         selected.selection = dateFromUnixSeconds(x);

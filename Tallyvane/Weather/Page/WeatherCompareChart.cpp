@@ -10,6 +10,7 @@
 #include "MeterCore/WholeNumbers.h"
 #include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Weather/Page/ChartMarkTexts.h"
 #include "Tallyvane/Weather/Page/PageText.h"
 #include "WeatherCore/WeatherInsights.h"
 
@@ -273,9 +274,15 @@ ChartContent content(const std::vector<Item>& items, const std::vector<SourceFor
     content.xTickLines = true;
     content.yAxisLabel = std::string(title(variable));
     // The pointer picks the selection; the summary under the chart reads it out, so no box of the
-    // runs' series names is drawn, and its rule stays at half strength behind the lines.
-    content.readout = [](double x) { return std::optional(ChartReadout { x, {}, {}, 0.5 }); };
+    // runs' series names is drawn, and its rule stays at half strength behind the lines. The hour
+    // names the rule to assistive technology.
+    content.readout = [context](double x) {
+        return std::optional(ChartReadout { x, context.dayTimeLabel(dateFromUnixSeconds(x)), {}, 0.5 });
+    };
     content.readoutBox = false;
+    content.readoutRuleName = "Selected";
+    ChartMarkTexts marks(content, context);
+    const std::string unit = unitText(variable, context);
     for (const auto& forecast : plottedForecasts) {
         const std::string name(displayName(forecast.source));
         const QColor color = sourceColor(forecast.source);
@@ -290,7 +297,12 @@ ChartContent content(const std::vector<Item>& items, const std::vector<SourceFor
                 run.lineWidth = 2;
                 runs.push_back(std::move(run));
             }
-            runs.back().points.push_back({ unixSeconds(item.time), item.value, 0, kChartGap });
+            const double x = unixSeconds(item.time);
+            runs.back().points.push_back({ x, item.value, 0, kChartGap });
+            // One element per value: a source's extra dots sit on its line and would only repeat it.
+            marks.add(name, { x, item.value, item.value },
+                { { "Time", marks.time(x) }, { title(variable), PageText::whole(item.value, unit) },
+                    { "Run", item.run }, { "Source", name } });
         }
         if (forecast.source == WeatherSource::gfs) {
             ChartSeries dots;

@@ -1,5 +1,7 @@
 #include "Tallyvane/Weather/Widgets/WeatherContext.h"
 
+#include <chrono>
+
 #include "Tallyvane/Weather/SolarMemo.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
 #include "WeatherCore/SolarCycle.h"
@@ -56,11 +58,18 @@ std::string WeatherContext::weekday(Date date) const
 
 std::string WeatherContext::dayTimeLabel(Date date) const
 {
-    if (calendar.isSameDay(date, now))
-        return "Today " + shortTime(date);
-    if (calendar.isSameDay(date, calendar.addingDays(calendar.startOfDay(now), 1)))
-        return "Tomorrow " + shortTime(date);
-    return weekday(date) + " " + shortTime(date);
+    // Two zone look-ups, not the eight that asking the calendar day by day takes: charts label
+    // every mark with it.
+    using namespace std::chrono;
+    const auto local = calendar.local(date);
+    const auto today = calendar.local(now);
+    const auto day = [](const LocalDateTime& at) { return sys_days(year(at.year) / at.month / at.day); };
+    const std::string time = ClockText::hourMinute(local, hourCycle);
+    if (day(local) == day(today))
+        return "Today " + time;
+    if (day(local) == day(today) + days(1))
+        return "Tomorrow " + time;
+    return ClockText::weekday(local) + " " + time;
 }
 
 } // namespace tallyvane

@@ -71,7 +71,7 @@ TEST_F(SourcePanelTest, ASourcePanelShowsItsForecastItsIssueAndItsAttribution)
         std::vector<PanelLine> want { { std::string(modelDescription(metNorway)), Style::secondary } };
         want.insert(want.end(), item.middle.begin(), item.middle.end());
         want.push_back({ "Source and attribution", Style::link, std::string(legalURL(metNorway)) });
-        EXPECT_EQ(SourcePanelLines::source(model(), metNorway, format), want);
+        EXPECT_EQ(WeatherSourceInformation(model(), metNorway, format).lines, want);
     }
 }
 
@@ -79,7 +79,8 @@ TEST_F(SourcePanelTest, WithoutAForecastThePanelSaysWhetherTheSourceIsPartOfThis
 {
     model().applyWeatherResult({}, kBerlin);
     ASSERT_TRUE(pumpUntil([&] { return model().deployedSourcesKnown(); }));
-    const auto second = [&](WeatherSource source) { return SourcePanelLines::source(model(), source, format).at(1); };
+    const auto second
+        = [&](WeatherSource source) { return WeatherSourceInformation(model(), source, format).lines.at(1); };
     EXPECT_EQ(second(WeatherSource::brightSky),
         (PanelLine { "No current forecast returned for this location.", Style::secondary }));
     EXPECT_EQ(second(WeatherSource::weatherAPI),
@@ -89,7 +90,8 @@ TEST_F(SourcePanelTest, WithoutAForecastThePanelSaysWhetherTheSourceIsPartOfThis
 
 TEST_F(SourcePanelTest, TheAttributionLinkFollowsTheSource)
 {
-    const auto last = [&](WeatherSource source) { return SourcePanelLines::source(model(), source, format).back(); };
+    const auto last
+        = [&](WeatherSource source) { return WeatherSourceInformation(model(), source, format).lines.back(); };
     EXPECT_EQ(last(WeatherSource::weatherAPI),
         (PanelLine { "Powered by WeatherAPI.com", Style::link, std::string(legalURL(WeatherSource::weatherAPI)) }));
     EXPECT_EQ(last(WeatherSource::apple).text, "Source and attribution") << "no forecast";
@@ -113,7 +115,7 @@ TEST_F(SourcePanelTest, TheAirportPanelShowsAFreshNearbyReportOnly)
         .temperatureC = 12 };
     model().applyWeatherResult({ .airportObservation = station, .airportAttempted = true }, kBerlin);
     const auto shown = [&](Seconds age) {
-        return SourcePanelLines::airport(model(), TemperatureUnit::celsius, kFetched + age, format);
+        return AirportObservationDiagnostics(model(), TemperatureUnit::celsius, kFetched + age, format).lines;
     };
     EXPECT_EQ(shown(Seconds(5400)),
         (std::vector<PanelLine> { { "Zurich Airport \u00B7 LSZH", Style::title },
@@ -132,7 +134,7 @@ TEST_F(SourcePanelTest, TheAirportPanelShowsAFreshNearbyReportOnly)
     station.rawReport = "LSZH 051450Z 24010KT 9999 FEW040 12/07 Q1013";
     station.distanceMetres = 50'000;
     model().applyWeatherResult({ .airportObservation = station, .airportAttempted = true }, kBerlin);
-    const auto lines = SourcePanelLines::airport(model(), TemperatureUnit::fahrenheit, kFetched, format);
+    const auto lines = AirportObservationDiagnostics(model(), TemperatureUnit::fahrenheit, kFetched, format).lines;
     ASSERT_GE(lines.size(), 4U);
     EXPECT_EQ(lines[2].text, "54\u00B0F \u00B7 Wind 18.3 km/h \u00B7 QNH 1013 hPa") << "wind stays in km/h";
     EXPECT_EQ(lines[3], (PanelLine { *station.rawReport, Style::report }));
@@ -149,7 +151,7 @@ TEST(SourcePanelAirQuality, AReadingWithAReportedIndexShowsItsHourAndGridCellEls
 {
     const ModelTimeFormat format { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() };
     const auto third = [&](const std::optional<AirQualityReading>& reading) {
-        const auto lines = SourcePanelLines::airQuality(reading, "No air-quality reading yet.", format);
+        const auto lines = AirQualitySourceInformation(reading, "No air-quality reading yet.", format).lines;
         EXPECT_EQ(lines.size(), reading && reading->reportedUSAirQuality ? 9U : 8U);
         return std::vector<PanelLine>(lines.begin() + 2, lines.end() - 5);
     };
