@@ -10,8 +10,8 @@
 
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/JsonGuard.h"
+#include "MeterCore/LocalizedOrder.h"
 #include "ModelsCore/JsonValues.h"
-#include "ModelsCore/NaturalOrder.h"
 
 namespace tallyvane::ClaudeAccounts {
 
@@ -110,8 +110,9 @@ std::vector<ClaudeAccount> discover(const fs::path& home)
     std::vector<ClaudeAccount> accounts;
     for (auto& [id, account] : found)
         accounts.push_back(std::move(account));
-    std::stable_sort(accounts.begin(), accounts.end(),
-        [](const auto& a, const auto& b) { return NaturalOrder::less(a.label, b.label, true); });
+    const LocalizedOrder order;
+    std::stable_sort(
+        accounts.begin(), accounts.end(), [&order](const auto& a, const auto& b) { return order(a.label, b.label); });
     return accounts;
 }
 

@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   curl openssl python3
-  libre2-dev libsimdjson-dev libnl-3-dev libnl-genl-3-dev libsystemd-dev libsecret-1-dev
+  libre2-dev libicu-dev libsimdjson-dev libnl-3-dev libnl-genl-3-dev libsystemd-dev libsecret-1-dev
   qt6-base-dev qt6-svg-dev qt6-webengine-dev qcoro-qt6-dev libxcb1-dev
   clang libclang-rt-14-dev lld iproute2
   xvfb xauth openbox xdotool trayer dbus dbus-x11 x11-utils libglib2.0-bin imagemagick

@@ -75,13 +75,14 @@ TEST_F(ClaudeAccountsTest, AProfileNamingASiblingKeepsTheProfileLabel)
     EXPECT_EQ(accounts[0].id, ClaudeAccounts::identifier(home / ".claude-work"));
 }
 
-TEST_F(ClaudeAccountsTest, LabelsSortWithDigitsByValueAndCaseIgnored)
+// As a file browser lists them: an accented letter among its plain ones, not after "Z".
+TEST_F(ClaudeAccountsTest, LabelsSortInTheLocalesOrderWithDigitsByValueAndCaseIgnored)
 {
-    for (const auto* label : { "Account 10", "account 2", "Account 1" })
+    for (const auto* label : { "Zed", "\u00c9va", "Account 10", "account 2", "Account 1" })
         signedIn(std::string(".claude-") + label, "x@example.com");
     EXPECT_EQ(labels(),
-        (std::vector<std::string> {
-            "Account 1|x@example.com", "account 2|x@example.com", "Account 10|x@example.com" }));
+        (std::vector<std::string> { "Account 1|x@example.com", "account 2|x@example.com", "Account 10|x@example.com",
+            "\u00c9va|x@example.com", "Zed|x@example.com" }));
 }
 
 TEST_F(ClaudeAccountsTest, AnUnreadableProfileListAddsNothing)

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Linux/ApplicationId.h"
+
 namespace tallyvane {
 
 // The program's login item: an XDG autostart desktop entry. The user's file stands; without it, an
@@ -13,7 +15,7 @@ namespace tallyvane {
 // record a switched-off entry). Blocking file calls; any thread, one caller at a time.
 class AutostartEntry {
 public:
-    static constexpr const char* kApplicationId = "tallyvane";
+    static constexpr const char* kApplicationId = tallyvane::kApplicationId;
     // Hidden=true is all that is read; an entry is a few hundred bytes.
     static constexpr std::size_t kMaxReadBytes = 64 * 1024;
 

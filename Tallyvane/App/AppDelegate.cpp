@@ -220,8 +220,6 @@ void AppDelegate::makePresentation()
     placeSettingsPanes(m_settingsPanes, *m_presentation, m_notifications);
     // The frame shows its meters once the presentation, which owns their stores, exists.
     m_model.setPresentation(m_presentation.get());
-    connect(
-        &m_events, &AppEvents::meterPresentationChanged, m_presentation.get(), &MeterPresentation::updateStatusItems);
     // Once a closed dropdown is gone, so are the pages of the code that built and drew it: queued,
     // the dropdown's deletion comes first.
     connect(

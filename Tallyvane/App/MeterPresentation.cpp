@@ -108,13 +108,16 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
     // The usage store shows what the status pages said at their last poll.
     connect(&m_modelsUsage.statuses(), &ProviderStatusPoller::changed, this,
         [this] { m_usage.setProviderStatuses(m_modelsUsage.statuses().statuses()); });
-    // The items themselves are redrawn by the delegate's own observer of the same notification.
     connect(&m_services.events, &AppEvents::meterPresentationChanged, this, [this] {
         m_services.model.applyPreferences();
         emit m_weather.changed();
         emit m_bandwidth.changed();
         emit m_usage.changed();
     });
+    // The items are redrawn on the next turn of the event loop, never inside the announcer: the
+    // work that announced ends before any face reads what it changed.
+    connect(&m_services.events, &AppEvents::meterPresentationChanged, this, &MeterPresentation::updateStatusItems,
+        Qt::QueuedConnection);
     // Bound to the keeper, not to this: the model announces the presentation's end from QObject's
     // destructor, after the keeper is gone.
     const auto invalidateBriefing = [this] { m_briefing.invalidate(); };
@@ -190,7 +193,7 @@ void MeterPresentation::openPopover(Module module)
 
 void MeterPresentation::closePopovers()
 {
-    m_tray.closePopups();
+    m_tray.closePopups("system");
 }
 
 void MeterPresentation::tearDown()

@@ -37,8 +37,9 @@ class SystemMenuPreferences;
 class SystemMonitor;
 
 // The panel face of the program: owns the meters' stores and their status items in one tray, and
-// makes the stores announce every presentation change. The delegate drives updateStatusItems
-// (at launch, every 2 s and after each presentation change) and calls tearDown at the end.
+// makes the stores announce every presentation change. The items are redrawn on the event loop's
+// turn after each presentation change; the delegate also drives updateStatusItems at launch and
+// every 2 s, and calls tearDown at the end.
 // Main thread only.
 class MeterPresentation : public QObject {
     Q_OBJECT
@@ -85,6 +86,7 @@ public:
     void exportMenuBarImages(const std::filesystem::path& folder);
     // Toggles the meter's dropdown as a click on its item would.
     void openPopover(Module module);
+    // Closes the open dropdowns of the meters; the system item's stays.
     void closePopovers();
     // Closes every dropdown and takes every item out of the panel.
     void tearDown();

@@ -298,7 +298,7 @@ void AppModel::openSettings(std::string section)
     setSelection("settings");
 }
 
-bool AppModel::readProviderEnabled(const std::string& kind) const
+bool AppModel::isProviderEnabled(const std::string& kind) const
 {
     return m_services.defaults.boolean("provider." + kind + ".enabled").value_or(kind != "gemini");
 }
@@ -323,21 +323,24 @@ void AppModel::applySettings(const std::optional<AppSettings>& previous)
 {
     const auto& now = m_state.settings;
     const bool bandwidthChanged = !previous || previous->bandwidth.collect != now.bandwidth.collect;
-    if (m_bandwidthStore) {
-        if (now.bandwidth.collect)
-            m_bandwidthStore->resume();
-        else
-            m_bandwidthStore->suspend();
-    }
     if (m_services.system) {
         if (bandwidthChanged)
             m_services.system->restart(now.bandwidth.collect);
         else
             m_services.system->start(now.bandwidth.collect);
     }
-    // The baseline of the source reconcile, once the keyring has answered.
+    if (m_bandwidthStore) {
+        if (now.bandwidth.collect)
+            m_bandwidthStore->resume();
+        else
+            m_bandwidthStore->suspend();
+    }
+    // The baselines of the preference reconcile; the sources' once the keyring has answered.
     if (m_deployedSources)
         m_previousWeatherSources = enabledWeatherSources();
+    m_previousProviderPreferences.clear();
+    for (const auto& kind : ModelKind::all())
+        m_previousProviderPreferences[kind.rawValue] = isProviderEnabled(kind.rawValue);
     if (!previous || previous->weather.collect != now.weather.collect || placeChanged(previous->place, now.place)
         || previous->weatherIntervalSeconds != now.weatherIntervalSeconds) {
         restartWeatherTask();
@@ -366,16 +369,13 @@ void AppModel::applySettings(const std::optional<AppSettings>& previous)
             });
     }
 
-    m_previousProviderPreferences.clear();
-    for (const auto& kind : ModelKind::all())
-        m_previousProviderPreferences[kind.rawValue] = readProviderEnabled(kind.rawValue);
     if (!previous || previous->models.collect != now.models.collect
         || previous->modelIntervalSeconds != now.modelIntervalSeconds) {
         detectAccounts(false);
         const std::string origin = previous ? "settings" : m_refreshOrigin;
         for (const auto& kind : ModelKind::all()) {
             cancelModelTask(kind.rawValue);
-            if (now.models.collect && readProviderEnabled(kind.rawValue) && m_state.connected.contains(kind.rawValue))
+            if (now.models.collect && isProviderEnabled(kind.rawValue) && m_state.connected.contains(kind.rawValue))
                 startModelTask(kind.rawValue, false, origin);
         }
     }
@@ -418,10 +418,10 @@ void AppModel::sleep()
 void AppModel::stop(std::string_view reason)
 {
     m_services.journal.record({ .event = std::string(reason) });
-    if (m_bandwidthStore)
-        m_bandwidthStore->suspend();
     if (m_services.system)
         m_services.system->stop();
+    if (m_bandwidthStore)
+        m_bandwidthStore->suspend();
     m_weatherTask.cancel();
     m_trafficTask.cancel();
     m_processTask.cancel();
@@ -475,7 +475,7 @@ void AppModel::startModelTask(const std::string& kind, bool delayFirst, std::str
 
 void AppModel::refreshModel(const std::string& kind)
 {
-    if (!m_state.connected.contains(kind) || !m_state.settings.models.collect || !readProviderEnabled(kind))
+    if (!m_state.connected.contains(kind) || !m_state.settings.models.collect || !isProviderEnabled(kind))
         return;
     cancelModelTask(kind);
     startModelTask(kind, false, "manual");

@@ -134,7 +134,7 @@ public:
     // Selects the settings page at the given category; showing the window is the caller's business.
     void openSettings(std::string section);
     // The Boolean under "provider.<kind>.enabled"; otherwise on, except for "gemini".
-    bool readProviderEnabled(const std::string& kind) const;
+    bool isProviderEnabled(const std::string& kind) const;
 
     // Once: journals "launch", applies the settings from nothing and follows sleep and wake.
     void start();

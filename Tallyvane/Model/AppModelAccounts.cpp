@@ -218,7 +218,7 @@ void AppModel::applyProviderPreferences()
 {
     for (const auto& kind : ModelKind::all()) {
         const auto& text = kind.rawValue;
-        const bool enabled = readProviderEnabled(text);
+        const bool enabled = isProviderEnabled(text);
         const auto previous = m_previousProviderPreferences.find(text);
         if (previous != m_previousProviderPreferences.end() && previous->second == enabled)
             continue;
@@ -248,7 +248,7 @@ void AppModel::detectAccounts(bool startNew)
         { std::pair<std::string, bool> { "codex", codexFound }, { "claude", claudeFound } }) {
         const bool before = m_state.connected.contains(kind);
         setConnected(kind, found);
-        if (found && startNew && !before && m_state.settings.models.collect && readProviderEnabled(kind))
+        if (found && startNew && !before && m_state.settings.models.collect && isProviderEnabled(kind))
             startModelTask(kind, false, "detected");
     }
     saveConnectedAccounts();
@@ -268,7 +268,7 @@ void AppModel::connectProvider(const std::string& kind)
         setModelMessage(kind, "Turn on Models collection to connect an account.");
         return;
     }
-    if (!readProviderEnabled(kind)) {
+    if (!isProviderEnabled(kind)) {
         setModelMessage(kind,
             "Enable " + ModelKind { kind }.displayName() + " in Settings \u2192 Models \u2192 Providers to connect.");
         return;
@@ -334,7 +334,7 @@ void AppModel::completeCodexSignIn()
 
 void AppModel::signInClaude()
 {
-    if (!m_state.settings.models.collect || !readProviderEnabled("claude"))
+    if (!m_state.settings.models.collect || !isProviderEnabled("claude"))
         return;
     cancelModelTask("claude");
     setModelBusy("claude", true);
@@ -362,7 +362,7 @@ void AppModel::connectClaudeAccount(const ClaudeAccount& account)
     setConnected(kind, true);
     saveConnectedAccounts();
     discoverClaudeAccounts();
-    m_previousProviderPreferences[kind] = readProviderEnabled(kind);
+    m_previousProviderPreferences[kind] = isProviderEnabled(kind);
     cancelModelTask(kind);
     startModelTask(kind, false, "signIn");
 }

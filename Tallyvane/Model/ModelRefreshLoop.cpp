@@ -78,7 +78,7 @@ QCoro::Task<> runModelRefresh(LoopGuard<AppModel> guard, std::string kind, bool 
     int failures = 0;
     for (;;) {
         AppModel* model = guard.live();
-        if (!model || !model->readProviderEnabled(kind) || !model->state().settings.models.collect)
+        if (!model || !model->isProviderEnabled(kind) || !model->state().settings.models.collect)
             co_return;
         model->setModelBusy(kind, true);
         const Date start = model->clock().now();

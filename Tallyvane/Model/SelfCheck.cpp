@@ -15,6 +15,7 @@
 #include "ModelsCore/InstalledTools.h"
 #include "ModelsCore/RPCTransport.h"
 #include "ModelsCore/UserFolders.h"
+#include "Platform/Linux/ApplicationId.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/ModelErrors.h"
 #include "WeatherCore/WeatherSource.h"
@@ -112,7 +113,7 @@ QCoro::Task<json> run(LoopGuard<AppModel> guard)
     if (!model)
         co_return report;
     report["time"] = Dates::utcText(model->clock().now());
-    report["bundle"] = "";
+    report["bundle"] = kApplicationId;
     report["accountsRequested"] = false;
     for (const auto tool : { InstalledTools::Tool::codex, InstalledTools::Tool::claude }) {
         VersionProbe probe { tool };

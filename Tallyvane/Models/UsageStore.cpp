@@ -115,7 +115,7 @@ void UsageStore::refresh()
 
 bool UsageStore::isEnabled(const ModelKind& kind) const
 {
-    return m_services.model.readProviderEnabled(kind.rawValue);
+    return m_services.model.isProviderEnabled(kind.rawValue);
 }
 
 const ModelReading* UsageStore::reading(const ModelKind& kind) const

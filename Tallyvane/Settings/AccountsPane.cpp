@@ -260,7 +260,7 @@ void AccountsPane::redraw()
 {
     AppModel& model = m_context.model;
     m_content = AccountsContent::make({ .state = model.state(),
-        .providerEnabled = [&model](const std::string& kind) { return model.readProviderEnabled(kind); },
+        .providerEnabled = [&model](const std::string& kind) { return model.isProviderEnabled(kind); },
         .ownSession = model.claudeOwnSession(),
         .claudeLoginURLKnown = model.claudeLoginURL().has_value() });
     std::vector<Card*> cards;

@@ -449,10 +449,10 @@ bool StatusItemTray::dropdownOpen(const Entry& entry)
     return entry.popup && entry.popup->isVisible();
 }
 
-void StatusItemTray::closePopups()
+void StatusItemTray::closePopups(std::string_view keep)
 {
     for (auto& entry : m_entries)
-        if (entry->popup && entry->popup->isVisible())
+        if (entry->popup && entry->popup->isVisible() && (keep.empty() || entry->item->id() != keep))
             entry->popup->close();
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -74,7 +75,8 @@ public:
     // The dropdown opens at the item's place where the panel tells it, else at `at`, the point of
     // the click where the panel tells one, else at the pointer.
     void togglePopup(const std::string& id, const std::string& event = "none", std::optional<QPoint> at = std::nullopt);
-    void closePopups();
+    // Closes every open dropdown but that of the item `keep` names, when it names one.
+    void closePopups(std::string_view keep = {});
     // Closes every dropdown and takes every icon out of the panel.
     void tearDown();
 

@@ -100,6 +100,18 @@ TEST_F(FrameWithMeters, TheNetworkCardKnowsWiFiIsReadWhileBandwidthCollects)
 
 // The presentation with one desktop entry installed, found through XDG_DATA_DIRS as the program
 // finds it when it starts.
+// A presentation change redraws the items once the event loop turns, not inside the announcer.
+TEST_F(FrameWithMeters, APresentationChangeRedrawsTheItemsOnTheNextTurn)
+{
+    auto& tray = m_meters->tray();
+    ASSERT_EQ(tray.drawCount(), 0);
+    emit m_events.meterPresentationChanged();
+    EXPECT_EQ(tray.drawCount(), 0) << "drawn inside the announcement";
+    QCoreApplication::processEvents();
+    EXPECT_NE(tray.trayIcon("weather"), nullptr);
+    EXPECT_GT(tray.drawCount(), 0);
+}
+
 class FrameWithInstalledEntry : public FrameWithMeters {
 protected:
     void SetUp() override

@@ -21,6 +21,7 @@
 #include "Platform/Qt/SleepNotifier.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Model/BandwidthStoreLink.h"
 #include "Tallyvane/Model/LoopGuard.h"
 #include "Tallyvane/Model/MachineCollector.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
@@ -49,6 +50,22 @@ public:
 
 private:
     static const char* wifi(bool included) { return included ? " wifi" : " no wifi"; }
+};
+
+// Notes the bandwidth store's switches in the same list as the machine monitor's calls.
+class RecordingBandwidthStore final : public BandwidthStoreLink {
+public:
+    explicit RecordingBandwidthStore(std::vector<std::string>& calls)
+        : m_calls(calls)
+    {
+    }
+    void resume() override { m_calls.emplace_back("bandwidth resume"); }
+    void suspend() override { m_calls.emplace_back("bandwidth suspend"); }
+    void clearUsageHistory() override { }
+    void startTasks() override { }
+
+private:
+    std::vector<std::string>& m_calls;
 };
 
 // A keyring that holds only what a test put in and notes what was asked; the model's workers may
@@ -224,9 +241,9 @@ TEST_F(AppModelTest, ProviderSwitchesAreOnUnlessStoredOffAndGeminiIsOffByDefault
     auto& model = build();
     for (const auto& [kind, enabled] : std::vector<std::pair<std::string, bool>> {
              { "codex", false }, { "claude", true }, { "claude.a", true }, { "claude.b", false }, { "gemini", false } })
-        EXPECT_EQ(model.readProviderEnabled(kind), enabled) << kind;
+        EXPECT_EQ(model.isProviderEnabled(kind), enabled) << kind;
     m_defaults->set("provider.gemini.enabled", { true });
-    EXPECT_TRUE(model.readProviderEnabled("gemini"));
+    EXPECT_TRUE(model.isProviderEnabled("gemini"));
 }
 
 TEST_F(AppModelTest, TheForecastCacheIsTakenOnlyForExactlyTheSettingsPlace)
@@ -573,6 +590,24 @@ TEST_F(AppModelTest, TheMachineMonitorFollowsTheSettingsSleepWakeAndTheEnd)
     EXPECT_EQ(m_system.calls,
         (std::vector<std::string> {
             "restart wifi", "start wifi", "restart no wifi", "stop", "stop", "restart no wifi", "stop" }));
+}
+
+// The machine monitor comes up and goes down before the bandwidth store, on every application of
+// the settings and every stop.
+TEST_F(AppModelTest, TheMachineMonitorActsBeforeTheBandwidthStore)
+{
+    auto& model = build();
+    RecordingBandwidthStore store(m_system.calls);
+    model.setBandwidthStore(&store);
+    model.start();
+    AppSettings settings;
+    settings.bandwidth.collect = false;
+    model.setSettings(settings);
+    emit m_sleep.willSleep();
+    model.setBandwidthStore(nullptr);
+    EXPECT_EQ(m_system.calls,
+        (std::vector<std::string> {
+            "restart wifi", "bandwidth resume", "restart no wifi", "bandwidth suspend", "stop", "bandwidth suspend" }));
 }
 
 TEST_F(AppModelTest, SleepWakeAndTerminateJournalTheirStepsInOrder)

@@ -81,6 +81,7 @@ TEST_F(ModelChecksTest, TheSelfCheckLeavesConnectedKindsAlone)
 {
     auto& appModel = build();
     auto report = selfCheck(appModel);
+    EXPECT_EQ(report["bundle"], "tallyvane") << "the application id, as the desktop entry is named";
     EXPECT_EQ(report["accountsRequested"], false);
     EXPECT_TRUE(report.contains("codexProtocol"));
     EXPECT_TRUE(report.contains("claudeAuthCheck"));

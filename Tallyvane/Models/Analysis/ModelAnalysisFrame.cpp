@@ -226,7 +226,7 @@ std::vector<QuotaObservation> ModelAnalysisFrame::currentLimitRows() const
 
 std::string ModelAnalysisFrame::readingStatus(const ModelKind& kind) const
 {
-    if (!m_services.model.readProviderEnabled(kind.rawValue))
+    if (!m_services.model.isProviderEnabled(kind.rawValue))
         return "Updates off \u00b7 retained history";
     if (!m_services.model.state().connected.contains(kind.rawValue))
         return "Not connected \u00b7 retained history";

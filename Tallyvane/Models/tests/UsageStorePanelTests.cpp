@@ -167,7 +167,7 @@ TEST_F(UsageStoreTest, ProviderSwitchesReadTheCentralModel)
                 m_defaults->remove(key);
             EXPECT_EQ((s.*provider.named)(), row.expected);
             EXPECT_EQ(s.isEnabled(kind), row.expected);
-            EXPECT_EQ(model().readProviderEnabled(provider.kind), row.expected);
+            EXPECT_EQ(model().isProviderEnabled(provider.kind), row.expected);
         }
     }
     // A further Claude account has a switch of its own, on by default, apart from Claude's.

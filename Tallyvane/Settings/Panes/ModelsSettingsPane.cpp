@@ -193,7 +193,7 @@ void ModelsSettingsPane::sync()
     if (m_shownKinds != currentKinds())
         rebuildProviders();
     for (const auto& [kind, toggle] : m_providerSwitches)
-        PaneControls::setChecked(*toggle, m_services.model.readProviderEnabled(kind));
+        PaneControls::setChecked(*toggle, m_services.model.isProviderEnabled(kind));
 }
 
 } // namespace tallyvane

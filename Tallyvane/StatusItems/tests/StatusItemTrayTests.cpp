@@ -699,6 +699,29 @@ TEST_F(StatusItemTrayTest, OpeningOneDropdownClosesTheOtherAndTogglingClosesIt)
     EXPECT_EQ(models.dropdownsMade, 2);
 }
 
+// Closing the dropdowns can spare one item's: the system meter's stays open when the meters' close.
+TEST_F(StatusItemTrayTest, ClosingTheDropdownsKeepsTheNamedItemsOpen)
+{
+    tray.update();
+    struct Case {
+        const char* open;
+        const char* keep;
+        bool staysOpen;
+    };
+    for (const auto& c :
+        std::vector<Case> { { "weather", "weather", true }, { "weather", "models", false }, { "models", "", false } }) {
+        if (!tray.popup(c.open) || !tray.popup(c.open)->isVisible()) {
+            QTest::qWait(350); // past the guard that keeps a closing click from reopening
+            tray.togglePopup(c.open);
+        }
+        ASSERT_NE(tray.popup(c.open), nullptr) << c.open;
+        ASSERT_TRUE(tray.popup(c.open)->isVisible()) << c.open;
+        tray.closePopups(c.keep);
+        EXPECT_EQ(tray.popup(c.open) && tray.popup(c.open)->isVisible(), c.staysOpen)
+            << c.open << " open, keeping \"" << c.keep << "\"";
+    }
+}
+
 // The tray says it is idle once a closed dropdown is gone and no other is shown; what the program
 // then lets go of is the application's business.
 TEST_F(StatusItemTrayTest, TheTraySaysWhenNoDropdownIsLeft)

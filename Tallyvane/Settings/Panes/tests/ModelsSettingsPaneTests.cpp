@@ -118,10 +118,10 @@ TEST_F(ModelsPaneTest, AProviderSwitchGoesThroughTheCentralModel)
     QSignalSpy announced(&events, &AppEvents::meterPresentationChanged);
     full.providerSwitch("codex")->click();
     EXPECT_EQ(defaults->boolean("provider.codex.enabled"), false);
-    EXPECT_FALSE(model().readProviderEnabled("codex"));
+    EXPECT_FALSE(model().isProviderEnabled("codex"));
     EXPECT_GE(announced.count(), 1);
     full.providerSwitch("gemini")->click();
-    EXPECT_TRUE(model().readProviderEnabled("gemini"));
+    EXPECT_TRUE(model().isProviderEnabled("gemini"));
 }
 
 TEST_F(ModelsPaneTest, AFurtherClaudeAccountGetsItsOwnSectionAndPanelSwitch)
