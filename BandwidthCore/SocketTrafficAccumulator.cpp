@@ -61,6 +61,15 @@ std::vector<ProcessTraffic> SocketTrafficAccumulator::update(const std::vector<S
         SocketState before;
         if (known != m_sockets.end())
             before = known->second;
+        // Still held, but its owner has no readable descriptor of it: most often it closed the
+        // socket or exited between the socket walk and the descriptor scan. What it moved waits a
+        // pass, which shows it orphaned or destroyed (its last owner's, as below) or still held
+        // by a process that cannot be read (nobody's).
+        if (!socket.orphaned && socket.pid == 0 && before.owner.first != 0 && !before.ownerUnread) {
+            before.ownerUnread = true;
+            seen.try_emplace(socket.socket, before);
+            continue;
+        }
         // An orphaned socket keeps the owner it had; one never seen held is nobody's.
         const ProcessKey owner = socket.orphaned ? before.owner
             : socket.pid != 0                    ? ProcessKey { socket.pid, socket.name }

@@ -41,8 +41,9 @@ struct ClosedSocket {
 // destruction (orphaned or not) goes to the owner it had when last held, by cookie. A socket that
 // opened and closed between two passes was never seen held, and nothing about it names its
 // process (a process seen talking to the same server may share it with processes never seen):
-// its bytes go to the unattributed row, as do those of sockets whose owner could not be read. So
-// every byte is counted once, and never for a process that did not move it. Not thread-safe.
+// its bytes go to the unattributed row, as do those of sockets whose owner could not be read
+// twice in a row (once may be its owner letting go of it just then). So every byte is counted
+// once, and never for a process that did not move it. Not thread-safe.
 class SocketTrafficAccumulator {
 public:
     // Without a complete account of destructions (none at all, or some were lost), a socket
@@ -80,6 +81,7 @@ private:
         // Passes it has been missing from since a pass without a complete account of
         // destructions; -1 while it is taken to be open.
         int missedPasses = -1;
+        bool ownerUnread = false; // held by no readable process in the last pass, counters kept
     };
     struct ProcessState {
         ProcessTraffic row;

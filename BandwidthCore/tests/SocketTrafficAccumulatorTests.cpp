@@ -21,6 +21,14 @@ ProcessTraffic unattributed(std::uint64_t received, std::uint64_t sent)
     return result;
 }
 
+// Socket 7, closed by its process with data still on its way.
+SocketObservation orphanedAt(std::uint64_t received)
+{
+    SocketObservation socket { 7, 0, "", received, 0 };
+    socket.orphaned = true;
+    return socket;
+}
+
 } // namespace
 
 TEST(SocketTrafficAccumulator, ClosedSocketsNeverTakeBytesBack)
@@ -137,6 +145,41 @@ TEST(SocketTrafficAccumulator, SocketsWithoutAReadableOwnerAreUnattributed)
     const auto rows = accumulator.update({ { 1, 0, "", 250, 40 } }, {});
     EXPECT_EQ(rows, std::vector { unattributed(250, 40) });
 }
+
+// A pass that lists a socket still held but reads no owner for it, after a pass saw process 10
+// hold it with 3,000 bytes received: process 10 closed it or exited between the socket walk and
+// the descriptor scan, or handed it to a process this user cannot read. Each case: the passes
+// after that one (where socket 7 has 4,500), then its destruction at 5,000 received bytes.
+struct OwnerUnreadCase {
+    const char* name;
+    std::vector<SocketObservation> after;
+    std::uint64_t toOwner;
+    std::uint64_t toUnattributed;
+};
+
+class OwnerUnread : public ::testing::TestWithParam<OwnerUnreadCase> { };
+
+TEST_P(OwnerUnread, AHolderThatLeftKeepsItsLastBytesAndAnUnreadOneGetsNone)
+{
+    const auto& test = GetParam();
+    SocketTrafficAccumulator accumulator;
+    accumulator.update({ { 7, 10, "wget", 3'000, 0 } }, {}, { 10 }, true);
+    accumulator.update({ { 7, 0, "", 4'500, 0 } }, {}, {}, true);
+    for (const auto& socket : test.after)
+        accumulator.update({ socket }, {}, {}, true);
+    const auto rows = accumulator.update({}, { { 7, 5'000, 0 } }, {}, true);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].received, test.toUnattributed);
+    EXPECT_EQ(rows[1].pid, 10);
+    EXPECT_EQ(rows[1].received, test.toOwner);
+    EXPECT_EQ(rows[0].received + rows[1].received, 5'000u) << "every byte once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Accumulator, OwnerUnread,
+    ::testing::Values(OwnerUnreadCase { "DestroyedByTheNextPass", {}, 5'000, 0 },
+        OwnerUnreadCase { "OrphanedByTheNextPass", { orphanedAt(4'800) }, 5'000, 0 },
+        OwnerUnreadCase { "StillHeldUnreadByTheNextPass", { { 7, 0, "", 4'800, 0 } }, 3'000, 2'000 }),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A socket closed with data still unsent lives on without an owner (FIN-WAIT) until the peer has
 // taken it all: it keeps sending for its last owner, whether the socket walk shows it or not, and

@@ -41,7 +41,7 @@ bool SocketTrafficSource::mustList(const std::optional<ProcTextFormats::TcpOpeni
         return true;
     if (destroyed.sockets.empty())
         return false;
-    std::unordered_set<std::uint64_t> known;
+    auto known = m_vanished;
     for (const auto& socket : m_known)
         known.insert(socket.cookie);
     return std::ranges::any_of(destroyed.sockets,
@@ -100,6 +100,14 @@ std::vector<ProcessTraffic> SocketTrafficSource::read(std::stop_token stop)
     }
     m_openingsMoved = openings != previous;
     m_openings = openings;
+    std::unordered_set<std::uint64_t> present;
+    for (const auto& socket : *sockets)
+        present.insert(socket.cookie);
+    m_vanished.clear();
+    for (const auto& socket : m_known) {
+        if (!present.contains(socket.cookie))
+            m_vanished.insert(socket.cookie);
+    }
     m_known.clear();
     std::ranges::copy_if(*sockets, std::back_inserter(m_known), [](const auto& socket) { return !socket.loopback; });
 

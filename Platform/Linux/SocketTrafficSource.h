@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "BandwidthCore/ProcessTrafficSource.h"
 #include "BandwidthCore/SocketTrafficAccumulator.h"
@@ -76,6 +77,9 @@ private:
     std::optional<ProcTextFormats::TcpOpenings> m_openings; // read before the last pass's sockets
     bool m_openingsMoved = true; // between the two passes before
     std::vector<TcpSocketCounters> m_known; // the last pass's sockets, loopback ones left out
+    // Known to the pass before the last and missing from the last: destroyed after its drain, so
+    // their notices come with the next one and tell of no socket the passes missed.
+    std::unordered_set<std::uint64_t> m_vanished;
     std::optional<std::chrono::steady_clock::time_point> m_listedAt;
     std::size_t m_listings = 0;
 };

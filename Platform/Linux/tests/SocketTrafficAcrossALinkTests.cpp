@@ -21,6 +21,7 @@
 #include "Platform/Linux/SocketTrafficSource.h"
 #include "Platform/Linux/tests/DownloadServer.h"
 #include "Platform/Linux/tests/NetworkNamespaces.h"
+#include "Platform/Linux/tests/ScriptedDestroyFeed.h"
 
 using namespace tallyvane;
 using namespace std::chrono_literals;
@@ -175,6 +176,21 @@ std::string rowOnceMoving(Accounting& accounting, SocketTrafficSource& source, p
     return {};
 }
 
+// Downloads `bytes` over `fd`, this process's own socket, and reads to the server's end; how many
+// bytes came, or 0 when the connection failed.
+std::uint64_t downloadToTheEnd(int fd, const sockaddr_in& server, std::uint64_t bytes)
+{
+    const DownloadServer::Request request { bytes, 0 };
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof(server)) != 0
+        || ::send(fd, &request, sizeof(request), MSG_NOSIGNAL) != ssize_t(sizeof(request)))
+        return 0;
+    std::array<char, 64 * 1024> buffer {};
+    std::uint64_t got = 0;
+    for (ssize_t n = 0; (n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0 || (n < 0 && errno == EINTR);)
+        got += n > 0 ? std::uint64_t(n) : 0;
+    return got;
+}
+
 double setting(const char* name, double fallback)
 {
     const char* text = std::getenv(name);
@@ -290,14 +306,7 @@ TEST_F(AcrossALink, ConnectionsNoPassSawAreNotCreditedToALiveProcessOfTheSameSer
     // This process downloads over a connection of its own, read to the server's end, and one
     // pass sees it holding the socket.
     FileDescriptor own(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const DownloadServer::Request request { kOwn, 0 };
-    ASSERT_EQ(::connect(own.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(::send(own.get(), &request, sizeof(request), MSG_NOSIGNAL), ssize_t(sizeof(request)));
-    std::array<char, 64 * 1024> buffer {};
-    std::uint64_t got = 0;
-    for (ssize_t n = 0; (n = ::recv(own.get(), buffer.data(), buffer.size(), 0)) > 0 || (n < 0 && errno == EINTR);)
-        got += n > 0 ? std::uint64_t(n) : 0;
-    ASSERT_EQ(got, kOwn);
+    ASSERT_EQ(downloadToTheEnd(own.get(), address, kOwn), kOwn);
     const std::int64_t self = ::getpid();
     accounting.pass();
     ASSERT_EQ(accounting.creditedToPid(self), kOwn + kFin) << "the pass saw this process holding its socket";
@@ -445,4 +454,49 @@ TEST_F(AcrossALink, PassesWithoutANewConnectionCountEveryByteWithoutListing)
     accounting.pass();
     accounting.pass();
     EXPECT_EQ(source->listings(), listed + 2);
+}
+
+// A socket destroyed after a pass's drain is missing from that pass's sockets, and its notice comes
+// with the next drain. It was listed before, so no socket opened unseen and no listing is owed.
+TEST_F(AcrossALink, ASocketDestroyedJustAfterADrainCallsForNoListing)
+{
+    constexpr std::uint64_t kBytes = 100'000;
+    constexpr std::uint64_t kFin = 1;
+    const auto listener = namespaces->listen();
+    DownloadServer server(listener.get());
+    const auto address = NetworkNamespaces::serverAddress(NetworkNamespaces::portOf(listener.get()));
+    NetworkNamespaces::Inside client(namespaces->client());
+    SockDiagDestroyListener kernel;
+    ASSERT_TRUE(kernel.listening());
+    auto feed = std::make_unique<ScriptedDestroyFeed>();
+    auto* script = feed.get();
+    auto source = std::make_shared<SocketTrafficSource>(std::move(feed));
+    Accounting accounting(source);
+    accounting.pass();
+
+    FileDescriptor own(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_EQ(downloadToTheEnd(own.get(), address, kBytes), kBytes);
+    accounting.pass(); // listed: a connection opened
+    accounting.pass(); // listed once more, for one accepted a moment late
+    const std::size_t listed = source->listings();
+    accounting.pass();
+    ASSERT_EQ(source->listings(), listed) << "the known socket asked for alone";
+
+    own.reset();
+    std::vector<TcpSocketCounters> destroyed;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (destroyed.empty() && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& socket : kernel.drain().sockets) {
+            if (!socket.loopback)
+                destroyed.push_back(socket);
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(destroyed.size(), 1u) << "the kernel destroyed the closed socket";
+    accounting.pass(); // its notice not drained yet: the socket is just missing
+    script->next.sockets = destroyed;
+    accounting.pass();
+    EXPECT_EQ(source->listings(), listed);
+    EXPECT_EQ(accounting.creditedToPid(::getpid()), kBytes + kFin)
+        << "every byte to its process, the last ones included";
 }

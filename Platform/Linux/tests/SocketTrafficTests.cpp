@@ -12,6 +12,7 @@
 #include "Platform/Linux/SocketOwnerMap.h"
 #include "Platform/Linux/SocketTrafficSource.h"
 #include "Platform/Linux/tests/LoopbackConnection.h"
+#include "Platform/Linux/tests/ScriptedDestroyFeed.h"
 
 using namespace tallyvane;
 
@@ -146,18 +147,6 @@ TEST(SocketTrafficSource, StopTokenCancels)
     SocketTrafficSource source;
     EXPECT_THROW(source.read(stop.get_token()), Cancelled);
 }
-
-namespace {
-
-// Destructions as a test scripts them, through the interface the kernel's listener serves.
-class ScriptedDestroyFeed final : public SocketDestroyFeed {
-public:
-    bool listening() const override { return true; }
-    Destroyed drain(std::stop_token) override { return std::exchange(next, {}); }
-    Destroyed next;
-};
-
-} // namespace
 
 TEST(SocketTrafficSource, LostCloseNoticesAreSaidOnceAndWhatCannotBeCreditedIsUnattributed)
 {
