@@ -4,7 +4,8 @@
 #  - the item with its three-line tooltip ("Trafficor", "↓ …", "↑ …") and its drawn rates;
 #  - with bandwidth collection off, the pause sign "Ⅱ" on a square face;
 #  - a left click (Activate) opens the 320-px dropdown, which lists the live per-app traffic of a
-#    download made while it is open, and the per-app accounting keeps that download under curl.
+#    download made while it is open, the interface totals (its Download tile, the tooltip's "↓")
+#    count that download, and the per-app accounting keeps it under curl.
 # The program and the download run in network namespaces of the test's own joined by a veth pair
 # (10.79.0.1 and 10.79.0.2, addresses that exist only inside them), so nothing leaves the machine.
 #
@@ -38,6 +39,9 @@ ip -n "$server" addr add 10.79.0.2/30 dev tvbw-s$$
 for ns in "$client" "$server"; do ip -n "$ns" link set lo up; done
 ip -n "$client" link set tvbw-c$$ up
 ip -n "$server" link set tvbw-s$$ up
+# The interface totals count the interfaces of the default route, as on a real machine: the
+# client's way out is the veth to the server namespace, which routes nowhere further.
+ip -n "$client" route add default via 10.79.0.2 || fail "cannot route the client namespace"
 
 mkdir -m 0700 "$work/pictures" "$work/served"
 
@@ -174,6 +178,15 @@ shot bandwidth-dropdown-download
 # counted from the first rows, as the passes before them only lay the baseline, which a loaded
 # machine may take most of the download's first seconds to reach.
 rows_at=$SECONDS
+# The tooltip's "↓" rate is the interface total the dropdown's Download tile shows; the download
+# crosses the client's way out, so it reads above zero.
+download_counted() {
+  local rate
+  rate=$(tooltip | sed -n 2p | awk '{print $2}')
+  awk -v rate="$rate" 'BEGIN { exit !(rate + 0 > 0) }'
+}
+wait_for 90 download_counted || fail "the interface totals miss the download: $(tooltip | paste -sd/)"
+echo "interface totals during the download: $(tooltip | sed -n 2p)"
 while ((SECONDS - rows_at < 8)); do sleep 0.2; done
 stop_program
 kill "$download" 2>/dev/null || true
