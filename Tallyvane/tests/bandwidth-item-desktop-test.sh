@@ -109,7 +109,9 @@ print(width, height, inked)
 PY
 }
 dropdown() { xdotool search --onlyvisible --name '^Tallyvane bandwidth$' | head -n1 | grep .; }
-call_item() { gdbus call --session --dest "$(field bus)" --object-path "$(field path)" \
+# call_item <method>: on the item found by its tooltip before the dropdown opened and hid that.
+item_bus= item_path=
+call_item() { gdbus call --session --dest "$item_bus" --object-path "$item_path" \
   --method "org.kde.StatusNotifierItem.$1" -- 1100 30 >/dev/null; }
 shot() { import -window root "$artefacts/$1.png"; }
 
@@ -146,6 +148,7 @@ main_window_active() {
 }
 wait_for 120 main_window_active || fail "the main window did not open and take the focus"
 xdotool mousemove 1100 30
+item_bus=$(field bus) item_path=$(field path)
 call_item Activate || fail "the item did not take Activate"
 wait_for 90 dropdown || fail "Activate did not open the bandwidth dropdown"
 dropdown_width=$(xwininfo -id "$(dropdown)" | awk '/Width:/ {print $2}')
@@ -178,8 +181,14 @@ shot bandwidth-dropdown-download
 # counted from the first rows, as the passes before them only lay the baseline, which a loaded
 # machine may take most of the download's first seconds to reach.
 rows_at=$SECONDS
+while ((SECONDS - rows_at < 8)); do sleep 0.2; done
+
 # The tooltip's "↓" rate is the interface total the dropdown's Download tile shows; the download
-# crosses the client's way out, so it reads above zero.
+# crosses the client's way out, so it reads above zero. The item has no tooltip while its dropdown
+# is open: a second Activate closes the dropdown, the download still running.
+call_item Activate || fail "the item did not take the second Activate"
+dropdown_closed() { ! dropdown; }
+wait_for 90 dropdown_closed || fail "a second Activate did not close the bandwidth dropdown"
 download_counted() {
   local rate
   rate=$(tooltip | sed -n 2p | awk '{print $2}')
@@ -187,7 +196,6 @@ download_counted() {
 }
 wait_for 90 download_counted || fail "the interface totals miss the download: $(tooltip | paste -sd/)"
 echo "interface totals during the download: $(tooltip | sed -n 2p)"
-while ((SECONDS - rows_at < 8)); do sleep 0.2; done
 stop_program
 kill "$download" 2>/dev/null || true
 wait "$download" || true
