@@ -22,7 +22,7 @@
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Models/UsageStore.h"
-#include "Tallyvane/Models/Widgets/ModelsDropdownPage.h"
+#include "Tallyvane/Models/Widgets/ModelsMenuPopover.h"
 #include "Tallyvane/Models/Widgets/ModelsStatusItem.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "bench/QtBenchmarkMain.h"
@@ -109,7 +109,7 @@ public:
         for (const auto& [kind, reading] : m_last)
             m_model->publishReading(kind, reading);
     }
-    ModelsDropdownPage::Services services()
+    ModelsMenuPopover::Services services()
     {
         return { .model = *m_model, .usage = *m_store, .clock = clock, .format = kUSFormat };
     }
@@ -190,7 +190,7 @@ BENCHMARK(BM_ModelsStatusTurns)->Unit(benchmark::kMicrosecond);
 void BM_ModelsDropdownReloadWithStore(benchmark::State& state)
 {
     Meter meter;
-    ModelsDropdownPage page(meter.services(), StatusDropdownHooks {});
+    ModelsMenuPopover page(meter.services(), StatusDropdownHooks {});
     page.show();
     QCoreApplication::sendPostedEvents();
     page.adjustSize();

@@ -20,7 +20,7 @@
 #include "Tallyvane/System/SystemMenuPreferences.h"
 #include "Tallyvane/System/SystemMonitor.h"
 #include "Tallyvane/System/Widgets/SystemAppIcons.h"
-#include "Tallyvane/System/Widgets/SystemDropdownPage.h"
+#include "Tallyvane/System/Widgets/SystemMenuPopover.h"
 #include "Tallyvane/System/Widgets/SystemStatusItem.h"
 #include "Tallyvane/System/Widgets/tests/FakeMachine.h"
 #include "Tallyvane/System/Widgets/tests/FakeProcessTable.h"
@@ -216,7 +216,7 @@ BENCHMARK(BM_SystemItemDraw)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicroseco
 void BM_SystemDropdownRedraw(benchmark::State& state)
 {
     auto& system = shared();
-    SystemDropdownPage page(
+    SystemMenuPopover page(
         { .monitor = *system.monitor, .defaults = *system.defaults, .icons = system.icons, .clock = system.clock }, {});
     page.resize(page.sizeHint());
     page.grab(); // the icons are looked up and cached, the fonts loaded

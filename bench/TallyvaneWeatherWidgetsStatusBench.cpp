@@ -21,7 +21,7 @@
 #include "Tallyvane/Model/tests/OfflineWeatherClient.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/Weather/WeatherStore.h"
-#include "Tallyvane/Weather/Widgets/WeatherDropdownPage.h"
+#include "Tallyvane/Weather/Widgets/WeatherMenuPopover.h"
 #include "Tallyvane/Weather/Widgets/WeatherMenuSnapshot.h"
 #include "Tallyvane/Weather/Widgets/WeatherStatusItem.h"
 #include "bench/QtBenchmarkMain.h"
@@ -280,7 +280,7 @@ void BM_DropdownOpen(benchmark::State& state)
     auto store = weather.makeStore();
     std::size_t hours = 0;
     for (auto _ : state) {
-        auto page = std::make_unique<WeatherDropdownPage>(*weather.model, *store, StatusDropdownHooks {},
+        auto page = std::make_unique<WeatherMenuPopover>(*weather.model, *store, StatusDropdownHooks {},
             WeatherDropdownOptions { Calendar::utc(), ClockText::HourCycle::twentyFourHour });
         page->show();
         page->adjustSize();
@@ -307,7 +307,7 @@ void dropdownUpdate(benchmark::State& state, bool paint)
 {
     Weather weather;
     auto store = weather.makeStore();
-    auto page = std::make_unique<WeatherDropdownPage>(*weather.model, *store, StatusDropdownHooks {},
+    auto page = std::make_unique<WeatherMenuPopover>(*weather.model, *store, StatusDropdownHooks {},
         WeatherDropdownOptions { Calendar::utc(), ClockText::HourCycle::twentyFourHour });
     page->show();
     QCoreApplication::sendPostedEvents();

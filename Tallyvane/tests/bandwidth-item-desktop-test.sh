@@ -4,7 +4,8 @@
 #  - the item with its three-line tooltip ("Trafficor", "↓ …", "↑ …") and its drawn rates;
 #  - with bandwidth collection off, the pause sign "Ⅱ" on a square face;
 #  - a left click (Activate) opens the 320-px dropdown, which lists the live per-app traffic of a
-#    download made while it is open, and the per-app accounting keeps that download under curl.
+#    download made while it is open, the interface totals (its Download tile, the tooltip's "↓")
+#    count that download, and the per-app accounting keeps it under curl.
 # The program and the download run in network namespaces of the test's own joined by a veth pair
 # (10.79.0.1 and 10.79.0.2, addresses that exist only inside them), so nothing leaves the machine.
 #
@@ -38,6 +39,9 @@ ip -n "$server" addr add 10.79.0.2/30 dev tvbw-s$$
 for ns in "$client" "$server"; do ip -n "$ns" link set lo up; done
 ip -n "$client" link set tvbw-c$$ up
 ip -n "$server" link set tvbw-s$$ up
+# The interface totals count the interfaces of the default route, as on a real machine: the
+# client's way out is the veth to the server namespace, which routes nowhere further.
+ip -n "$client" route add default via 10.79.0.2 || fail "cannot route the client namespace"
 
 mkdir -m 0700 "$work/pictures" "$work/served"
 
@@ -105,7 +109,9 @@ print(width, height, inked)
 PY
 }
 dropdown() { xdotool search --onlyvisible --name '^Tallyvane bandwidth$' | head -n1 | grep .; }
-call_item() { gdbus call --session --dest "$(field bus)" --object-path "$(field path)" \
+# call_item <method>: on the item found by its tooltip before the dropdown opened and hid that.
+item_bus= item_path=
+call_item() { gdbus call --session --dest "$item_bus" --object-path "$item_path" \
   --method "org.kde.StatusNotifierItem.$1" -- 1100 30 >/dev/null; }
 shot() { import -window root "$artefacts/$1.png"; }
 
@@ -142,6 +148,7 @@ main_window_active() {
 }
 wait_for 120 main_window_active || fail "the main window did not open and take the focus"
 xdotool mousemove 1100 30
+item_bus=$(field bus) item_path=$(field path)
 call_item Activate || fail "the item did not take Activate"
 wait_for 90 dropdown || fail "Activate did not open the bandwidth dropdown"
 dropdown_width=$(xwininfo -id "$(dropdown)" | awk '/Width:/ {print $2}')
@@ -175,6 +182,20 @@ shot bandwidth-dropdown-download
 # machine may take most of the download's first seconds to reach.
 rows_at=$SECONDS
 while ((SECONDS - rows_at < 8)); do sleep 0.2; done
+
+# The tooltip's "↓" rate is the interface total the dropdown's Download tile shows; the download
+# crosses the client's way out, so it reads above zero. The item has no tooltip while its dropdown
+# is open: a second Activate closes the dropdown, the download still running.
+call_item Activate || fail "the item did not take the second Activate"
+dropdown_closed() { ! dropdown; }
+wait_for 90 dropdown_closed || fail "a second Activate did not close the bandwidth dropdown"
+download_counted() {
+  local rate
+  rate=$(tooltip | sed -n 2p | awk '{print $2}')
+  awk -v rate="$rate" 'BEGIN { exit !(rate + 0 > 0) }'
+}
+wait_for 90 download_counted || fail "the interface totals miss the download: $(tooltip | paste -sd/)"
+echo "interface totals during the download: $(tooltip | sed -n 2p)"
 stop_program
 kill "$download" 2>/dev/null || true
 wait "$download" || true

@@ -4,7 +4,7 @@
 
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Models/UsageStore.h"
-#include "Tallyvane/Models/Widgets/ModelsDropdownPage.h"
+#include "Tallyvane/Models/Widgets/ModelsMenuPopover.h"
 
 namespace tallyvane {
 
@@ -76,7 +76,7 @@ StatusItemFace ModelsStatusItem::render(const StatusItemContext& context) const
 
 QWidget* ModelsStatusItem::makeDropdown(const StatusDropdownHooks& hooks)
 {
-    return new ModelsDropdownPage(m_services, hooks);
+    return new ModelsMenuPopover(m_services, hooks);
 }
 
 void ModelsStatusItem::refresh()

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Tallyvane/Models/MenuBarReading.h"
-#include "Tallyvane/Models/Widgets/ModelsDropdownPage.h"
+#include "Tallyvane/Models/Widgets/ModelsMenuPopover.h"
 #include "Tallyvane/StatusItems/MenuBarImageRenderer.h"
 #include "Tallyvane/StatusItems/StatusItem.h"
 
@@ -19,7 +19,7 @@ public:
     // Panel name of the meter: the tooltip's first line.
     static constexpr const char* kName = "Quotalune";
 
-    using Services = ModelsDropdownPage::Services;
+    using Services = ModelsMenuPopover::Services;
 
     explicit ModelsStatusItem(Services services);
 

@@ -2,8 +2,8 @@
 
 #include "SystemCore/SystemReadings.h"
 #include "Tallyvane/System/SystemMenuPreferences.h"
-#include "Tallyvane/System/Widgets/SystemDropdownPage.h"
 #include "Tallyvane/System/Widgets/SystemMenuImage.h"
+#include "Tallyvane/System/Widgets/SystemMenuPopover.h"
 
 namespace tallyvane {
 
@@ -53,10 +53,10 @@ StatusItemFace SystemStatusItem::render(const StatusItemContext& context) const
 
 QWidget* SystemStatusItem::makeDropdown(const StatusDropdownHooks& hooks)
 {
-    return new SystemDropdownPage({ .monitor = m_services.monitor,
-                                      .defaults = m_services.defaults,
-                                      .icons = m_services.icons,
-                                      .clock = m_services.clock },
+    return new SystemMenuPopover({ .monitor = m_services.monitor,
+                                     .defaults = m_services.defaults,
+                                     .icons = m_services.icons,
+                                     .clock = m_services.clock },
         hooks);
 }
 

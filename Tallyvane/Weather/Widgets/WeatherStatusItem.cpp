@@ -13,7 +13,7 @@
 #include "Tallyvane/Weather/WeatherFormatting.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
-#include "Tallyvane/Weather/Widgets/WeatherDropdownPage.h"
+#include "Tallyvane/Weather/Widgets/WeatherMenuPopover.h"
 #include "WeatherCore/WeatherBlend.h"
 
 namespace tallyvane {
@@ -152,7 +152,7 @@ StatusItemFace WeatherStatusItem::render(const StatusItemContext& context) const
 
 QWidget* WeatherStatusItem::makeDropdown(const StatusDropdownHooks& hooks)
 {
-    return new WeatherDropdownPage(m_model, m_store, hooks);
+    return new WeatherMenuPopover(m_model, m_store, hooks);
 }
 
 void WeatherStatusItem::refresh()

@@ -17,7 +17,7 @@
 #include "Tallyvane/Kit/MenuGraphics.h"
 #include "Tallyvane/Models/Widgets/ModelsAllowanceChart.h"
 #include "Tallyvane/Models/Widgets/ModelsChartLegend.h"
-#include "Tallyvane/Models/Widgets/ModelsDropdownPage.h"
+#include "Tallyvane/Models/Widgets/ModelsMenuPopover.h"
 #include "Tallyvane/Models/Widgets/ModelsProviderCard.h"
 #include "Tallyvane/Models/Widgets/ModelsStatusItem.h"
 #include "Tallyvane/Models/tests/UsageStoreFixture.h"
@@ -51,7 +51,7 @@ protected:
         publish(
             "gemini", reading({ window("Daily", 10, ahead(8 * 3'600)), window("Monthly", 30, ahead(20 * 86'400)) }));
     }
-    ModelsDropdownPage::Services services()
+    ModelsMenuPopover::Services services()
     {
         return { .model = model(),
             .usage = store(),
@@ -60,10 +60,10 @@ protected:
             .local = { [this](LocalUsageTool tool) { return tool == LocalUsageTool::codex ? m_ledger : nullptr; },
                 [](LocalUsageTool tool) { return tool == LocalUsageTool::codex; } } };
     }
-    ModelsDropdownPage& page()
+    ModelsMenuPopover& page()
     {
         if (!m_page)
-            m_page = std::make_unique<ModelsDropdownPage>(services(),
+            m_page = std::make_unique<ModelsMenuPopover>(services(),
                 StatusDropdownHooks {
                     .close = {}, .onResize = [this] { ++m_resizes; }, .openWindow = [this] { ++m_opens; } });
         return *m_page;
@@ -87,7 +87,7 @@ protected:
         return nullptr;
     }
     // The cards on show in their order, and every text each one holds.
-    static std::vector<ModelsProviderCard*> shownCards(ModelsDropdownPage& dropdown)
+    static std::vector<ModelsProviderCard*> shownCards(ModelsMenuPopover& dropdown)
     {
         std::vector<ModelsProviderCard*> cards;
         for (auto* card : dropdown.findChildren<ModelsProviderCard*>())
@@ -95,7 +95,7 @@ protected:
                 cards.push_back(card);
         return cards;
     }
-    static std::vector<std::string> cardTexts(ModelsDropdownPage& dropdown)
+    static std::vector<std::string> cardTexts(ModelsMenuPopover& dropdown)
     {
         std::vector<std::string> texts;
         for (auto* card : shownCards(dropdown)) {
@@ -116,7 +116,7 @@ protected:
 
     std::shared_ptr<const LocalUsageHourIndex> m_ledger
         = std::make_shared<const LocalUsageHourIndex>(LocalUsageLedger { LocalUsageTool::codex });
-    std::unique_ptr<ModelsDropdownPage> m_page;
+    std::unique_ptr<ModelsMenuPopover> m_page;
     int m_resizes = 0;
     int m_opens = 0;
 };
@@ -390,7 +390,7 @@ TEST_F(ModelsDropdownTest, NewFiguresOfTheSameProvidersUpdateTheWidgetsInPlace)
     EXPECT_TRUE(std::ranges::count(orders, "card.codex") > 0 && std::ranges::count(orders, "card.codex") < 100);
 
     // The last step a new reading, so both work from records made now.
-    ModelsDropdownPage fresh(services(), {});
+    ModelsMenuPopover fresh(services(), {});
     EXPECT_EQ(cardTexts(dropdown), cardTexts(fresh));
     EXPECT_EQ(footer->refreshButton()->text(), fresh.findChild<MenuFooter*>()->refreshButton()->text());
 }
@@ -426,7 +426,7 @@ TEST_F(ModelsDropdownTest, AProviderSwitchedOffOrOnChangesOnlyItsCard)
     for (const auto* insights : dropdown.shown())
         expected.push_back("card." + insights->kind.rawValue);
     EXPECT_EQ(cardNames(), expected);
-    ModelsDropdownPage fresh(services(), {});
+    ModelsMenuPopover fresh(services(), {});
     EXPECT_EQ(cardTexts(dropdown), cardTexts(fresh));
 }
 
@@ -472,7 +472,7 @@ TEST_F(ModelsDropdownTest, StatusItemImageTooltipAndVisibility)
     EXPECT_FALSE(item.visible());
 
     std::unique_ptr<QWidget> dropdown(item.makeDropdown({}));
-    EXPECT_TRUE(dynamic_cast<ModelsDropdownPage*>(dropdown.get()));
+    EXPECT_TRUE(dynamic_cast<ModelsMenuPopover*>(dropdown.get()));
 }
 
 // No pane offers the font size, the status icon beside the figures or the provider labels: values

@@ -38,8 +38,8 @@
 #include "Tallyvane/System/SystemDropdownTexts.h"
 #include "Tallyvane/System/Widgets/HelperSettings.h"
 #include "Tallyvane/System/Widgets/SystemAppIcons.h"
-#include "Tallyvane/System/Widgets/SystemDropdownPage.h"
 #include "Tallyvane/System/Widgets/SystemMenuImage.h"
+#include "Tallyvane/System/Widgets/SystemMenuPopover.h"
 #include "Tallyvane/System/Widgets/SystemMenuSettings.h"
 #include "Tallyvane/System/Widgets/SystemStatusItem.h"
 #include "Tallyvane/System/Widgets/tests/SystemHarness.h"
@@ -553,7 +553,7 @@ TEST_F(SystemItemTest, DropdownTilesListAndChipsFollowTheMonitor)
     int resized = 0;
     StatusDropdownHooks hooks;
     hooks.onResize = [&resized] { ++resized; };
-    SystemDropdownPage page({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, hooks);
+    SystemMenuPopover page({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, hooks);
     EXPECT_EQ(page.width(), 320);
     EXPECT_EQ(text(page, "cpuFigure"), "\u2014");
     EXPECT_EQ(text(page, "cpuCaption"), " ");
@@ -602,7 +602,7 @@ TEST_F(SystemItemTest, DropdownTilesListAndChipsFollowTheMonitor)
 // the tiles, which end 10 points below their lowest line.
 TEST_F(SystemItemTest, TheTilesRowKeepsItsContentsHeight)
 {
-    SystemDropdownPage page({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, {});
+    SystemMenuPopover page({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, {});
     monitor->start(false);
     run(20.5);
     for (const int extra : { 0, 120 }) {
@@ -633,7 +633,7 @@ TEST_F(SystemItemTest, TheTileFiguresAreTwentyTwoPointsTall)
     for (const bool isDark : { false, true }) {
         SCOPED_TRACE(isDark ? "dark" : "light");
         QApplication::setPalette(isDark ? dark : original);
-        SystemDropdownPage page({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, {});
+        SystemMenuPopover page({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, {});
         page.resize(320, page.sizeHint().height());
         page.show();
         QApplication::processEvents();
@@ -663,8 +663,8 @@ TEST_F(SystemItemTest, TheOpenDropdownStaysAsTallAsItsPageWhileTheListFills)
     StatusDropdown dropdown;
     StatusDropdownHooks hooks;
     hooks.onResize = [&dropdown] { QTimer::singleShot(0, &dropdown, [&dropdown] { dropdown.refit(); }); };
-    auto* page = new SystemDropdownPage(
-        { .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, hooks);
+    auto* page
+        = new SystemMenuPopover({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, hooks);
     dropdown.setContent(page);
     dropdown.place(QRect(900, 0, 24, 24), QPoint(910, 10));
     dropdown.show();
@@ -700,7 +700,7 @@ TEST_F(SystemItemTest, ALongAppNameIsCutWithAnEllipsisBeforeItsBar)
         palette.setColor(QPalette::WindowText, text);
         palette.setColor(QPalette::Text, text);
         QApplication::setPalette(palette);
-        SystemDropdownPage page({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, {});
+        SystemMenuPopover page({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, {});
         page.resize(320, page.sizeHint().height());
         page.show();
         QApplication::processEvents();

@@ -31,7 +31,7 @@
 #include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Weather/Widgets/ConditionIconLabel.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
-#include "Tallyvane/Weather/Widgets/WeatherDropdownPage.h"
+#include "Tallyvane/Weather/Widgets/WeatherMenuPopover.h"
 #include "Tallyvane/Weather/Widgets/WeatherMenuSections.h"
 #include "Tallyvane/Weather/Widgets/WeatherStatusItem.h"
 #include "Tallyvane/Weather/Widgets/tests/support/BoltPixels.h"
@@ -57,11 +57,11 @@ protected:
         page.reset();
         WeatherStoreHarness::TearDown();
     }
-    WeatherDropdownPage& open(std::optional<Place> place = kOslo)
+    WeatherMenuPopover& open(std::optional<Place> place = kOslo)
     {
         if (!m_store)
             build(place);
-        page = std::make_unique<WeatherDropdownPage>(*model, *m_store,
+        page = std::make_unique<WeatherMenuPopover>(*model, *m_store,
             StatusDropdownHooks { .close = {}, .onResize = [this] { ++resizes; }, .openWindow = [this] { ++opens; } },
             WeatherDropdownOptions { Calendar::utc(), ClockText::HourCycle::twentyFourHour });
         page->show();
@@ -137,7 +137,7 @@ protected:
     std::string condition = "Rain";
     int hotFrom = 1000; // hours from this one on read 30 °C from both sources
     Seconds firstAlertLasts { 7200 };
-    std::unique_ptr<WeatherDropdownPage> page;
+    std::unique_ptr<WeatherMenuPopover> page;
     int resizes = 0;
     int opens = 0;
 };
@@ -358,7 +358,7 @@ TEST_F(WeatherDropdownTest, TheWeatherItemOpensTheDropdown)
     tray.togglePopup("weather");
     ASSERT_NE(tray.popup("weather"), nullptr);
     EXPECT_EQ(tray.popup("weather")->width(), 320);
-    auto* dropdown = qobject_cast<WeatherDropdownPage*>(tray.popup("weather")->content());
+    auto* dropdown = qobject_cast<WeatherMenuPopover*>(tray.popup("weather")->content());
     ASSERT_NE(dropdown, nullptr);
     ASSERT_TRUE(dropdown->snapshot());
     EXPECT_EQ(dropdown->snapshot()->points.size(), 240U);
@@ -441,7 +441,7 @@ std::set<QWidget*> without(const std::set<QWidget*>& from, const std::set<QWidge
     return left;
 }
 
-std::vector<QWidget*> blockWidgets(const WeatherDropdownPage& page)
+std::vector<QWidget*> blockWidgets(const WeatherMenuPopover& page)
 {
     std::vector<QWidget*> widgets;
     for (int i = 0; i < page.blocks()->count(); ++i)
@@ -507,7 +507,7 @@ TEST_F(WeatherDropdownTest, UpdatesOfTheSameShapeKeepEveryWidgetAndTheUsersPlace
     EXPECT_EQ(hours->horizontalScrollBar()->value(), 60);
 
     // It looks as a page made fresh over the same forecasts does.
-    WeatherDropdownPage fresh(
+    WeatherMenuPopover fresh(
         *model, *m_store, {}, WeatherDropdownOptions { Calendar::utc(), ClockText::HourCycle::twentyFourHour });
     fresh.show();
     fresh.toggleAllDays();

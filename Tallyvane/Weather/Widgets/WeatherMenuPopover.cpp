@@ -1,4 +1,4 @@
-#include "Tallyvane/Weather/Widgets/WeatherDropdownPage.h"
+#include "Tallyvane/Weather/Widgets/WeatherMenuPopover.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -727,7 +727,7 @@ private:
 namespace Blocks = weather_dropdown_blocks;
 
 // The blocks on the page; either the empty state or the forecast's blocks, then the footer.
-struct WeatherDropdownPage::Parts {
+struct WeatherMenuPopover::Parts {
     Blocks::EmptyState* empty = nullptr;
     std::vector<Blocks::AlertRow*> alerts;
     Blocks::HeaderRow* header = nullptr;
@@ -742,7 +742,7 @@ struct WeatherDropdownPage::Parts {
     bool showsForecast() const { return header != nullptr; }
 };
 
-WeatherDropdownPage::WeatherDropdownPage(
+WeatherMenuPopover::WeatherMenuPopover(
     AppModel& model, WeatherStore& store, StatusDropdownHooks hooks, Options options, QWidget* parent)
     : MenuDropdownPage(parent)
     , m_model(model)
@@ -755,7 +755,7 @@ WeatherDropdownPage::WeatherDropdownPage(
     m_tick.setParent(this); // a stall report names its owner
     m_tick.setInterval(kTickMilliseconds);
     m_tick.setTimerType(Qt::PreciseTimer);
-    connect(&m_tick, &QTimer::timeout, this, &WeatherDropdownPage::refreshSnapshot);
+    connect(&m_tick, &QTimer::timeout, this, &WeatherMenuPopover::refreshSnapshot);
     // A finished fetch is picked up at once when its fetch times differ from the ones last seen.
     connect(&m_model, &AppModel::changed, this, [this](AppModelField field) {
         if (field == AppModelField::forecasts && m_snap && fetchTimes() != m_seenFetchTimes)
@@ -771,9 +771,9 @@ WeatherDropdownPage::WeatherDropdownPage(
     fill();
 }
 
-WeatherDropdownPage::~WeatherDropdownPage() = default;
+WeatherMenuPopover::~WeatherMenuPopover() = default;
 
-void WeatherDropdownPage::showEvent(QShowEvent* event)
+void WeatherMenuPopover::showEvent(QShowEvent* event)
 {
     MenuDropdownPage::showEvent(event);
     if (!m_snap)
@@ -781,17 +781,17 @@ void WeatherDropdownPage::showEvent(QShowEvent* event)
     m_tick.start();
 }
 
-Calendar WeatherDropdownPage::calendar() const
+Calendar WeatherMenuPopover::calendar() const
 {
     return m_options.calendar.value_or(Calendar::current());
 }
 
-ClockText::HourCycle WeatherDropdownPage::hourCycle() const
+ClockText::HourCycle WeatherMenuPopover::hourCycle() const
 {
     return m_options.hourCycle.value_or(ClockText::localeHourCycle());
 }
 
-std::vector<Date> WeatherDropdownPage::fetchTimes() const
+std::vector<Date> WeatherMenuPopover::fetchTimes() const
 {
     std::vector<Date> times;
     for (const auto& forecast : m_model.state().forecasts)
@@ -799,7 +799,7 @@ std::vector<Date> WeatherDropdownPage::fetchTimes() const
     return times;
 }
 
-void WeatherDropdownPage::refreshSnapshot()
+void WeatherMenuPopover::refreshSnapshot()
 {
     const auto settings = m_store.settings();
     m_snap = WeatherMenuSnapshot::make({ .forecasts = m_model.state().forecasts,
@@ -814,19 +814,19 @@ void WeatherDropdownPage::refreshSnapshot()
     resized();
 }
 
-void WeatherDropdownPage::toggleAllDays()
+void WeatherMenuPopover::toggleAllDays()
 {
     m_showAllDays = !m_showAllDays;
     updateDays();
 }
 
-void WeatherDropdownPage::toggleDay(Date day)
+void WeatherMenuPopover::toggleDay(Date day)
 {
     m_openDay = m_openDay == day ? std::nullopt : std::optional<Date>(day);
     updateDays();
 }
 
-void WeatherDropdownPage::updateDays()
+void WeatherMenuPopover::updateDays()
 {
     if (m_parts->days) {
         setUpdatesEnabled(false);
@@ -837,13 +837,13 @@ void WeatherDropdownPage::updateDays()
     resized();
 }
 
-void WeatherDropdownPage::resized()
+void WeatherMenuPopover::resized()
 {
     if (m_hooks.onResize)
         m_hooks.onResize();
 }
 
-void WeatherDropdownPage::fill()
+void WeatherMenuPopover::fill()
 {
     setUpdatesEnabled(false);
     const bool forecast = m_snap && !m_snap->points.empty();
@@ -862,7 +862,7 @@ void WeatherDropdownPage::fill()
     adjustSize();
 }
 
-void WeatherDropdownPage::makeBlocks(bool forecast)
+void WeatherMenuPopover::makeBlocks(bool forecast)
 {
     // The empty state and the forecast share no block. The footer stays: its refresh button may
     // be what led here.
@@ -919,7 +919,7 @@ void WeatherDropdownPage::makeBlocks(bool forecast)
         place(block);
 }
 
-void WeatherDropdownPage::fillEmptyState()
+void WeatherMenuPopover::fillEmptyState()
 {
     const auto& state = m_model.state();
     const char* title = !state.settings.place ? "No place chosen"
@@ -930,7 +930,7 @@ void WeatherDropdownPage::fillEmptyState()
     m_parts->empty->set(title, m_store.errorMessage().value_or(line));
 }
 
-void WeatherDropdownPage::fillAlerts()
+void WeatherMenuPopover::fillAlerts()
 {
     auto& rows = m_parts->alerts;
     while (rows.size() > m_snap->alerts.size()) {
@@ -947,7 +947,7 @@ void WeatherDropdownPage::fillAlerts()
     }
 }
 
-void WeatherDropdownPage::fillForecast()
+void WeatherMenuPopover::fillForecast()
 {
     const qreal ratio = devicePixelRatioF();
     const auto& place = m_model.state().settings.place;
@@ -963,7 +963,7 @@ void WeatherDropdownPage::fillForecast()
     m_parts->hours->set(Sections::hourCells(*m_snap), ratio);
 }
 
-void WeatherDropdownPage::fillDays()
+void WeatherMenuPopover::fillDays()
 {
     const auto rows = Sections::dayRows(*m_snap, m_showAllDays);
     std::vector<Sections::Chip> details;

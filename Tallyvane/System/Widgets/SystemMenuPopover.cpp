@@ -1,4 +1,4 @@
-#include "Tallyvane/System/Widgets/SystemDropdownPage.h"
+#include "Tallyvane/System/Widgets/SystemMenuPopover.h"
 
 #include <algorithm>
 #include <array>
@@ -100,7 +100,7 @@ QWidget* tileBody(QWidget* parent)
 
 } // namespace
 
-SystemDropdownPage::SystemDropdownPage(Services services, StatusDropdownHooks hooks, QWidget* parent)
+SystemMenuPopover::SystemMenuPopover(Services services, StatusDropdownHooks hooks, QWidget* parent)
     : MenuDropdownPage(parent)
     , m_services(services)
     , m_hooks(std::move(hooks))
@@ -126,11 +126,11 @@ SystemDropdownPage::SystemDropdownPage(Services services, StatusDropdownHooks ho
     if (m_services.physicalMemory <= 0)
         m_services.physicalMemory = MachineSize::machineMemory();
     // The monitor relays the process monitor's changes too.
-    connect(&m_services.monitor, &SystemMonitor::changed, this, &SystemDropdownPage::refresh);
+    connect(&m_services.monitor, &SystemMonitor::changed, this, &SystemMenuPopover::refresh);
     refresh();
 }
 
-bool SystemDropdownPage::listsByCPU() const
+bool SystemMenuPopover::listsByCPU() const
 {
     return m_services.defaults.text(kTopListKey).value_or("cpu") == "cpu";
 }
@@ -138,7 +138,7 @@ bool SystemDropdownPage::listsByCPU() const
 // The system dropdown's blocks hold no button that leads here, so the old block goes at once. The
 // fresh one is shown now, not on the layout's queued turn: the size measured after a refresh, and
 // the re-fit it asks for, must count it.
-void SystemDropdownPage::replace(QPointer<QWidget>& slot, QWidget* fresh)
+void SystemMenuPopover::replace(QPointer<QWidget>& slot, QWidget* fresh)
 {
     const int index = blocks()->indexOf(slot);
     blocks()->insertWidget(index, fresh);
@@ -147,7 +147,7 @@ void SystemDropdownPage::replace(QPointer<QWidget>& slot, QWidget* fresh)
     slot = fresh;
 }
 
-void SystemDropdownPage::refresh()
+void SystemMenuPopover::refresh()
 {
     const int before = sizeHint().height();
     setUpdatesEnabled(false);
@@ -160,7 +160,7 @@ void SystemDropdownPage::refresh()
         m_hooks.onResize();
 }
 
-QWidget* SystemDropdownPage::makeTiles()
+QWidget* SystemMenuPopover::makeTiles()
 {
     auto& monitor = m_services.monitor;
     auto* row = new QWidget(this);
@@ -204,7 +204,7 @@ QWidget* SystemDropdownPage::makeTiles()
     return row;
 }
 
-QWidget* SystemDropdownPage::makeList()
+QWidget* SystemMenuPopover::makeList()
 {
     m_rows = SystemReadings::topApps(m_services.monitor.processes().latest(), listsByCPU(), kTopApps);
     auto* list = new QWidget(this);
@@ -244,7 +244,7 @@ QWidget* SystemDropdownPage::makeList()
     return list;
 }
 
-QWidget* SystemDropdownPage::makeChips()
+QWidget* SystemMenuPopover::makeChips()
 {
     auto* chips = new QWidget(this);
     auto* flow = new MenuFlowLayout(chips);
@@ -258,7 +258,7 @@ QWidget* SystemDropdownPage::makeChips()
     return chips;
 }
 
-QWidget* SystemDropdownPage::makeFooter()
+QWidget* SystemMenuPopover::makeFooter()
 {
     const auto& recent = m_services.monitor.recentCPU();
     return new MenuFooter({ .updated = recent.empty() ? std::nullopt : std::optional(recent.back().time),

@@ -34,7 +34,7 @@ class UsageStore;
 // away only when its provider is switched on or off, and moved when the order changes. The chart
 // range is the stored choice "models.menu.range"; changing it or hovering redraws the chart section
 // alone. Main thread only.
-class ModelsDropdownPage : public MenuDropdownPage {
+class ModelsMenuPopover : public MenuDropdownPage {
     Q_OBJECT
 public:
     static constexpr int kTickMilliseconds = 30'000;
@@ -52,7 +52,7 @@ public:
         LocalUsageLookup local = {};
     };
 
-    ModelsDropdownPage(Services services, StatusDropdownHooks hooks, QWidget* parent = nullptr);
+    ModelsMenuPopover(Services services, StatusDropdownHooks hooks, QWidget* parent = nullptr);
 
     // Takes a new `now`, rebuilds every provider's record, updates the page, then asks the host to fit.
     void reload();

@@ -31,16 +31,16 @@ struct WeatherDropdownOptions {
 // only for the weather settings and its error line. A new snapshot sets its values on the blocks
 // that are there (rows are added or dropped when their number changes), so the row under the
 // pointer, the open day, the strip's scroll position and the keyboard focus stay. Main thread only.
-class WeatherDropdownPage : public MenuDropdownPage {
+class WeatherMenuPopover : public MenuDropdownPage {
     Q_OBJECT
 public:
     static constexpr int kTickMilliseconds = 30'000;
 
     using Options = WeatherDropdownOptions;
 
-    WeatherDropdownPage(AppModel& model, WeatherStore& store, StatusDropdownHooks hooks, Options options = {},
+    WeatherMenuPopover(AppModel& model, WeatherStore& store, StatusDropdownHooks hooks, Options options = {},
         QWidget* parent = nullptr);
-    ~WeatherDropdownPage() override;
+    ~WeatherMenuPopover() override;
 
     const std::optional<WeatherMenuSnapshot>& snapshot() const { return m_snap; }
     bool showsAllDays() const { return m_showAllDays; }

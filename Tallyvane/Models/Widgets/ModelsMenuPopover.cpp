@@ -1,4 +1,4 @@
-#include "Tallyvane/Models/Widgets/ModelsDropdownPage.h"
+#include "Tallyvane/Models/Widgets/ModelsMenuPopover.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -22,7 +22,7 @@ constexpr int kRangePickerWidth = 130;
 
 } // namespace
 
-ModelsDropdownPage::ModelsDropdownPage(Services services, StatusDropdownHooks hooks, QWidget* parent)
+ModelsMenuPopover::ModelsMenuPopover(Services services, StatusDropdownHooks hooks, QWidget* parent)
     : MenuDropdownPage(parent)
     , m_services(std::move(services))
     , m_hooks(std::move(hooks))
@@ -70,33 +70,33 @@ ModelsDropdownPage::ModelsDropdownPage(Services services, StatusDropdownHooks ho
     addBlock(m_footer);
 
     // A new reading reloads at once; other changes of the store (a preference) do not.
-    connect(&m_services.usage, &UsageStore::changed, this, &ModelsDropdownPage::followReadings);
+    connect(&m_services.usage, &UsageStore::changed, this, &ModelsMenuPopover::followReadings);
     m_tick.setParent(this); // a stall report names its owner
     m_tick.setInterval(kTickMilliseconds);
     m_tick.setTimerType(Qt::PreciseTimer);
-    connect(&m_tick, &QTimer::timeout, this, &ModelsDropdownPage::reload);
+    connect(&m_tick, &QTimer::timeout, this, &ModelsMenuPopover::reload);
     m_tick.start();
     reload();
 }
 
-ModelsMenuRange ModelsDropdownPage::range() const
+ModelsMenuRange ModelsMenuPopover::range() const
 {
     return m_services.usage.preferences().menuRange();
 }
 
-void ModelsDropdownPage::setRange(ModelsMenuRange range)
+void ModelsMenuPopover::setRange(ModelsMenuRange range)
 {
     m_services.usage.preferences().setMenuRange(range);
     m_rangePicker->setSelection(std::string(rawValue(range)));
     updateChartSection();
 }
 
-std::vector<const ModelInsights*> ModelsDropdownPage::shown() const
+std::vector<const ModelInsights*> ModelsMenuPopover::shown() const
 {
     return ModelsMenuContent::shownInsights(*m_insights);
 }
 
-void ModelsDropdownPage::showEvent(QShowEvent* event)
+void ModelsMenuPopover::showEvent(QShowEvent* event)
 {
     MenuDropdownPage::showEvent(event);
     // The first showing follows the reload of construction; every later one takes a new `now`.
@@ -105,7 +105,7 @@ void ModelsDropdownPage::showEvent(QShowEvent* event)
     m_reloadedForShow = false;
 }
 
-void ModelsDropdownPage::followReadings()
+void ModelsMenuPopover::followReadings()
 {
     auto times = ModelsMenuContent::readingTimes(m_services.model.state().modelReadings);
     if (times == m_readingTimes)
@@ -114,7 +114,7 @@ void ModelsDropdownPage::followReadings()
     reload();
 }
 
-void ModelsDropdownPage::reload()
+void ModelsMenuPopover::reload()
 {
     m_now = m_services.clock.now();
     // With the local ledgers, so the records are the models page's own.
@@ -146,7 +146,7 @@ void ModelsDropdownPage::reload()
         m_hooks.onResize();
 }
 
-void ModelsDropdownPage::updateChartSection()
+void ModelsMenuPopover::updateChartSection()
 {
     // Providers hidden from the graph leave the chart and its legend only; their cards stay.
     const auto& preferences = m_services.usage.preferences();
@@ -159,7 +159,7 @@ void ModelsDropdownPage::updateChartSection()
 }
 
 // A card per shown provider, kept while its provider is shown; switched off, it goes.
-void ModelsDropdownPage::updateCards()
+void ModelsMenuPopover::updateCards()
 {
     std::vector<ModelsMenuCard::Card> contents;
     for (const ModelInsights* insights : shown())

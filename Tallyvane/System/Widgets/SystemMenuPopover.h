@@ -21,7 +21,7 @@ class SystemMonitor;
 // The system item's dropdown: CPU and memory tiles, the top six applications by CPU or memory
 // ("system.menu.topList"), the battery and disk chips and the footer. Rebuilt from the monitors'
 // published values whenever either announces a change; it runs no timer. Main thread only.
-class SystemDropdownPage : public MenuDropdownPage {
+class SystemMenuPopover : public MenuDropdownPage {
     Q_OBJECT
 public:
     static constexpr std::size_t kTopApps = 6;
@@ -36,7 +36,7 @@ public:
         double physicalMemory = 0;
     };
 
-    SystemDropdownPage(Services services, StatusDropdownHooks hooks, QWidget* parent = nullptr);
+    SystemMenuPopover(Services services, StatusDropdownHooks hooks, QWidget* parent = nullptr);
 
     // Reads the monitors again and rebuilds the figures.
     void refresh();
