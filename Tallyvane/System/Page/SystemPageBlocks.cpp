@@ -28,6 +28,19 @@ QLabel* cell(const std::string& text, int width, Qt::Alignment alignment, QWidge
     return result;
 }
 
+namespace {
+
+// How many trailing words of a process's cell stay whole: its share ("742%") and the count of
+// processes summed under its name before it ("×2"); none for a text that explains a row.
+qsizetype shareWords(const QStringList& words)
+{
+    if (words.size() < 2 || !words.back().endsWith(QLatin1Char('%')))
+        return 0;
+    return words.size() > 2 && words[words.size() - 2].startsWith(QChar(0x00D7)) ? 2 : 1;
+}
+
+} // namespace
+
 void setWrappedText(QLabel& cell, const QString& text)
 {
     const QMargins margins = cell.contentsMargins();
@@ -35,13 +48,19 @@ void setWrappedText(QLabel& cell, const QString& text)
     const int width = cell.maximumWidth() - margins.left() - margins.right() - 2;
     const QFontMetrics metrics = cell.fontMetrics();
     auto words = text.split(QLatin1Char(' '));
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        if (metrics.horizontalAdvance(words[i]) <= width)
-            continue;
-        const int after = metrics.horizontalAdvance(QStringList(words.mid(i + 1)).join(QLatin1Char(' ')).prepend(' '));
-        words[i] = metrics.elidedText(words[i], Qt::ElideRight, after <= width / 2 ? width - after : width);
+    QString shown;
+    if (const qsizetype kept = shareWords(words); kept > 0) {
+        // A process keeps one line: its name is cut, its count and share stay.
+        const QString tail = QStringList(words.mid(words.size() - kept)).join(QLatin1Char(' ')).prepend(' ');
+        const QString name = QStringList(words.mid(0, words.size() - kept)).join(QLatin1Char(' '));
+        shown = metrics.elidedText(name, Qt::ElideRight, width - metrics.horizontalAdvance(tail)) + tail;
+    } else {
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            if (metrics.horizontalAdvance(words[i]) > width)
+                words[i] = metrics.elidedText(words[i], Qt::ElideRight, width);
+        }
+        shown = words.join(QLatin1Char(' '));
     }
-    const auto shown = words.join(QLatin1Char(' '));
     if (cell.text() != shown)
         cell.setText(shown);
     cell.setToolTip(shown == text ? QString() : TextStyles::plainToolTip(text));

@@ -25,9 +25,9 @@ QLabel* label(const std::string& text, QWidget* parent, TextStyle style = TextSt
     QFont::Weight weight = QFont::Normal);
 QLabel* cell(const std::string& text, int width, Qt::Alignment alignment, QWidget* parent,
     TextStyle style = TextStyle::body, Tone tone = Tone::primary, QFont::Weight weight = QFont::Normal);
-// Sets a wrapping cell's text. A word too wide for the cell (a long process name) is cut with "…",
-// short enough that the few words after it (a count and a share) stay on its line; the full text
-// is then the tooltip.
+// Sets a wrapping cell's text. A process with its share ("node ×2 35%") keeps one line, its name
+// cut with "…" before the count and share; another text wraps, a word too wide for the cell cut.
+// The full text is then the tooltip.
 void setWrappedText(QLabel& cell, const QString& text);
 // A 9 × 9 point rounded square of the colour.
 QWidget* swatch(const QColor& color, QWidget* parent);

@@ -30,6 +30,7 @@
 #include "Tallyvane/System/Page/CPURows.h"
 #include "Tallyvane/System/Page/CPUStackView.h"
 #include "Tallyvane/System/Page/SystemFormat.h"
+#include "Tallyvane/System/Page/SystemPageBlocks.h"
 #include "Tallyvane/System/Page/SystemWorkspace.h"
 #include "Tallyvane/System/ProcessMonitor.h"
 #include "Tallyvane/System/SystemMonitor.h"
@@ -1084,6 +1085,38 @@ TEST_F(SystemWorkspaceTest, ATallWindowLeavesItsSpareHeightBelowTheSections)
                 tall, "system-page-tall " + std::to_string(width) + " " + std::to_string(int(appearance)));
             EXPECT_EQ(TallWindow::pixelsBelowUnlikeWindow(shortPicture, tall), 0) << width << ", appearance " << int(appearance);
         }
+    }
+}
+
+// In the narrow 130-point column a process with a count and a share still keeps one line: its
+// name is cut before " ×2 742%"; a short one stays whole and a text that explains a row wraps.
+TEST(SystemPageBlocksText, AProcessKeepsOneLineAndAnExplanationWraps)
+{
+    struct Case {
+        const char* text;
+        const char* tail;
+        bool cut;
+    };
+    const Case cases[] = {
+        { "language-server-with-a-longer-name ×2 742%", " \u00d72 742%", true },
+        { "language server with spaces in its name 35%", " 35%", true },
+        { "node 35%", " 35%", false },
+        { "Processes that started and ended between samples", "samples", false },
+    };
+    QWidget parent;
+    for (const auto& c : cases) {
+        QLabel* cell = SystemPageBlocks::cell("", 130, Qt::AlignLeft, &parent);
+        cell->setWordWrap(true);
+        const QString text = QString::fromUtf8(c.text);
+        SystemPageBlocks::setWrappedText(*cell, text);
+        const QString shown = cell->text();
+        EXPECT_TRUE(shown.endsWith(QString::fromUtf8(c.tail))) << shown.toStdString();
+        EXPECT_EQ(shown.contains(QChar(0x2026)), c.cut) << shown.toStdString();
+        EXPECT_EQ(cell->toolTip().isEmpty(), !c.cut) << c.text;
+        if (shown.endsWith(QLatin1Char('%')))
+            EXPECT_LE(cell->fontMetrics().horizontalAdvance(shown), 130) << "one line: " << shown.toStdString();
+        else
+            EXPECT_EQ(shown, text) << "an explanation keeps its words and wraps";
     }
 }
 
