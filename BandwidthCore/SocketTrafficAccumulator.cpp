@@ -33,6 +33,16 @@ void SocketTrafficAccumulator::credit(const ProcessKey& owner, std::uint64_t rec
     process.quietPasses = 0;
 }
 
+// A socket found without a readable holder after its owner was seen, and now orphaned or destroyed:
+// its owner closed it. Up to the pass that found it unread its bytes are the owner's (that pass's
+// counters were read before the owner let go); what moved after that pass is nobody's, since a
+// process this user cannot read may have held it meanwhile.
+void SocketTrafficAccumulator::creditLeftSocket(const SocketState& before, std::uint64_t received, std::uint64_t sent)
+{
+    credit(before.owner, grown(before.unreadReceived, before.received), grown(before.unreadSent, before.sent));
+    credit({}, grown(received, before.unreadReceived), grown(sent, before.unreadSent));
+}
+
 std::vector<ProcessTraffic> SocketTrafficAccumulator::update(const std::vector<SocketObservation>& sockets,
     const std::vector<ClosedSocket>& closed, const std::set<std::int64_t>& livePids, bool everyClosedReported)
 {
@@ -49,7 +59,10 @@ std::vector<ProcessTraffic> SocketTrafficAccumulator::update(const std::vector<S
             before = it->second;
             m_sockets.erase(it);
         }
-        credit(before.owner, grown(socket.received, before.received), grown(socket.sent, before.sent));
+        if (before.ownerUnread)
+            creditLeftSocket(before, socket.received, socket.sent);
+        else
+            credit(before.owner, grown(socket.received, before.received), grown(socket.sent, before.sent));
     }
 
     std::unordered_map<std::uint64_t, SocketState> seen;
@@ -63,11 +76,18 @@ std::vector<ProcessTraffic> SocketTrafficAccumulator::update(const std::vector<S
             before = known->second;
         // Still held, but its owner has no readable descriptor of it: most often it closed the
         // socket or exited between the socket walk and the descriptor scan. What it moved waits a
-        // pass, which shows it orphaned or destroyed (its last owner's, as below) or still held
+        // pass, which shows it orphaned or destroyed (the owner's up to this pass) or still held
         // by a process that cannot be read (nobody's).
         if (!socket.orphaned && socket.pid == 0 && before.owner.first != 0 && !before.ownerUnread) {
             before.ownerUnread = true;
+            before.unreadReceived = socket.received;
+            before.unreadSent = socket.sent;
             seen.try_emplace(socket.socket, before);
+            continue;
+        }
+        if (socket.orphaned && before.ownerUnread) {
+            if (seen.try_emplace(socket.socket, SocketState { socket.received, socket.sent, {} }).second)
+                creditLeftSocket(before, socket.received, socket.sent);
             continue;
         }
         // An orphaned socket keeps the owner it had; one never seen held is nobody's.

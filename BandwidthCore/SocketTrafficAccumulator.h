@@ -81,7 +81,11 @@ private:
         // Passes it has been missing from since a pass without a complete account of
         // destructions; -1 while it is taken to be open.
         int missedPasses = -1;
-        bool ownerUnread = false; // held by no readable process in the last pass, counters kept
+        // Held by no readable process in the last pass: the owner's counters are kept, and the
+        // counters of that pass, up to which its bytes may still be the owner's.
+        bool ownerUnread = false;
+        std::uint64_t unreadReceived = 0;
+        std::uint64_t unreadSent = 0;
     };
     struct ProcessState {
         ProcessTraffic row;
@@ -89,6 +93,7 @@ private:
     };
 
     void credit(const ProcessKey& owner, std::uint64_t received, std::uint64_t sent);
+    void creditLeftSocket(const SocketState& before, std::uint64_t received, std::uint64_t sent);
 
     std::unordered_map<std::uint64_t, SocketState> m_sockets;
     std::unordered_map<std::uint64_t, int> m_closed; // cookie -> passes it is still remembered

@@ -149,7 +149,9 @@ TEST(SocketTrafficAccumulator, SocketsWithoutAReadableOwnerAreUnattributed)
 // A pass that lists a socket still held but reads no owner for it, after a pass saw process 10
 // hold it with 3,000 bytes received: process 10 closed it or exited between the socket walk and
 // the descriptor scan, or handed it to a process this user cannot read. Each case: the passes
-// after that one (where socket 7 has 4,500), then its destruction at 5,000 received bytes.
+// after that one (where socket 7 has 4,500), then its destruction at 5,000 received bytes. Closed
+// by its owner, the 4,500 bytes read before it let go are its own; what moved after that pass,
+// when an unreadable process may have held it, is nobody's.
 struct OwnerUnreadCase {
     const char* name;
     std::vector<SocketObservation> after;
@@ -176,8 +178,8 @@ TEST_P(OwnerUnread, AHolderThatLeftKeepsItsLastBytesAndAnUnreadOneGetsNone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Accumulator, OwnerUnread,
-    ::testing::Values(OwnerUnreadCase { "DestroyedByTheNextPass", {}, 5'000, 0 },
-        OwnerUnreadCase { "OrphanedByTheNextPass", { orphanedAt(4'800) }, 5'000, 0 },
+    ::testing::Values(OwnerUnreadCase { "DestroyedByTheNextPass", {}, 4'500, 500 },
+        OwnerUnreadCase { "OrphanedByTheNextPass", { orphanedAt(4'800) }, 4'500, 500 },
         OwnerUnreadCase { "StillHeldUnreadByTheNextPass", { { 7, 0, "", 4'800, 0 } }, 3'000, 2'000 }),
     [](const auto& test) { return std::string(test.param.name); });
 
