@@ -144,7 +144,7 @@ std::optional<double> connectTime(
     }
 }
 
-std::optional<double> lookupTime(const OverviewProbeTargets& targets, std::stop_token stop)
+std::optional<double> dnsTime(const OverviewProbeTargets& targets, std::stop_token stop)
 {
     struct Outcome {
         std::mutex mutex;
@@ -189,7 +189,7 @@ NetworkPath probePath(const OverviewProbeTargets& targets, const Clock& clock, s
         }
     }
     path.internetMs = connectTime(targets.internetAddress, targets.internetPort, targets.connectTimeout, stop);
-    path.dnsMs = lookupTime(targets, stop);
+    path.dnsMs = dnsTime(targets, stop);
     path.time = clock.now();
     return path;
 }

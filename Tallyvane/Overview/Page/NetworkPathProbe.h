@@ -28,7 +28,7 @@ std::optional<double> connectTime(
 // How long one lookup of `name` took, in milliseconds; none when it failed or did not answer
 // within the time-out. The lookup runs on a thread of its own, so a resolver that hangs costs
 // this call only the time-out; that thread ends whenever the resolver lets it.
-std::optional<double> lookupTime(const OverviewProbeTargets& targets, std::stop_token stop);
+std::optional<double> dnsTime(const OverviewProbeTargets& targets, std::stop_token stop);
 
 // Router (each port in turn until one answers), internet, lookup, one after another.
 NetworkPath probePath(const OverviewProbeTargets& targets, const Clock& clock, std::stop_token stop);

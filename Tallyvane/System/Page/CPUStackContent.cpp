@@ -32,7 +32,7 @@ double totalCores(const std::vector<CPUPoint>& series, const std::string& name)
     return total;
 }
 
-std::vector<std::string> bandOrder(const std::vector<CPUPoint>& series)
+std::vector<std::string> seriesOrder(const std::vector<CPUPoint>& series)
 {
     std::vector<std::string> names;
     std::unordered_map<std::string, double> totals;

@@ -21,7 +21,7 @@ inline constexpr const char* kNoHistory = "No per-app history for this period ye
 
 double totalCores(const std::vector<CPUPoint>& series, const std::string& name);
 // The band names: larger totals first, "Other" always last.
-std::vector<std::string> bandOrder(const std::vector<CPUPoint>& series);
+std::vector<std::string> seriesOrder(const std::vector<CPUPoint>& series);
 
 // "14:05 · 3.3 cores busy · Firefox 126% · …" for the time step nearest the selection (the
 // earlier of two equally near), its four largest bands; a single space without a selection.

@@ -90,7 +90,7 @@ TEST(NetworkPathProbe, TheLookupIsTimedAndBounded)
     OverviewProbeTargets targets;
     targets.lookupTimeout = 300ms;
     targets.lookupName = "localhost"; // from the hosts file: nothing leaves the machine
-    const auto system = NetworkPathProbe::lookupTime(targets, {});
+    const auto system = NetworkPathProbe::dnsTime(targets, {});
     ASSERT_TRUE(system.has_value());
     EXPECT_GE(*system, 0.0);
 
@@ -100,7 +100,7 @@ TEST(NetworkPathProbe, TheLookupIsTimedAndBounded)
         asked.push_back(name);
         return false;
     };
-    EXPECT_EQ(NetworkPathProbe::lookupTime(targets, {}), std::nullopt);
+    EXPECT_EQ(NetworkPathProbe::dnsTime(targets, {}), std::nullopt);
     EXPECT_EQ(asked, std::vector<std::string> { "name.example" });
 
     // A resolver that hangs costs the probe its time-out only; the lookup thread ends later.
@@ -112,7 +112,7 @@ TEST(NetworkPathProbe, TheLookupIsTimedAndBounded)
         return true;
     };
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(NetworkPathProbe::lookupTime(targets, {}), std::nullopt);
+    EXPECT_EQ(NetworkPathProbe::dnsTime(targets, {}), std::nullopt);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, 290ms);
     EXPECT_LT(took, 3s);

@@ -17,9 +17,9 @@ TEST(CPUStackContent, BandsRunFromTheLargestTotalWithOtherLast)
     const std::vector<CPUPoint> series { stackPoint(0, "Other", 5), stackPoint(0, "small", 0.1),
         stackPoint(0, "large", 1), stackPoint(10, "Other", 5), stackPoint(10, "small", 0.2),
         stackPoint(10, "large", 0.5) };
-    EXPECT_EQ(CPUStackContent::bandOrder(series), (std::vector<std::string> { "large", "small", "Other" }));
+    EXPECT_EQ(CPUStackContent::seriesOrder(series), (std::vector<std::string> { "large", "small", "Other" }));
     EXPECT_DOUBLE_EQ(CPUStackContent::totalCores(series, "large"), 1.5);
-    EXPECT_EQ(CPUStackContent::bandOrder({ stackPoint(0, "Other", 0) }), (std::vector<std::string> { "Other" }));
+    EXPECT_EQ(CPUStackContent::seriesOrder({ stackPoint(0, "Other", 0) }), (std::vector<std::string> { "Other" }));
 }
 
 TEST(CPUStackContent, AxisTicksOfANearlyIdleMachineStayApart)
