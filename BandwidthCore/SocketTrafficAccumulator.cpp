@@ -96,6 +96,13 @@ std::vector<ProcessTraffic> SocketTrafficAccumulator::update(const std::vector<S
                                                  : ProcessKey {};
         if (!seen.try_emplace(socket.socket, SocketState { socket.received, socket.sent, owner }).second)
             continue; // a socket shared by two processes counts for the first one only
+        if (owner.first != 0 && before.ownerUnread) {
+            // Held again by a readable process after a pass found it unread: the former owner's up
+            // to that pass, the holder's from there (the same process gets both parts).
+            credit(before.owner, grown(before.unreadReceived, before.received), grown(before.unreadSent, before.sent));
+            before.received = before.unreadReceived;
+            before.sent = before.unreadSent;
+        }
         if (!socket.orphaned && owner.first != 0) {
             auto& process = m_processes[owner];
             process.row.name = socket.name;

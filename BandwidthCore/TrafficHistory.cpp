@@ -77,12 +77,11 @@ void to_json(nlohmann::json& j, const TrafficHistory& history)
 void from_json(const nlohmann::json& j, TrafficHistory& history)
 {
     using json_fields::required;
-    // Only the newest kMaxSamples are decoded: a stored file never holds more than the cap.
-    const auto& stored = json_arrays::requiredArray(j, "samples");
-    const auto first = stored.size() > TrafficHistory::kMaxSamples ? stored.size() - TrafficHistory::kMaxSamples : 0;
+    // Every sample is decoded and kept: one malformed sample refuses the document, and the cap and
+    // the 24-hour window apply at the next append, not at load.
     std::deque<TrafficSample> samples;
-    for (auto it = stored.begin() + static_cast<std::ptrdiff_t>(first); it != stored.end(); ++it)
-        samples.push_back(it->get<TrafficSample>());
+    for (const auto& sample : json_arrays::requiredArray(j, "samples"))
+        samples.push_back(sample.get<TrafficSample>());
     history.downloaded = json_fields::requiredTotal<double>(j, "downloaded", json_fields::Total::bytes);
     history.uploaded = json_fields::requiredTotal<double>(j, "uploaded", json_fields::Total::bytes);
     history.since = required<Date>(j, "since");

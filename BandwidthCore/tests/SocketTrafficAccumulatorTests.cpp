@@ -164,24 +164,54 @@ class OwnerUnread : public ::testing::TestWithParam<OwnerUnreadCase> { };
 TEST_P(OwnerUnread, AHolderThatLeftKeepsItsLastBytesAndAnUnreadOneGetsNone)
 {
     const auto& test = GetParam();
+    // Sent bytes follow the same path as received ones: each observation sends a tenth of what it
+    // receives.
+    const auto withSent = [](SocketObservation socket) {
+        socket.sent = socket.received / 10;
+        return socket;
+    };
     SocketTrafficAccumulator accumulator;
-    accumulator.update({ { 7, 10, "wget", 3'000, 0 } }, {}, { 10 }, true);
-    accumulator.update({ { 7, 0, "", 4'500, 0 } }, {}, {}, true);
+    accumulator.update({ withSent({ 7, 10, "wget", 3'000, 0 }) }, {}, { 10 }, true);
+    accumulator.update({ withSent({ 7, 0, "", 4'500, 0 }) }, {}, {}, true);
     for (const auto& socket : test.after)
-        accumulator.update({ socket }, {}, {}, true);
-    const auto rows = accumulator.update({}, { { 7, 5'000, 0 } }, {}, true);
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].received, test.toUnattributed);
-    EXPECT_EQ(rows[1].pid, 10);
-    EXPECT_EQ(rows[1].received, test.toOwner);
-    EXPECT_EQ(rows[0].received + rows[1].received, 5'000u) << "every byte once";
+        accumulator.update({ withSent(socket) }, {}, {}, true);
+    const auto rows = accumulator.update({}, { { 7, 5'000, 500 } }, {}, true);
+    EXPECT_EQ(rows,
+        (std::vector { unattributed(test.toUnattributed, test.toUnattributed / 10),
+            row("wget", 10, test.toOwner, test.toOwner / 10) }))
+        << "every byte once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Accumulator, OwnerUnread,
     ::testing::Values(OwnerUnreadCase { "DestroyedByTheNextPass", {}, 4'500, 500 },
         OwnerUnreadCase { "OrphanedByTheNextPass", { orphanedAt(4'800) }, 4'500, 500 },
+        // Still sending for a while once orphaned (FIN-WAIT): those bytes moved after the unread pass.
+        OwnerUnreadCase { "OrphanedAndSendingOverPasses", { orphanedAt(4'800), orphanedAt(4'900) }, 4'500, 500 },
         OwnerUnreadCase { "StillHeldUnreadByTheNextPass", { { 7, 0, "", 4'800, 0 } }, 3'000, 2'000 }),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A socket found unread and then held by a readable process: the former owner keeps what moved
+// up to the unread pass, the holder gets what moved after it; every byte is counted once.
+TEST(SocketTrafficAccumulator, AHolderAfterAnUnreadPassGetsOnlyWhatMovedAfterIt)
+{
+    struct Case {
+        std::int64_t holder;
+        const char* name;
+        std::vector<ProcessTraffic> expected;
+    };
+    const Case cases[] = {
+        { 20, "other", { unattributed(0, 0), row("wget", 10, 4'500, 0), row("other", 20, 500, 0) } },
+        { 10, "wget", { unattributed(0, 0), row("wget", 10, 5'000, 0) } },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        SocketTrafficAccumulator accumulator;
+        accumulator.update({ { 7, 10, "wget", 3'000, 0 } }, {}, { 10 }, true);
+        accumulator.update({ { 7, 0, "", 4'500, 0 } }, {}, { 10 }, true);
+        accumulator.update({ { 7, test.holder, test.name, 4'800, 0 } }, {}, { 10, 20 }, true);
+        EXPECT_EQ(accumulator.update({}, { { 7, 5'000, 0 } }, { 10, 20 }, true), test.expected);
+    }
+}
 
 // A socket closed with data still unsent lives on without an owner (FIN-WAIT) until the peer has
 // taken it all: it keeps sending for its last owner, whether the socket walk shows it or not, and

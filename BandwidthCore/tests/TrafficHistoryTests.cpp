@@ -103,17 +103,23 @@ TEST(TrafficHistory, LoadingDoesNotPruneButTheNextAppendDoes)
     EXPECT_EQ(history.since, old - Seconds(10));
 }
 
-TEST(TrafficHistory, LoadingKeepsOnlyTheNewestSixtyThousandSamples)
+// Loading keeps what the file holds, even past the cap; the next append trims. A malformed sample
+// anywhere, the oldest included, refuses the whole document.
+TEST(TrafficHistory, LoadingKeepsEverySampleAndTheNextAppendTrims)
 {
     nlohmann::json samples = nlohmann::json::array();
     for (int i = 0; i < int(TrafficHistory::kMaxSamples) + 5; ++i)
         samples.push_back(at(t0 + Seconds(i)));
-    const nlohmann::json stored
-        = { { "samples", samples }, { "downloaded", 1.0 }, { "uploaded", 1.0 }, { "since", t0 } };
-    const auto history = stored.get<TrafficHistory>();
+    nlohmann::json stored = { { "samples", samples }, { "downloaded", 1.0 }, { "uploaded", 1.0 }, { "since", t0 } };
+    auto history = stored.get<TrafficHistory>();
+    ASSERT_EQ(history.samples().size(), TrafficHistory::kMaxSamples + 5);
+    EXPECT_EQ(history.samples().front().time, t0);
+    history.append(at(t0 + Seconds(double(TrafficHistory::kMaxSamples) + 5)));
     ASSERT_EQ(history.samples().size(), TrafficHistory::kMaxSamples);
-    EXPECT_EQ(history.samples().front().time, t0 + Seconds(5));
-    EXPECT_EQ(history.samples().back().time, t0 + Seconds(double(TrafficHistory::kMaxSamples) + 4));
+    EXPECT_EQ(history.samples().front().time, t0 + Seconds(6));
+
+    stored["samples"][0].erase("uploadedBytes");
+    EXPECT_THROW(stored.get<TrafficHistory>(), nlohmann::json::exception);
 }
 
 TEST(TrafficHistory, RoundTripsThroughItsStoredForm)
