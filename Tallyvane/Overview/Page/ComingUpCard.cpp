@@ -8,7 +8,7 @@
 #include <numeric>
 
 #include "Tallyvane/Charts/TextStyles.h"
-#include "Tallyvane/Overview/Page/ComingUpLine.h"
+#include "Tallyvane/Overview/Page/ComingUpRow.h"
 #include "Tallyvane/Overview/Page/OverviewSectionTexts.h"
 
 namespace tallyvane {
@@ -25,7 +25,7 @@ ComingUpCard::ComingUpCard(const OverviewBriefing& brief, QWidget* parent)
     setBrief(brief);
 }
 
-void ComingUpCard::buildEvents(std::size_t count)
+void ComingUpCard::comingUpContent(std::size_t count)
 {
     delete m_events;
     m_lines.clear();
@@ -41,7 +41,7 @@ void ComingUpCard::buildEvents(std::size_t count)
     }
     // Each event takes its own width, 20 points from the next; the room left stays at the end.
     for (std::size_t index = 0; index < count; ++index) {
-        auto* line = new ComingUpLine(m_events);
+        auto* line = new ComingUpRow(m_events);
         row->addWidget(line);
         m_lines.push_back(line);
     }
@@ -54,7 +54,7 @@ void ComingUpCard::setBrief(const OverviewBriefing& brief)
 {
     const auto events = OverviewSectionTexts::comingUp(brief);
     if (!m_built || events.size() != m_lines.size())
-        buildEvents(events.size());
+        comingUpContent(events.size());
     QStringList spoken { QStringLiteral("Coming up") };
     if (events.empty())
         spoken << QStringLiteral("Nothing scheduled");
@@ -85,7 +85,7 @@ void ComingUpCard::shareRoom()
     int room = m_events->width() - m_events->layout()->spacing() * (static_cast<int>(m_lines.size()) - 1);
     int left = static_cast<int>(m_lines.size());
     for (const std::size_t index : order) {
-        ComingUpLine& line = *m_lines[index];
+        ComingUpRow& line = *m_lines[index];
         const int given
             = std::max(line.minimumSizeHint().width(), std::min(line.sizeHint().width(), std::max(0, room) / left));
         line.setMaximumWidth(given);

@@ -9,7 +9,7 @@ class QHBoxLayout;
 
 namespace tallyvane {
 
-class ComingUpLine;
+class ComingUpRow;
 
 // "Coming up" and the next scheduled events on one row, each a title and its detail on one line of
 // its own width, cut with "…" when the row is too narrow for them all.
@@ -21,18 +21,19 @@ public:
     explicit ComingUpCard(const OverviewBriefing& brief, QWidget* parent = nullptr);
 
     void setBrief(const OverviewBriefing& brief);
-    const std::vector<ComingUpLine*>& lines() const { return m_lines; }
+    const std::vector<ComingUpRow*>& lines() const { return m_lines; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildEvents(std::size_t count);
+    // The row's items after the heading: a line per event, or "Nothing scheduled" for none.
+    void comingUpContent(std::size_t count);
     void shareRoom();
 
     QHBoxLayout* m_row = nullptr;
     QWidget* m_events = nullptr;
-    std::vector<ComingUpLine*> m_lines;
+    std::vector<ComingUpRow*> m_lines;
     bool m_built = false;
 };
 

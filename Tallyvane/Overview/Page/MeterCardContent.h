@@ -37,7 +37,7 @@ struct Readout {
 enum class OverviewMeter { models, network, system, weather };
 
 // The weather card's chart slot: the agreement line over one column per coming hour.
-struct HourStripContent {
+struct NextHoursStripContent {
     struct Column {
         std::string time; // "Now" first
         WeatherCondition condition = WeatherCondition::unknown;
@@ -49,7 +49,7 @@ struct HourStripContent {
     };
     std::optional<std::string> agreement; // "2 forecasts agree within 1.5°"
     std::vector<Column> columns;
-    bool operator==(const HourStripContent&) const = default;
+    bool operator==(const NextHoursStripContent&) const = default;
 };
 
 // The list slot of a card: a ranked table, or a sentence where there is nothing to rank yet.
@@ -75,7 +75,7 @@ struct MeterCardContent {
     };
     std::optional<Connection> connection; // the network path above the chart
     std::optional<DayChartContent> chart;
-    std::optional<HourStripContent> hours;
+    std::optional<NextHoursStripContent> hours;
     std::optional<TopListContent> list;
     std::optional<std::string> listNote;
 
@@ -107,10 +107,11 @@ std::string toneWord(OverviewBriefing::Tone tone);
 // The nearest whole number, halves away from zero, as text; "—" when not finite.
 std::string wholeText(double value);
 
-MeterCardContent models(const OverviewBriefing& brief, const MeterCardContext& context);
-MeterCardContent network(const OverviewBriefing& brief, const MeterCardContext& context);
-MeterCardContent system(const OverviewBriefing& brief, const MeterCardContext& context);
-MeterCardContent weather(const OverviewBriefing& brief, const MeterCardContext& context);
+// Each meter's panel, built anew from the briefing whenever the page draws it.
+MeterCardContent modelsPanel(const OverviewBriefing& brief, const MeterCardContext& context);
+MeterCardContent networkPanel(const OverviewBriefing& brief, const MeterCardContext& context);
+MeterCardContent systemPanel(const OverviewBriefing& brief, const MeterCardContext& context);
+MeterCardContent weatherPanel(const OverviewBriefing& brief, const MeterCardContext& context);
 // The card's tone: a bad verdict stays bad; three drops or more today raise it to warn.
 OverviewBriefing::Tone networkTone(const OverviewBriefing& brief);
 // 0 "Nominal", 1 "Fair", 2 "Serious", 3 "Critical"; unknown "—".

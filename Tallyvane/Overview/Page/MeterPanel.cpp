@@ -15,7 +15,7 @@
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Overview/Page/ConnectionLine.h"
 #include "Tallyvane/Overview/Page/DayChart.h"
-#include "Tallyvane/Overview/Page/HourStripView.h"
+#include "Tallyvane/Overview/Page/NextHoursStrip.h"
 #include "Tallyvane/Overview/Page/ReadoutValueLabel.h"
 #include "Tallyvane/Overview/Page/StateTag.h"
 #include "Tallyvane/Overview/Page/TopList.h"
@@ -232,7 +232,7 @@ void MeterPanel::build()
         stack->addWidget(chartSlot);
     }
     if (content.hours) {
-        m_parts.hours = new HourStripView(*content.hours, body);
+        m_parts.hours = new NextHoursStrip(*content.hours, body);
         stack->addWidget(m_parts.hours);
     }
     if (content.list) {
@@ -290,7 +290,7 @@ void MeterPanel::setContent(const MeterCardContent& content)
     const auto replace
         = [this](QWidget*& slot, QWidget* fresh) { replaceInLayout(*m_parts.body->layout(), slot, fresh); };
     if (content.hours && hoursChanged)
-        replace(m_parts.hours, new HourStripView(*content.hours, m_parts.body));
+        replace(m_parts.hours, new NextHoursStrip(*content.hours, m_parts.body));
     if (content.list && listChanged)
         replace(m_parts.list, listWidget(m_parts.body));
     if (content.listNote)

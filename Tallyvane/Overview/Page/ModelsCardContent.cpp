@@ -23,7 +23,7 @@ std::optional<std::string> resetsNote(
 {
     if (!window.reset)
         return std::nullopt;
-    return "resets " + context.time.whenText(*window.reset, brief.now);
+    return "resets " + context.time.dayTimeText(*window.reset, brief.now);
 }
 
 Readout fiveHourReadout(
@@ -38,7 +38,7 @@ Readout paceReadout(const OverviewBriefing& brief, const MeterCardContext& conte
     Readout pace { "Pace", "Lasts until the reset" };
     const auto& projection = brief.lead->projection;
     if (const auto out = projection ? projection->limitDate(brief.now) : std::nullopt) {
-        pace.value = "Runs out " + context.time.whenText(*out, brief.now);
+        pace.value = "Runs out " + context.time.dayTimeText(*out, brief.now);
         pace.warn = true;
     }
     if (brief.burnPerHour && brief.budgetPerHour)
@@ -104,7 +104,7 @@ TopListContent projectList(const OverviewBriefing& brief, const MeterCardContext
 
 } // namespace
 
-MeterCardContent models(const OverviewBriefing& brief, const MeterCardContext& context)
+MeterCardContent modelsPanel(const OverviewBriefing& brief, const MeterCardContext& context)
 {
     MeterCardContent card;
     card.meter = OverviewMeter::models;
@@ -134,7 +134,7 @@ MeterCardContent models(const OverviewBriefing& brief, const MeterCardContext& c
         card.leadValue = wholeText(100 - brief.lead->weekly->used) + "%";
         card.leadText = "of " + brief.lead->kind.displayName() + "'s week left";
         if (brief.lead->weekly->reset)
-            card.leadText += " \u00b7 resets " + context.time.whenText(*brief.lead->weekly->reset, brief.now);
+            card.leadText += " \u00b7 resets " + context.time.dayTimeText(*brief.lead->weekly->reset, brief.now);
     } else {
         card.leadValue = "\u2014";
         card.leadText = "No allowance readings yet. Check Settings \u2192 Accounts.";

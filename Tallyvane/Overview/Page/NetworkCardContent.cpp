@@ -40,7 +40,7 @@ Readout speedTestReadout(const OverviewBriefing& brief, const MeterCardContext& 
         return { "Last speed test", "None yet", "run one from Bandwidth" };
     const auto& test = *brief.speedTest;
     return { "Last speed test", wholeText(test.downloadMbps) + " Mbps",
-        wholeText(test.uploadMbps) + " Mbps up \u00b7 " + context.time.whenText(test.timestamp, brief.now) };
+        wholeText(test.uploadMbps) + " Mbps up \u00b7 " + context.time.dayTimeText(test.timestamp, brief.now) };
 }
 
 TopListContent appList(const OverviewBriefing& brief)
@@ -63,6 +63,18 @@ TopListContent appList(const OverviewBriefing& brief)
     return list;
 }
 
+// The chart slot's day of data per hour, under the network path.
+DayChartContent networkChart(const OverviewBriefing& brief)
+{
+    auto chart = todayChart(brief,
+        brief.networkHistoryLoading ? std::string("Data per hour, today \u00b7 ") + BandwidthModel::kLoadingHistory
+                                    : std::string("Data per hour, today"),
+        brief.timeline.network, brief.networkBand, MeterChartStyle::blue(), DayChartContent::Style::bars);
+    chart.summary
+        = [](double largest) { return "Data per hour today. Highest " + bytesTotal(largest) + " in one hour."; };
+    return chart;
+}
+
 } // namespace
 
 OverviewBriefing::Tone networkTone(const OverviewBriefing& brief)
@@ -72,7 +84,7 @@ OverviewBriefing::Tone networkTone(const OverviewBriefing& brief)
     return brief.dropTimes.size() <= 2 ? brief.networkVerdict.tone : OverviewBriefing::Tone::warn;
 }
 
-MeterCardContent network(const OverviewBriefing& brief, const MeterCardContext& context)
+MeterCardContent networkPanel(const OverviewBriefing& brief, const MeterCardContext& context)
 {
     using Tone = OverviewBriefing::Tone;
     MeterCardContent card;
@@ -108,13 +120,7 @@ MeterCardContent network(const OverviewBriefing& brief, const MeterCardContext& 
         : "used today \u00b7 " + bytesTotal(brief.bytesYesterdayByNow) + " by this time yesterday";
 
     card.connection = MeterCardContent::Connection { brief.path, brief.rssi };
-    auto chart = todayChart(brief,
-        loading ? std::string("Data per hour, today \u00b7 ") + BandwidthModel::kLoadingHistory
-                : std::string("Data per hour, today"),
-        brief.timeline.network, brief.networkBand, MeterChartStyle::blue(), DayChartContent::Style::bars);
-    chart.summary
-        = [](double largest) { return "Data per hour today. Highest " + bytesTotal(largest) + " in one hour."; };
-    card.chart = std::move(chart);
+    card.chart = networkChart(brief);
     // Until the stored buckets are in, the day's apps would be this run's alone.
     if (loading)
         card.listNote = BandwidthModel::kLoadingHistory;

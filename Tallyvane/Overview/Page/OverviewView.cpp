@@ -67,20 +67,6 @@ QWidget* editBar(const std::function<void()>& reset, QWidget* parent)
     return bar;
 }
 
-MeterCardContent meterContent(OverviewCard card, const OverviewBriefing& brief, const MeterCardContext& context)
-{
-    switch (card) {
-    case OverviewCard::models:
-        return MeterCards::models(brief, context);
-    case OverviewCard::network:
-        return MeterCards::network(brief, context);
-    case OverviewCard::system:
-        return MeterCards::system(brief, context);
-    default:
-        return MeterCards::weather(brief, context);
-    }
-}
-
 } // namespace
 
 OverviewView::OverviewView(Services services, QWidget* parent)
@@ -160,9 +146,14 @@ void OverviewView::readBriefing()
         rebuildSections();
 }
 
+std::string OverviewView::layoutData() const
+{
+    return m_services.defaults.data(OverviewLayout::kDefaultsKey).value_or(std::string());
+}
+
 OverviewLayout OverviewView::layout() const
 {
-    return OverviewLayout::read(m_services.defaults.data(OverviewLayout::kDefaultsKey).value_or(std::string()));
+    return OverviewLayout::read(layoutData());
 }
 
 void OverviewView::storeLayout(const OverviewLayout& layout)
@@ -283,6 +274,21 @@ void OverviewView::resizeEvent(QResizeEvent* event)
         rebuildSections();
 }
 
+MeterCardContent OverviewView::meterPanel(
+    OverviewCard card, const OverviewBriefing& brief, const MeterCardContext& context)
+{
+    switch (card) {
+    case OverviewCard::models:
+        return MeterCards::modelsPanel(brief, context);
+    case OverviewCard::network:
+        return MeterCards::networkPanel(brief, context);
+    case OverviewCard::system:
+        return MeterCards::systemPanel(brief, context);
+    default:
+        return MeterCards::weatherPanel(brief, context);
+    }
+}
+
 OverviewView::Structure OverviewView::structure() const
 {
     if (!m_brief)
@@ -308,7 +314,7 @@ void OverviewView::updateCards()
         else if (card == OverviewCard::comingUp)
             static_cast<ComingUpCard*>(widget.data())->setBrief(*m_brief);
         else
-            static_cast<MeterPanel*>(widget.data())->setContent(meterContent(card, *m_brief, context));
+            static_cast<MeterPanel*>(widget.data())->setContent(meterPanel(card, *m_brief, context));
     }
 }
 
@@ -354,7 +360,7 @@ QWidget* OverviewView::sectionWidget(OverviewCard card, const MeterCardContext& 
     else if (card == OverviewCard::comingUp)
         widget = new ComingUpCard(*m_brief);
     else {
-        const auto content = meterContent(card, *m_brief, context);
+        const auto content = meterPanel(card, *m_brief, context);
         widget = new MeterPanel(
             content,
             [this, page = MeterCards::pageKey(content.meter)] {

@@ -96,6 +96,8 @@ protected:
 private:
     static QCoro::Task<> awaitProbes(LoopGuard<OverviewView> guard);
     void readBriefing();
+    // The stored layout as it stands; empty when none is stored.
+    std::string layoutData() const;
     void storeLayout(const OverviewLayout& layout);
     // What the sections are built from apart from the briefing; a change means a rebuild.
     struct Structure {
@@ -110,6 +112,9 @@ private:
     void rebuildSections();
     void updateCards();
     void applyEditPresence(double presence);
+    // The panel of a meter card; any card but the first three is the weather's.
+    static MeterCardContent meterPanel(
+        OverviewCard card, const OverviewBriefing& brief, const MeterCardContext& context);
     void editAnimationEnded();
     QWidget* sectionWidget(OverviewCard card, const MeterCardContext& context);
     QWidget* meterGrid(const std::vector<OverviewCard>& cards, const MeterCardContext& context);

@@ -104,7 +104,7 @@ std::string thermalStateText(ThermalState state)
     return "\u2014";
 }
 
-MeterCardContent system(const OverviewBriefing& brief, const MeterCardContext& context)
+MeterCardContent systemPanel(const OverviewBriefing& brief, const MeterCardContext& context)
 {
     using Tone = OverviewBriefing::Tone;
     MeterCardContent card;

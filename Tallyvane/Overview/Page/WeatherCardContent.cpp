@@ -29,15 +29,15 @@ std::optional<std::string> agreementText(const CombinedPoint& point, const Weath
     return std::to_string(point.contributors) + " forecasts agree within " + figure + "\u00b0";
 }
 
-HourStripContent hourStrip(const OverviewBriefing& brief, const MeterCardContext& context)
+NextHoursStripContent nextHoursStrip(const OverviewBriefing& brief, const MeterCardContext& context)
 {
     const auto& weather = context.weather;
-    HourStripContent strip;
+    NextHoursStripContent strip;
     if (brief.current)
         strip.agreement = agreementText(*brief.current, weather);
     for (std::size_t index = 0; index < brief.nextHours.size(); ++index) {
         const auto& point = brief.nextHours[index];
-        HourStripContent::Column column;
+        NextHoursStripContent::Column column;
         column.time = index == 0 ? std::string("Now") : context.time.hourText(point.time);
         column.condition = weatherConditionFromText(point.condition);
         column.daylight = weather.isDaylight(point.time);
@@ -50,6 +50,12 @@ HourStripContent hourStrip(const OverviewBriefing& brief, const MeterCardContext
         strip.columns.push_back(std::move(column));
     }
     return strip;
+}
+
+// "11 AM \u2013 3 PM": the hours of a span, each in the locale's clock.
+std::string uvWindowText(const OverviewBriefing::TimeWindow& window, const BriefingTimeText& time)
+{
+    return time.hourText(window.start) + " \u2013 " + time.hourText(window.end);
 }
 
 } // namespace
@@ -67,7 +73,7 @@ std::string uvIndexWord(double index)
     return "low";
 }
 
-MeterCardContent weather(const OverviewBriefing& brief, const MeterCardContext& context)
+MeterCardContent weatherPanel(const OverviewBriefing& brief, const MeterCardContext& context)
 {
     using Tone = OverviewBriefing::Tone;
     const auto& units = context.weather;
@@ -94,8 +100,7 @@ MeterCardContent weather(const OverviewBriefing& brief, const MeterCardContext& 
         const double peak = *brief.uvTomorrowPeak;
         Readout uv { "UV tomorrow", wholeText(peak) + " \u00b7 " + uvIndexWord(peak) };
         if (brief.uvTomorrowWindow)
-            uv.note = context.time.hourText(brief.uvTomorrowWindow->start) + " \u2013 "
-                + context.time.hourText(brief.uvTomorrowWindow->end);
+            uv.note = uvWindowText(*brief.uvTomorrowWindow, context.time);
         uv.warn = peak >= 8;
         card.readouts.push_back(std::move(uv));
     }
@@ -124,7 +129,7 @@ MeterCardContent weather(const OverviewBriefing& brief, const MeterCardContext& 
         if (brief.current->apparentTemperature)
             card.leadText += " \u00b7 feels like " + units.temperatureText(*brief.current->apparentTemperature);
     }
-    card.hours = hourStrip(brief, context);
+    card.hours = nextHoursStrip(brief, context);
     return card;
 }
 

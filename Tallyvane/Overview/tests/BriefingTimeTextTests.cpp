@@ -12,7 +12,7 @@ BriefingTimeText timeText(QLocale locale)
     return { newYork(), { locale, QTimeZone("America/New_York") } };
 }
 
-TEST(BriefingTimeText, WhenTextShowsTheTimeAloneOnlyOnTheReferenceDay)
+TEST(BriefingTimeText, DayTimeTextShowsTheTimeAloneOnlyOnTheReferenceDay)
 {
     const auto english = timeText(QLocale(QLocale::English, QLocale::UnitedStates));
     const auto german = timeText(QLocale(QLocale::German, QLocale::Germany));
@@ -29,8 +29,8 @@ TEST(BriefingTimeText, WhenTextShowsTheTimeAloneOnlyOnTheReferenceDay)
         { local(2026, 6, 10, 23, 59), "Wed 11:59 PM", "Mi. 23:59" },
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(plainSpaces(english.whenText(c.time, reference)), c.english);
-        EXPECT_EQ(german.whenText(c.time, reference), c.german);
+        EXPECT_EQ(plainSpaces(english.dayTimeText(c.time, reference)), c.english);
+        EXPECT_EQ(german.dayTimeText(c.time, reference), c.german);
     }
 }
 

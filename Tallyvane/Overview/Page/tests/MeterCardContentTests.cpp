@@ -94,7 +94,7 @@ AllowanceProjection weekProjection(double used)
 
 TEST_F(CardFixture, ModelsWithoutReadingsShowMissingNotZero)
 {
-    const auto card = MeterCards::models(brief, context);
+    const auto card = MeterCards::modelsPanel(brief, context);
     EXPECT_TRUE(card.readouts.empty());
     EXPECT_EQ(card.leadValue, "\u2014");
     EXPECT_EQ(card.leadText, "No allowance readings yet. Check Settings \u2192 Accounts.");
@@ -120,7 +120,7 @@ TEST_F(CardFixture, ModelsReadoutsFollowTheirOrderAndConditions)
         { "Third", "https://t", ProviderStatus::Level::major, "Down", {} } };
     brief.modelsVerdict = { "Burning fast", Tone::warn };
 
-    const auto card = MeterCards::models(brief, context);
+    const auto card = MeterCards::modelsPanel(brief, context);
     // Claude has no five-hour window: its readout is left out, the accounts follow Codex.
     EXPECT_EQ(labels(card),
         (std::vector<std::string> { "Codex, week", ModelKind { "claude.work" }.displayName() + ", 5 hours",
@@ -167,7 +167,7 @@ TEST_F(CardFixture, ModelsPaceAndTokenNotes)
         { 10, 0, 900'000, "usually none by now", false } };
     for (const auto& one : tokenCases) {
         brief.tokensToday = { { "claude", one.today, one.usual, one.earlier } };
-        const auto card = MeterCards::models(brief, context);
+        const auto card = MeterCards::modelsPanel(brief, context);
         const auto* pace = find(card, "Pace");
         ASSERT_TRUE(pace);
         EXPECT_EQ(cardSpaces(pace->value), "Runs out 2:30 PM");
@@ -197,7 +197,7 @@ TEST_F(CardFixture, PaceRunsOutOnlyByAProjectedTime)
         brief.lead->projection = one.projection;
         if (brief.lead->projection)
             brief.lead->projection->averageAtReset = one.atReset;
-        const auto card = MeterCards::models(brief, context);
+        const auto card = MeterCards::modelsPanel(brief, context);
         const auto* pace = find(card, "Pace");
         ASSERT_TRUE(pace);
         EXPECT_EQ(cardSpaces(pace->value), one.value);
@@ -210,7 +210,7 @@ TEST_F(CardFixture, ProjectSharesAreOfAllProjectsAndNamesHideWhileCapturing)
     brief.projectsToday = { { "claude", "alpha", 500 }, { "claude", "beta", 250 }, { "codex", "gamma", 100 },
         { "codex", "delta", 100 }, { "codex", "epsilon", 50 } };
     context.capturingPreviews = true;
-    const auto card = MeterCards::models(brief, context);
+    const auto card = MeterCards::modelsPanel(brief, context);
     ASSERT_TRUE(card.list);
     ASSERT_EQ(card.list->rows.size(), 3U);
     EXPECT_TRUE(card.list->redactNames);
@@ -226,7 +226,7 @@ TEST_F(CardFixture, ProjectSharesAreOfAllProjectsAndNamesHideWhileCapturing)
 TEST_F(CardFixture, NetworkWithoutDataShowsZeroRatesAndWords)
 {
     context.publicLocation = "Checking";
-    const auto card = MeterCards::network(brief, context);
+    const auto card = MeterCards::networkPanel(brief, context);
     EXPECT_EQ(labels(card),
         (std::vector<std::string> { "Right now", "Drops today", "Latency", "Wi-Fi signal", "Last speed test" }));
     EXPECT_EQ(card.readouts[0].value, "0 B/s down");
@@ -236,7 +236,7 @@ TEST_F(CardFixture, NetworkWithoutDataShowsZeroRatesAndWords)
     EXPECT_EQ(card.readouts[2].note, std::nullopt);
     EXPECT_EQ(card.readouts[3].value, "Not on Wi-Fi");
     context.wifiSampled = false; // nothing reads the link: missing, not "off Wi-Fi"
-    EXPECT_EQ(MeterCards::network(brief, context).readouts[3].value, "\u2014");
+    EXPECT_EQ(MeterCards::networkPanel(brief, context).readouts[3].value, "\u2014");
     EXPECT_EQ(card.readouts[4].value, "None yet");
     EXPECT_EQ(card.readouts[4].note, "run one from Bandwidth");
     EXPECT_EQ(card.leadValue, "0 B");
@@ -265,7 +265,7 @@ TEST_F(CardFixture, DropsRaiseTheNetworkToneAndName)
         brief.dropTimes.clear();
         for (int index = 0; index < one.drops; ++index)
             brief.dropTimes.push_back(cardLocal(10, 9 + index, 5));
-        const auto card = MeterCards::network(brief, context);
+        const auto card = MeterCards::networkPanel(brief, context);
         EXPECT_EQ(card.tone, one.tone) << one.drops;
         EXPECT_EQ(card.reason, one.reason) << one.drops;
         const auto& drops = card.readouts[1];
@@ -292,7 +292,7 @@ TEST_F(CardFixture, NetworkFiguresAreRoundedOrCutAsEachReadsBest)
     brief.networkAppsTodayBytes = 1'000; // beside the two listed, others' traffic
     for (const auto* location : { "", "Checking", "Unavailable", "Berlin, DE" }) {
         context.publicLocation = location;
-        const auto card = MeterCards::network(brief, context);
+        const auto card = MeterCards::networkPanel(brief, context);
         EXPECT_EQ(find(card, "Public IP") != nullptr, std::string_view(location) == "Berlin, DE") << location;
         EXPECT_EQ(find(card, "Latency")->value, "19 ms");
         EXPECT_EQ(find(card, "Latency")->note, "usually 24 ms");
@@ -326,7 +326,7 @@ TEST_F(CardFixture, NetworkAppSharesAreOfTheLargerTotal)
          }) {
         brief.bytesToday = interfaces;
         brief.networkAppsTodayBytes = attributed;
-        const auto card = MeterCards::network(brief, context);
+        const auto card = MeterCards::networkPanel(brief, context);
         ASSERT_EQ(card.list->rows.size(), 2U);
         EXPECT_EQ(card.list->rows[0].second, firefox) << interfaces << " / " << attributed;
         EXPECT_EQ(card.list->rows[1].second, mail) << interfaces << " / " << attributed;
@@ -334,7 +334,7 @@ TEST_F(CardFixture, NetworkAppSharesAreOfTheLargerTotal)
     brief.networkAppsToday = { { "Mail", "mail", 0 } };
     brief.bytesToday = 0;
     brief.networkAppsTodayBytes = 0;
-    EXPECT_EQ(MeterCards::network(brief, context).list->rows[0].second, "\u2014");
+    EXPECT_EQ(MeterCards::networkPanel(brief, context).list->rows[0].second, "\u2014");
 }
 
 // While the stored history is read, the day's figures would be this run's alone: the card says so.
@@ -344,13 +344,13 @@ TEST_F(CardFixture, NetworkFiguresWaitForTheStoredHistory)
     brief.bytesYesterdayByNow = 2'000;
     brief.networkAppsToday = { { "Firefox", "firefox", 3'000 } };
     brief.networkAppsTodayBytes = 3'000;
-    auto card = MeterCards::network(brief, context);
+    auto card = MeterCards::networkPanel(brief, context);
     EXPECT_EQ(card.leadValue, "4.00 KB");
     EXPECT_EQ(card.leadText, "used today \u00b7 2.00 KB by this time yesterday");
     ASSERT_TRUE(card.list);
 
     brief.networkHistoryLoading = true;
-    card = MeterCards::network(brief, context);
+    card = MeterCards::networkPanel(brief, context);
     EXPECT_EQ(card.leadValue, "\u2014");
     EXPECT_EQ(card.leadText, "Loading history\u2026");
     EXPECT_FALSE(card.list);
@@ -363,7 +363,7 @@ TEST_F(CardFixture, NetworkFiguresWaitForTheStoredHistory)
 TEST_F(CardFixture, SystemWithoutFiguresShowsMissingValues)
 {
     brief.thermal = ThermalState::unknown;
-    const auto card = MeterCards::system(brief, context);
+    const auto card = MeterCards::systemPanel(brief, context);
     EXPECT_EQ(labels(card), (std::vector<std::string> { "Memory", "Memory pressure", "Thermal" }));
     EXPECT_EQ(card.readouts[0].value, "\u2014");
     EXPECT_EQ(card.readouts[0].note, "nothing swapped to disk");
@@ -387,7 +387,7 @@ TEST_F(CardFixture, MemoryInUseIsWhatFreeCallsUsed)
     const OverviewBriefing measured(sources, brief.now);
     ASSERT_TRUE(measured.memoryUsed);
     EXPECT_NEAR(*measured.memoryUsed, MeasuredMemory::kUsedPercent, 1e-9);
-    EXPECT_EQ(MeterCards::system(measured, context).readouts[0].value, "19% in use");
+    EXPECT_EQ(MeterCards::systemPanel(measured, context).readouts[0].value, "19% in use");
 
     const auto bar = SystemDropdownTexts::memoryComposition(latest, 0);
     EXPECT_DOUBLE_EQ(bar.physical, MeasuredMemory::kTotalBytes);
@@ -405,7 +405,7 @@ TEST_F(CardFixture, TheFirstBusyHalfHourOfTheDayIsOnePointWithoutALine)
     for (int minute = 0; minute < 30; ++minute)
         stores.gauge(stores.now - Seconds(60 * (minute + 1)), { { "cpu.total", 100 } });
     const auto busy = stores.build();
-    const auto card = MeterCards::system(busy, context);
+    const auto card = MeterCards::systemPanel(busy, context);
     EXPECT_EQ(card.leadText, "CPU now \u00b7 100% average today");
     ASSERT_TRUE(card.chart);
     ASSERT_EQ(card.chart->series.size(), 1U);
@@ -425,12 +425,12 @@ TEST_F(CardFixture, SwapPeakNoteNeedsBothBounds)
     for (const auto& one : cases) {
         brief.swapNow = one.now;
         brief.swapPeak = one.peak;
-        EXPECT_EQ(MeterCards::system(brief, context).readouts[1].note, one.note) << one.now;
+        EXPECT_EQ(MeterCards::systemPanel(brief, context).readouts[1].note, one.note) << one.now;
     }
     context.pressure = SystemMonitor::PressureLevel::warning;
-    EXPECT_TRUE(MeterCards::system(brief, context).readouts[1].warn);
+    EXPECT_TRUE(MeterCards::systemPanel(brief, context).readouts[1].warn);
     context.pressure = SystemMonitor::PressureLevel::normal;
-    EXPECT_FALSE(MeterCards::system(brief, context).readouts[1].warn);
+    EXPECT_FALSE(MeterCards::systemPanel(brief, context).readouts[1].warn);
 }
 
 TEST_F(CardFixture, BatteryDiskThermalAndComparisonThresholds)
@@ -438,26 +438,26 @@ TEST_F(CardFixture, BatteryDiskThermalAndComparisonThresholds)
     brief.batteryCharge = 19.6;
     brief.batteryOnPower = false;
     brief.batteryRunsOut = cardLocal(10, 16, 45);
-    auto card = MeterCards::system(brief, context);
+    auto card = MeterCards::systemPanel(brief, context);
     EXPECT_EQ(find(card, "Battery")->value, "20%");
     EXPECT_TRUE(find(card, "Battery")->warn);
     EXPECT_EQ(cardSpaces(*find(card, "Battery")->note), "lasts until ~4:45 PM");
     brief.batteryOnPower = true;
     brief.batteryCharging = true;
-    card = MeterCards::system(brief, context);
+    card = MeterCards::systemPanel(brief, context);
     EXPECT_FALSE(find(card, "Battery")->warn);
     EXPECT_EQ(find(card, "Battery")->note, "charging");
 
     for (const double free : { 20e9, 20e9 - 1 }) {
         brief.diskFree = free;
-        EXPECT_EQ(find(MeterCards::system(brief, context), "Disk")->warn, free < 20e9);
+        EXPECT_EQ(find(MeterCards::systemPanel(brief, context), "Disk")->warn, free < 20e9);
     }
 
     // The card counts disk space as the dropdown and the page do (decimal gigabytes), so one disk
     // never reads 76 GB here and 82 GB there.
     brief.diskFree = 82.3e9;
     brief.diskTotal = 251.8e9;
-    card = MeterCards::system(brief, context);
+    card = MeterCards::systemPanel(brief, context);
     EXPECT_EQ(find(card, "Disk")->value, "82 GB free");
     EXPECT_EQ(find(card, "Disk")->note, "of 252 GB");
     EXPECT_EQ(SystemDropdownTexts::diskChip({ { "storage.important", 82.3e9 } })->text, "Disk 82 GB free");
@@ -473,7 +473,7 @@ TEST_F(CardFixture, BatteryDiskThermalAndComparisonThresholds)
         { ThermalState::critical, "Critical", "the computer may slow down", true } };
     for (const auto& one : thermal) {
         brief.thermal = one.state;
-        const auto readoutCard = MeterCards::system(brief, context);
+        const auto readoutCard = MeterCards::systemPanel(brief, context);
         const auto* readout = find(readoutCard, "Thermal");
         EXPECT_EQ(readout->value, one.value);
         EXPECT_EQ(readout->note, one.note);
@@ -490,18 +490,18 @@ TEST_F(CardFixture, BatteryDiskThermalAndComparisonThresholds)
     for (const auto& one : comparison) {
         brief.cpuAvgToday = one.today;
         brief.cpuAvgYesterday = one.yesterday;
-        const auto readoutCard = MeterCards::system(brief, context);
+        const auto readoutCard = MeterCards::systemPanel(brief, context);
         const auto* readout = find(readoutCard, "CPU vs yesterday");
         EXPECT_EQ(readout->value, one.value);
         EXPECT_EQ(readout->warn, one.warn);
     }
-    EXPECT_EQ(find(MeterCards::system(brief, context), "CPU vs yesterday")->note, "average 30% yesterday");
+    EXPECT_EQ(find(MeterCards::systemPanel(brief, context), "CPU vs yesterday")->note, "average 30% yesterday");
 }
 
 TEST_F(CardFixture, SystemAppListShowsMissingMemoryAsADash)
 {
     brief.appsByCPU = { { "Firefox", 40, 2 * 1'073'741'824.0, "firefox" }, { "Helper", 10, 0, "Helper" } };
-    const auto card = MeterCards::system(brief, context);
+    const auto card = MeterCards::systemPanel(brief, context);
     ASSERT_EQ(card.list->rows.size(), 2U);
     // The shown name, and the icon by the group's own name.
     EXPECT_EQ(card.list->rows[0].name, "Firefox");
@@ -515,7 +515,7 @@ TEST_F(CardFixture, SystemAppListShowsMissingMemoryAsADash)
 
 TEST_F(CardFixture, WeatherWithoutAForecast)
 {
-    const auto card = MeterCards::weather(brief, context);
+    const auto card = MeterCards::weatherPanel(brief, context);
     EXPECT_EQ(labels(card), (std::vector<std::string> { "Rain", "Wind" }));
     EXPECT_EQ(card.readouts[0].value, "\u2014") << "no forecast: no rain verdict";
     EXPECT_EQ(card.readouts[0].note, std::nullopt);
@@ -542,7 +542,7 @@ TEST_F(CardFixture, WeatherReadoutWordsAndWarnings)
     for (const auto& one : rain) {
         brief.rainChip = one.chip;
         brief.rainHours = one.hours;
-        const auto readout = MeterCards::weather(brief, context).readouts[0];
+        const auto readout = MeterCards::weatherPanel(brief, context).readouts[0];
         EXPECT_EQ(readout.value, one.value) << one.chip;
         EXPECT_EQ(readout.note, one.note) << one.chip;
         EXPECT_EQ(readout.warn, one.warn) << one.chip;
@@ -556,7 +556,7 @@ TEST_F(CardFixture, WeatherReadoutWordsAndWarnings)
         { 2.9, "3 \u00b7 low", false } };
     for (const auto& one : uv) {
         brief.uvTomorrowPeak = one.peak;
-        const auto readoutCard = MeterCards::weather(brief, context);
+        const auto readoutCard = MeterCards::weatherPanel(brief, context);
         const auto* readout = find(readoutCard, "UV tomorrow");
         EXPECT_EQ(readout->value, one.value);
         EXPECT_EQ(readout->warn, one.warn);
@@ -564,15 +564,15 @@ TEST_F(CardFixture, WeatherReadoutWordsAndWarnings)
     for (const std::int64_t value : { 100, 101 }) {
         brief.aqi = ProviderUSAirQualityIndex {};
         brief.aqi->value = value;
-        const auto readoutCard = MeterCards::weather(brief, context);
+        const auto readoutCard = MeterCards::weatherPanel(brief, context);
         const auto* readout = find(readoutCard, "Air quality");
         EXPECT_EQ(readout->value, value == 100 ? "100 \u00b7 moderate" : "101 \u00b7 unhealthy for sensitive groups");
         EXPECT_EQ(readout->warn, value > 100);
     }
     brief.sunset = cardLocal(10, 20, 31);
-    EXPECT_EQ(find(MeterCards::weather(brief, context), "Sunset")->note, std::nullopt);
+    EXPECT_EQ(find(MeterCards::weatherPanel(brief, context), "Sunset")->note, std::nullopt);
     brief.sunrise = cardLocal(11, 5, 25);
-    const auto sunCard = MeterCards::weather(brief, context);
+    const auto sunCard = MeterCards::weatherPanel(brief, context);
     const auto* sun = find(sunCard, "Sunrise");
     ASSERT_TRUE(sun);
     EXPECT_EQ(cardSpaces(*sun->note), "sunset 8:31 PM");
@@ -601,7 +601,7 @@ TEST_F(CardFixture, WeatherAgreementAndHourColumns)
         now.high = 20 + one.spread;
         brief.current = now;
         context.weather.temperatureUnit = one.unit;
-        EXPECT_EQ(MeterCards::weather(brief, context).hours->agreement, one.text);
+        EXPECT_EQ(MeterCards::weatherPanel(brief, context).hours->agreement, one.text);
     }
 
     context.weather.temperatureUnit = TemperatureUnit::celsius;
@@ -612,7 +612,7 @@ TEST_F(CardFixture, WeatherAgreementAndHourColumns)
     rainy.time = cardLocal(10, 16);
     rainy.rainChance = 20;
     brief.nextHours = { now, later, rainy };
-    const auto card = MeterCards::weather(brief, context);
+    const auto card = MeterCards::weatherPanel(brief, context);
     const auto& columns = card.hours->columns;
     ASSERT_EQ(columns.size(), 3U);
     EXPECT_EQ(columns[0].time, "Now");

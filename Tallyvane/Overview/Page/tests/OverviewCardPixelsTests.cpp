@@ -9,8 +9,8 @@
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Overview/Page/ComingUpCard.h"
-#include "Tallyvane/Overview/Page/ComingUpLine.h"
-#include "Tallyvane/Overview/Page/HourStripView.h"
+#include "Tallyvane/Overview/Page/ComingUpRow.h"
+#include "Tallyvane/Overview/Page/NextHoursStrip.h"
 #include "Tallyvane/TestSupport/ChannelDistance.h"
 
 namespace tallyvane {
@@ -25,9 +25,9 @@ QRect deviceRect(const QWidget& widget, const QWidget& root, double ratio)
         int(widget.height() * ratio) };
 }
 
-TEST(HourStripPixels, TheRainChanceIsDrawnInTheSubheadlineSize)
+TEST(NextHoursStripPixels, TheRainChanceIsDrawnInTheSubheadlineSize)
 {
-    HourStripContent content;
+    NextHoursStripContent content;
     for (const char* time : { "Now", "3 PM", "4 PM" })
         content.columns.push_back({ time, WeatherCondition::rain, true, "7\u00b0", "100%", "" });
     for (const auto& look : kLooks) {
@@ -47,7 +47,7 @@ TEST(HourStripPixels, TheRainChanceIsDrawnInTheSubheadlineSize)
         const QSize callout = inkOf(TextStyle::callout);
         ASSERT_GE(callout.width() - subheadline.width(), 3) << "the two sizes draw alike here";
 
-        HourStripView strip(content);
+        NextHoursStrip strip(content);
         strip.resize(300, strip.sizeHint().height());
         strip.show();
         QApplication::processEvents();
@@ -164,7 +164,7 @@ TEST_F(ComingUpPixels, EventsThatDoNotFitAreCutWithAnEllipsis)
         ComingUpCard card(brief);
         ASSERT_EQ(card.lines().size(), 3U);
         // Room for three times the shortest event ("Sunset · 4:47 PM") beside the heading.
-        const ComingUpLine& sunset = *card.lines()[1];
+        const ComingUpRow& sunset = *card.lines()[1];
         const QLabel& heading = *card.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
         card.resize(32 + heading.sizeHint().width() + 20 + 3 * sunset.sizeHint().width() + 2 * 20 + 6,
             card.sizeHint().height());

@@ -18,7 +18,7 @@
 #include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Overview/Page/AttentionCard.h"
 #include "Tallyvane/Overview/Page/ComingUpCard.h"
-#include "Tallyvane/Overview/Page/ComingUpLine.h"
+#include "Tallyvane/Overview/Page/ComingUpRow.h"
 #include "Tallyvane/Overview/Page/ConnectionLine.h"
 #include "Tallyvane/Overview/Page/MeterPanel.h"
 #include "Tallyvane/Overview/Page/OverviewEditFrame.h"

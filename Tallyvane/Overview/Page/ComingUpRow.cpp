@@ -1,4 +1,4 @@
-#include "Tallyvane/Overview/Page/ComingUpLine.h"
+#include "Tallyvane/Overview/Page/ComingUpRow.h"
 
 #include <QPainter>
 
@@ -8,14 +8,14 @@
 
 namespace tallyvane {
 
-ComingUpLine::ComingUpLine(QWidget* parent)
+ComingUpRow::ComingUpRow(QWidget* parent)
     : QWidget(parent)
 {
     setFont(TextStyles::font(TextStyle::body));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void ComingUpLine::setRuns(const QString& title, const QString& detail)
+void ComingUpRow::setRuns(const QString& title, const QString& detail)
 {
     m_title = title;
     m_detail = detail;
@@ -25,23 +25,23 @@ void ComingUpLine::setRuns(const QString& title, const QString& detail)
     update();
 }
 
-QString ComingUpLine::shownText() const
+QString ComingUpRow::shownText() const
 {
     return fontMetrics().elidedText(m_title + m_detail, Qt::ElideRight, std::max(0, width()));
 }
 
-QSize ComingUpLine::sizeHint() const
+QSize ComingUpRow::sizeHint() const
 {
     // Two pixels spare so that the whole text still fits once its fractional advance is rounded.
     return { fontMetrics().horizontalAdvance(m_title + m_detail) + 2, fontMetrics().height() };
 }
 
-QSize ComingUpLine::minimumSizeHint() const
+QSize ComingUpRow::minimumSizeHint() const
 {
     return { fontMetrics().horizontalAdvance(QChar(0x2026)), fontMetrics().height() };
 }
 
-void ComingUpLine::paintEvent(QPaintEvent*)
+void ComingUpRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QFontMetrics metrics = fontMetrics();

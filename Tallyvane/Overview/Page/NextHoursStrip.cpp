@@ -1,4 +1,4 @@
-#include "Tallyvane/Overview/Page/HourStripView.h"
+#include "Tallyvane/Overview/Page/NextHoursStrip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +20,23 @@ QLabel* stripLabel(const std::string& text, TextStyle style, Tone tone, QWidget*
     return label;
 }
 
-QWidget* hourColumn(const HourStripContent::Column& column, QWidget* parent)
+// "Next 8 hours" at the start, the sources' agreement at the end.
+QHBoxLayout* nextHoursHeader(const NextHoursStripContent& content, QWidget* parent)
+{
+    auto* header = new QHBoxLayout;
+    auto* title = TextStyles::plainLabel(QStringLiteral("Next 8 hours"), parent);
+    TextStyles::apply(*title, TextStyle::callout, Tone::secondary);
+    header->addWidget(title);
+    header->addStretch(1);
+    if (content.agreement) {
+        auto* agreement = TextStyles::plainLabel(QString::fromStdString(*content.agreement), parent);
+        TextStyles::apply(*agreement, TextStyle::callout, Tone::secondary);
+        header->addWidget(agreement);
+    }
+    return header;
+}
+
+QWidget* hourColumn(const NextHoursStripContent::Column& column, QWidget* parent)
 {
     auto* cell = new QWidget(parent);
     cell->setAccessibleName(QString::fromStdString(column.spokenLabel));
@@ -42,23 +58,13 @@ QWidget* hourColumn(const HourStripContent::Column& column, QWidget* parent)
 
 } // namespace
 
-HourStripView::HourStripView(const HourStripContent& content, QWidget* parent)
+NextHoursStrip::NextHoursStrip(const NextHoursStripContent& content, QWidget* parent)
     : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto* header = new QHBoxLayout;
-    auto* title = TextStyles::plainLabel(QStringLiteral("Next 8 hours"), this);
-    TextStyles::apply(*title, TextStyle::callout, Tone::secondary);
-    header->addWidget(title);
-    header->addStretch(1);
-    if (content.agreement) {
-        auto* agreement = TextStyles::plainLabel(QString::fromStdString(*content.agreement), this);
-        TextStyles::apply(*agreement, TextStyle::callout, Tone::secondary);
-        header->addWidget(agreement);
-    }
-    column->addLayout(header);
+    column->addLayout(nextHoursHeader(content, this));
     auto* hours = new QHBoxLayout;
     hours->setSpacing(0);
     for (const auto& hour : content.columns)

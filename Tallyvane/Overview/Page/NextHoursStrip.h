@@ -8,10 +8,10 @@ namespace tallyvane {
 
 // The weather card's chart slot: "Next 8 hours" with the sources' agreement, over one equal
 // column per hour (time, condition icon, temperature, rain chance).
-class HourStripView : public QWidget {
+class NextHoursStrip : public QWidget {
     Q_OBJECT
 public:
-    explicit HourStripView(const HourStripContent& content, QWidget* parent = nullptr);
+    explicit NextHoursStrip(const NextHoursStripContent& content, QWidget* parent = nullptr);
 };
 
 } // namespace tallyvane

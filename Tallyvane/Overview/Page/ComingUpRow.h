@@ -7,10 +7,10 @@ namespace tallyvane {
 // One coming-up event on one line: its title in the primary colour, then its detail in the
 // secondary colour, as one text cut at its end with "…" where the row gives it less than its whole
 // width. It asks for its whole width and takes down to the ellipsis alone.
-class ComingUpLine : public QWidget {
+class ComingUpRow : public QWidget {
     Q_OBJECT
 public:
-    explicit ComingUpLine(QWidget* parent = nullptr);
+    explicit ComingUpRow(QWidget* parent = nullptr);
 
     void setRuns(const QString& title, const QString& detail);
     const QString& title() const { return m_title; }
