@@ -368,7 +368,7 @@ ProcessUsageSnapshot snapshot(const std::vector<ProcessReading>& readings, const
     result.unattributedCPU = rest >= 0 ? finiteOrZero(rest) : 0;
     result.readable = readable;
     result.total = std::int64_t(readings.size());
-    result.hasFootprints = std::any_of(
+    result.fromHelper = std::any_of(
         readings.begin(), readings.end(), [](const ProcessReading& reading) { return reading.footprint.has_value(); });
     return result;
 }

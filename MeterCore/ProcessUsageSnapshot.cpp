@@ -52,7 +52,7 @@ void from_json(const nlohmann::json& j, AppUsage& app)
 void to_json(nlohmann::json& j, const ProcessUsageSnapshot& snapshot)
 {
     j = { { "time", snapshot.time }, { "apps", snapshot.apps }, { "unattributedCPU", snapshot.unattributedCPU },
-        { "readable", snapshot.readable }, { "total", snapshot.total }, { "fromHelper", snapshot.hasFootprints } };
+        { "readable", snapshot.readable }, { "total", snapshot.total }, { "fromHelper", snapshot.fromHelper } };
     putOptional(j, "estimatedAt", snapshot.estimatedAt);
     if (snapshot.partialTable)
         j["partialTable"] = true;
@@ -66,7 +66,7 @@ void from_json(const nlohmann::json& j, ProcessUsageSnapshot& snapshot)
     snapshot.readable = required<std::int64_t>(j, "readable");
     snapshot.total = required<std::int64_t>(j, "total");
     snapshot.estimatedAt = optional<Date>(j, "estimatedAt");
-    snapshot.hasFootprints = required<bool>(j, "fromHelper");
+    snapshot.fromHelper = required<bool>(j, "fromHelper");
     snapshot.partialTable = optional<bool>(j, "partialTable").value_or(false);
 }
 

@@ -49,9 +49,9 @@ struct ProcessUsageSnapshot {
     std::int64_t total = 0;
     std::optional<Date> estimatedAt; // when the memory estimates used were taken
     // Some reading carried a footprint, so the memory figures are measured, not estimated (the
-    // page says "exact"). The /proc reader gives every process it can read one. Stored as
-    // "fromHelper", the name of the source that first supplied footprints.
-    bool hasFootprints = false;
+    // page says "exact"). Named after the source that first supplied footprints; the /proc reader
+    // gives every process it can read one.
+    bool fromHelper = false;
     // The table was a PID namespace's (a container or sandbox): the machine's other processes,
     // whose CPU is in unattributedCPU, could not be seen.
     bool partialTable = false;

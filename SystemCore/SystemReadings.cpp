@@ -81,7 +81,7 @@ std::vector<AppRow> topApps(const std::optional<ProcessUsageSnapshot>& latest, b
         rows.push_back({ app.name, byCPU ? app.cpu : double(app.memory()), {} });
     if (byCPU) {
         const double unattributed = latest->unattributedCPU;
-        if (latest->hasFootprints) {
+        if (latest->fromHelper) {
             if (unattributed >= 1)
                 rows.push_back(
                     { std::string(ProcessAttribution::unattributedGroup(latest->partialTable)), unattributed, {} });

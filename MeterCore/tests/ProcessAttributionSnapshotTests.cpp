@@ -346,7 +346,7 @@ TEST(ProcessAttribution, MemoryEstimates)
         ASSERT_EQ(snapshot.apps.size(), 1u) << c.what;
         EXPECT_EQ(snapshot.apps[0].estimate, c.expected) << c.what;
         EXPECT_EQ(snapshot.apps[0].resident, c.resident.value_or(0)) << c.what;
-        EXPECT_EQ(snapshot.hasFootprints, c.footprint.has_value()) << c.what;
+        EXPECT_EQ(snapshot.fromHelper, c.footprint.has_value()) << c.what;
     }
 }
 
@@ -377,7 +377,7 @@ TEST(ProcessAttribution, SnapshotOrdersByMemoryAndPassesThroughTimes)
     EXPECT_EQ(bigApp->processCount, 4); // the duplicate and the child join the first reading of pid 10
     EXPECT_EQ(snapshot.time, at(0));
     EXPECT_EQ(snapshot.estimatedAt, at(-30));
-    EXPECT_FALSE(snapshot.hasFootprints);
+    EXPECT_FALSE(snapshot.fromHelper);
 }
 
 TEST(ProcessUsageSnapshot, JsonRoundTripAndStrictDecoding)
@@ -394,7 +394,7 @@ TEST(ProcessUsageSnapshot, JsonRoundTripAndStrictDecoding)
         .readable = 2,
         .total = 5,
         .estimatedAt = std::nullopt,
-        .hasFootprints = false };
+        .fromHelper = false };
     auto document = nlohmann::json::parse(nlohmann::json(snapshot).dump());
     EXPECT_FALSE(document.contains("estimatedAt"));
     EXPECT_EQ(document.at("time").get<double>(), t0 + 0.5 - kReferenceEpochUnixSeconds);

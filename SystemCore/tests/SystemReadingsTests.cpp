@@ -93,7 +93,7 @@ TEST(SystemReadings, TopAppsByCPU)
     EXPECT_EQ(namesAndLabels(SR::topApps(noSystem, true, 5)), (Rows { { "System", "2%" }, { "Editor", "1%" } }));
 
     ProcessUsageSnapshot helper;
-    helper.hasFootprints = true;
+    helper.fromHelper = true;
     helper.apps = { app("Editor", 1, 1) };
     helper.unattributedCPU = 0.6;
     EXPECT_EQ(SR::topApps(helper, true, 5).size(), 1u);

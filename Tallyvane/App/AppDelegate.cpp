@@ -331,12 +331,16 @@ void AppDelegate::renderDropdownImages()
     const StatusDropdownHooks hooks { .close = [] {}, .onResize = [] {}, .openWindow = [] {} };
     for (StatusItem* item : m_presentation->tray().items())
         pictures->add(item->id() + "-dropdown", item->makeDropdown(hooks), MenuDropdown::width);
-    for (const auto& [page, name] :
-        { std::pair { FramePage::weather, "weather-page" }, std::pair { FramePage::bandwidth, "bandwidth-page" },
-            std::pair { FramePage::models, "models-page" }, std::pair { FramePage::system, "system-page" } }) {
+    for (const auto& [page, name] : { std::pair { FramePage::weather, "weather-page" },
+             std::pair { FramePage::models, "models-page" }, std::pair { FramePage::system, "system-page" } }) {
         if (QWidget* view = makeMeterPage(m_model, m_defaults, m_events, m_settingsPanes, page))
             pictures->add(name, view, kPageWidth, kPageInset);
     }
+    // Each of the bandwidth meter's three pages, whichever one is stored.
+    for (const auto& [page, name] : { std::pair { "traffic", "bandwidth-page" },
+             std::pair { "network", "bandwidth-network-page" }, std::pair { "speed", "bandwidth-speed-page" } })
+        if (QWidget* view = makeBandwidthPage(m_model, m_defaults, m_events, page))
+            pictures->add(name, view, kPageWidth, kPageInset);
     // The dashboards and analysis pages that no window opens yet, over the same stores.
     const QSize weatherDashboard = MacDashboardContent::kDefaultSize.toSize();
     pictures->add("weather-dashboard",

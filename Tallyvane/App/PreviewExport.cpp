@@ -170,6 +170,10 @@ bool PreviewExport::writeNext()
     if (m_next >= m_entries.size())
         return false;
     Entry& entry = m_entries[m_next++];
+    // A view that changed since the last turn (a dropdown rebuilds its blocks at each reading) has
+    // its layout's request still queued, and its window's layout would measure the height it had
+    // before: the picture would be as tall as that.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QLayout* layout = entry.window->layout();
     layout->activate();
     unrollScrollArea(*entry.view);

@@ -54,6 +54,20 @@ void moveWifiView(QWidget* page, Date start, Date end)
         wifi->setPeriod(start, end);
 }
 
+// The bandwidth page over the presentation's stores; `shown`: the page it keeps to.
+BandwidthAnalysisView* bandwidthView(AppModel& model, DefaultsStore& defaults, AppEvents& events,
+    MeterPresentation& presentation, std::optional<std::string> shown = std::nullopt)
+{
+    return new BandwidthAnalysisView({ .model = model,
+        .store = presentation.bandwidth(),
+        .defaults = defaults,
+        .system = presentation.system(),
+        .events = &events,
+        .wifiView = wifiView(presentation.system()),
+        .wifiPeriod = moveWifiView,
+        .page = std::move(shown) });
+}
+
 // The settings over the presentation's stores, asking with the desktop's own dialogs.
 SettingsContext settingsContext(AppModel& model, DefaultsStore& defaults, AppEvents& events,
     const SettingsPaneSlots& panes, MeterPresentation& presentation)
@@ -82,13 +96,7 @@ RootView::PageFactory pageFactory(
         if (!presentation)
             return nullptr;
         if (page == FramePage::bandwidth) {
-            auto* bandwidth = new BandwidthAnalysisView({ .model = model,
-                .store = presentation->bandwidth(),
-                .defaults = defaults,
-                .system = presentation->system(),
-                .events = &events,
-                .wifiView = wifiView(presentation->system()),
-                .wifiPeriod = moveWifiView });
+            auto* bandwidth = bandwidthView(model, defaults, events, *presentation);
             publishActions(bandwidth, page);
             return bandwidth;
         }
@@ -140,6 +148,12 @@ QWidget* makeMeterPage(
     AppModel& model, DefaultsStore& defaults, AppEvents& events, const SettingsPaneSlots& panes, FramePage page)
 {
     return pageFactory(model, defaults, events, panes)(page);
+}
+
+QWidget* makeBandwidthPage(AppModel& model, DefaultsStore& defaults, AppEvents& events, const std::string& page)
+{
+    auto* presentation = qobject_cast<MeterPresentation*>(model.presentation());
+    return presentation ? bandwidthView(model, defaults, events, *presentation, page) : nullptr;
 }
 
 QWidget* makeRootView(AppModel& model, DefaultsStore& defaults, AppEvents& events, const SettingsPaneSlots& panes)

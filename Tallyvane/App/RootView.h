@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "Tallyvane/Window/MeterSidebar.h"
 
 class QWidget;
@@ -20,5 +22,8 @@ QWidget* makeRootView(AppModel& model, DefaultsStore& defaults, AppEvents& event
 // (or before the presentation exists).
 QWidget* makeMeterPage(
     AppModel& model, DefaultsStore& defaults, AppEvents& events, const SettingsPaneSlots& panes, FramePage page);
+// The bandwidth meter's view showing `page` ("traffic", "network" or "speed") whatever page is
+// stored; none before the presentation exists.
+QWidget* makeBandwidthPage(AppModel& model, DefaultsStore& defaults, AppEvents& events, const std::string& page);
 
 } // namespace tallyvane

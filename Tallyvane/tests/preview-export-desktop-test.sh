@@ -44,9 +44,9 @@ PY
 
 previews=$XDG_DATA_HOME/Skyloam/previews
 expected=(weather-menu-bar bandwidth-menu-bar models-menu-bar system-menu-bar weather-dropdown bandwidth-dropdown
-  models-dropdown system-dropdown weather-page bandwidth-page models-page system-page weather-dashboard
-  bandwidth-dashboard weather-analysis models-analysis overview overview-narrow setup-0-welcome setup-1-ai-tools
-  setup-2-weather setup-3-extra-forecasts setup-4-menu-bar)
+  models-dropdown system-dropdown weather-page bandwidth-page bandwidth-network-page bandwidth-speed-page models-page
+  system-page weather-dashboard bandwidth-dashboard weather-analysis models-analysis overview overview-narrow
+  setup-0-welcome setup-1-ai-tools setup-2-weather setup-3-extra-forecasts setup-4-menu-bar)
 main_window() { xdotool search --onlyvisible --name '^Tallyvane$' | head -n1 | grep .; }
 all_written() {
   local name
@@ -94,8 +94,14 @@ colours() { echo "${colour_counts[$1]}"; }
 for name in weather-dropdown bandwidth-dropdown models-dropdown system-dropdown; do
   (($(width "$name") == 640)) || fail "$name is $(width "$name") pixels wide, not 640"
   (($(colours "$name") > 100)) || fail "$name looks empty ($(colours "$name") colours)"
+  # As tall as its content, as the open dropdown is: below the footer only the page's margin and
+  # the footer's own padding (about 16 points), not the height of blocks it had before a reading.
+  read -r _ inked_bottom < <(convert "$previews/$name.png" -fuzz 3% -trim -format '%h %[fx:page.y+h]\n' info:)
+  (($(height "$name") - inked_bottom <= 40)) ||
+    fail "$name leaves $(($(height "$name") - inked_bottom)) pixels empty under its content"
 done
-for name in weather-page bandwidth-page models-page system-page weather-analysis models-analysis overview; do
+for name in weather-page bandwidth-page bandwidth-network-page bandwidth-speed-page models-page system-page \
+  weather-analysis models-analysis overview; do
   (($(width "$name") == 2480)) || fail "$name is $(width "$name") pixels wide, not 2480"
   (($(colours "$name") > 100)) || fail "$name looks empty ($(colours "$name") colours)"
 done
@@ -105,6 +111,12 @@ for size in weather-dashboard:760x1280 bandwidth-dashboard:880x1720; do
     fail "$name is $(width "$name")x$(height "$name") pixels, not ${size#*:}"
   (($(colours "$name") > 100)) || fail "$name looks empty ($(colours "$name") colours)"
 done
+# The bandwidth meter's three pages, each its own picture.
+for name in bandwidth-network-page bandwidth-speed-page; do
+  cmp -s "$previews/bandwidth-page.png" "$previews/$name.png" && fail "$name is the traffic page's picture"
+done
+cmp -s "$previews/bandwidth-network-page.png" "$previews/bandwidth-speed-page.png" &&
+  fail "the network and speed-test pages' pictures are the same"
 (($(width overview-narrow) == 1200)) || fail "the narrow overview is $(width overview-narrow) pixels wide, not 1200"
 (($(colours overview-narrow) > 100)) || fail "the narrow overview looks empty"
 for name in setup-0-welcome setup-1-ai-tools setup-2-weather setup-3-extra-forecasts setup-4-menu-bar; do

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,30 @@ TEST(PreviewExport, WritesEachViewAtTwiceItsSizeUnderTheDarkAppearanceAndRestore
 
     const QImage huge(QString::fromStdString((folder / "huge-page.png").string()));
     EXPECT_EQ(huge.size(), QSize(200, 3'000)) << "4,000 points or more is drawn 1,500 high";
+    std::filesystem::remove_all(folder);
+}
+
+// A view whose content changed after it was last laid out (a dropdown rebuilds its blocks at each
+// reading) is drawn at its new height, not at the one its window measured before.
+TEST(PreviewExport, AViewThatShrankSinceItWasLaidOutIsDrawnAtItsNewHeight)
+{
+    const auto folder = makeTemporaryFolder("preview-shrank-");
+    {
+        PreviewExport pictures(folder);
+        auto* view = new QWidget;
+        auto* column = new QVBoxLayout(view);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* block = new QLabel(QStringLiteral("A list that was longer"));
+        block->setFixedHeight(300);
+        column->addWidget(block);
+        pictures.add("system-dropdown", view, 320);
+        QCoreApplication::processEvents();
+        block->setFixedHeight(100);
+        pictures.writeAll();
+    }
+    const QImage picture(QString::fromStdString((folder / "system-dropdown.png").string()));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.height(), 200) << "100 points at twice the size";
     std::filesystem::remove_all(folder);
 }
 

@@ -149,6 +149,8 @@ BandwidthAnalysisView::~BandwidthAnalysisView()
 void BandwidthAnalysisView::reloadState()
 {
     m_state = BandwidthViewState::read(m_services.defaults, now(), m_services.clock.calendar);
+    if (m_services.page)
+        m_state.page = *m_services.page;
 }
 
 Date BandwidthAnalysisView::rangeStart() const

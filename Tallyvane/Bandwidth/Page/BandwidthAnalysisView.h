@@ -58,6 +58,9 @@ public:
         std::optional<AnalysisExport::Panels> panels = {};
         // Shows the app detail window for a row; none: the store's shared detail window.
         std::function<void(const AppBandwidth&)> openAppDetail = {};
+        // The page shown whatever the stored choice ("traffic", "network" or "speed": a picture of
+        // one page); none: the stored page.
+        std::optional<std::string> page = {};
     };
 
     explicit BandwidthAnalysisView(Services services, QWidget* parent = nullptr);

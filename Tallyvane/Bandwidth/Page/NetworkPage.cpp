@@ -71,8 +71,9 @@ NetworkEventsView::NetworkEventsView(BandwidthAnalysisView& view, QWidget* paren
     auto* currentColumn = PageWidgets::column(current, 8);
     auto* checkRow = new QHBoxLayout;
     m_connectivity = PageWidgets::label("", TextStyle::body, Tone::primary, current);
-    checkRow->addWidget(m_connectivity);
-    checkRow->addStretch();
+    // The text takes the room up to the button: a wrapping label beside a stretch gets only its
+    // narrowest width and breaks onto a second line with room to spare.
+    checkRow->addWidget(m_connectivity, 1);
     m_refresh = new QPushButton(QStringLiteral("Refresh identity"), current);
     connect(m_refresh, &QPushButton::clicked, this, [this] { m_view.services().store.refresh(); });
     checkRow->addWidget(m_refresh);

@@ -93,13 +93,13 @@ private:
 } // namespace
 
 std::vector<CPURow> fromSnapshot(
-    const std::vector<AppUsage>& apps, bool hasFootprints, double unattributed, bool partialTable)
+    const std::vector<AppUsage>& apps, bool fromHelper, double unattributed, bool partialTable)
 {
     std::vector<CPURow> rows;
     rows.reserve(apps.size() + 1);
     for (const auto& app : apps)
         rows.push_back({ app.name, app.cpu, app.cpu, busiestItem(app) });
-    if (!hasFootprints) {
+    if (!fromHelper) {
         const auto system
             = std::find_if(rows.begin(), rows.end(), [](const CPURow& r) { return r.name == kSystemName; });
         if (system != rows.end()) {
@@ -149,14 +149,13 @@ std::vector<CPURow> live(
     std::unordered_map<std::string, double> peaks;
     for (const auto& snapshot : live)
         for (const auto& row :
-            fromSnapshot(snapshot.apps, snapshot.hasFootprints, snapshot.unattributedCPU, snapshot.partialTable)) {
+            fromSnapshot(snapshot.apps, snapshot.fromHelper, snapshot.unattributedCPU, snapshot.partialTable)) {
             auto [entry, added] = peaks.try_emplace(row.name, row.cpu);
             if (!added)
                 entry->second = std::max(entry->second, row.cpu);
         }
-    auto rows = latest
-        ? fromSnapshot(latest->apps, latest->hasFootprints, latest->unattributedCPU, latest->partialTable)
-        : std::vector<CPURow> {};
+    auto rows = latest ? fromSnapshot(latest->apps, latest->fromHelper, latest->unattributedCPU, latest->partialTable)
+                       : std::vector<CPURow> {};
     for (auto& row : rows)
         if (const auto peak = peaks.find(row.name); peak != peaks.end())
             row.peak = peak->second;

@@ -55,7 +55,7 @@ inline constexpr const char* kOther = "Other";
 // one) unless the snapshot has footprints, where from 1 % on it is the short-lived processes' row.
 // Inside a PID namespace (`partialTable`) that row is "Outside this container".
 std::vector<CPURow> fromSnapshot(
-    const std::vector<AppUsage>& apps, bool hasFootprints, double unattributed, bool partialTable = false);
+    const std::vector<AppUsage>& apps, bool fromHelper, double unattributed, bool partialTable = false);
 // The rows of archive totals, busiest first, the unattributed share folded into the system's row.
 std::vector<CPURow> fromSummaries(const PeriodSummaries::Summary& summaries);
 // The live rows: the latest snapshot's, each with the highest CPU its name reached in `live`.

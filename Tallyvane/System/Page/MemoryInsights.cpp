@@ -48,7 +48,7 @@ InsightAnswer processor(const ProcessUsageSnapshot& snapshot, int processors)
         percent += app.cpu;
     const double busy = percent / 100;
     const auto rows
-        = CPURows::fromSnapshot(snapshot.apps, snapshot.hasFootprints, snapshot.unattributedCPU, snapshot.partialTable);
+        = CPURows::fromSnapshot(snapshot.apps, snapshot.fromHelper, snapshot.unattributedCPU, snapshot.partialTable);
     std::string detail;
     for (std::size_t i = 0; i < std::min<std::size_t>(2, rows.size()); ++i)
         detail += (i ? " \u00b7 " : "") + rows[i].name + " " + SystemFormat::percent(rows[i].cpu);
@@ -60,7 +60,7 @@ InsightAnswer processor(const ProcessUsageSnapshot& snapshot, int processors)
 
 bool isMeasuringMemory(const std::optional<ProcessUsageSnapshot>& latest)
 {
-    return latest && !latest->hasFootprints && !latest->estimatedAt;
+    return latest && !latest->fromHelper && !latest->estimatedAt;
 }
 
 std::vector<InsightAnswer> answers(const SystemReadings::Values& latest, double physicalMemory,

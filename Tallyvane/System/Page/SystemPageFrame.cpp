@@ -26,7 +26,7 @@ std::string machineSummary(int processors, double physicalMemory, const std::opt
         = std::to_string(processors) + " cores \u00b7 " + SystemFormat::installedGigabytes(physicalMemory) + " GB";
     if (snapshot) {
         text += " \u00b7 updated " + ClockText::hourMinute(calendar.local(snapshot->time), cycle);
-        text += snapshot->hasFootprints ? " \u00b7 exact" : " \u00b7 estimates";
+        text += snapshot->fromHelper ? " \u00b7 exact" : " \u00b7 estimates";
     }
     return text;
 }

@@ -117,9 +117,9 @@ QString cpuInfo(int processors)
                "counted under System.");
 }
 
-QString memoryInfo(bool hasFootprints)
+QString memoryInfo(bool fromHelper)
 {
-    if (hasFootprints)
+    if (fromHelper)
         return utf8("Each block is one app\u2019s total, including its helper processes and any tool servers it "
                     "started. Memory is each process\u2019s footprint, the same figure as System Monitor\u2019s Memory "
                     "column, including processes owned by the system such as the display server. Today and 7 days "
@@ -153,6 +153,20 @@ ElidedLabel* nameLabel(
     auto* result = new ElidedLabel(Qt::ElideRight, QString::fromStdString(text), parent);
     TextStyles::apply(*result, style, tone);
     return result;
+}
+
+// The memory notes' column. A narrow page gives the names the room its notes leave: the column is
+// as wide as the longest note shown (in steps of 10 points, so a figure that changes by a digit
+// keeps it), never wider than in a wide page; a table without notes has none.
+int noteColumnWidth(const std::vector<MemoryRow>& rows, bool wide)
+{
+    if (wide)
+        return kNoteWidth;
+    const QFontMetrics metrics(TextStyles::font(TextStyle::caption));
+    int longest = 0;
+    for (std::size_t i = 0; i < std::min(rows.size(), MemoryRows::kTableRows); ++i)
+        longest = std::max(longest, metrics.horizontalAdvance(QString::fromStdString(MemoryRows::note(rows[i]).text)));
+    return std::min(kNoteWidth, (longest + 9) / 10 * 10);
 }
 
 QLabel* placeholder(const char* text, QWidget* parent)
@@ -217,10 +231,10 @@ void setShownText(QLabel& label, const std::string& text)
 std::vector<std::string> SystemWorkspace::memoryStructure(
     const Frame& frame, const std::vector<MemoryRow>& rows, bool live) const
 {
-    std::vector<std::string> structure;
+    std::vector<std::string> structure { std::to_string(noteColumnWidth(rows, m_builtWide)) + " note width" };
     if (live)
         structure.emplace_back(std::string(MemoryInsights::isMeasuringMemory(frame.snapshot) ? "measuring" : "")
-            + (frame.snapshot && frame.snapshot->hasFootprints ? " footprints" : ""));
+            + (frame.snapshot && frame.snapshot->fromHelper ? " footprints" : ""));
     for (std::size_t i = 0; i < std::min(rows.size(), MemoryRows::kTableRows); ++i) {
         const auto& row = rows[i];
         std::string shape = MemoryRows::note(row).orange ? "orange" : "";
@@ -328,7 +342,7 @@ QWidget* SystemWorkspace::memorySection(const Frame& frame, PeriodSummaries& sum
             layout->addSpacing(4);
             m_memoryShown->placement = new MemoryPlacementBar(frame.latest, content);
             layout->addWidget(m_memoryShown->placement);
-            if (frame.snapshot && !frame.snapshot->hasFootprints) {
+            if (frame.snapshot && !frame.snapshot->fromHelper) {
                 auto* legend = new QHBoxLayout;
                 legend->setSpacing(10);
                 auto* symbol = DashboardParts::symbolLabel(
@@ -345,7 +359,7 @@ QWidget* SystemWorkspace::memorySection(const Frame& frame, PeriodSummaries& sum
     auto* picker = SystemPageBlocks::periodPicker(
         period, [this](SystemPeriod chosen) { setMemoryPeriod(chosen); }, nullptr);
     return new InsightSection(utf8("Memory: who\u2019s holding it"), std::nullopt,
-        memoryInfo(frame.snapshot && frame.snapshot->hasFootprints), content, picker);
+        memoryInfo(frame.snapshot && frame.snapshot->fromHelper), content, picker);
 }
 
 QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>& rows, bool live)
@@ -354,6 +368,7 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
     auto* column = new QVBoxLayout(table);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    const int noteWidth = noteColumnWidth(rows, m_builtWide);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 6, 0, 6);
     header->addWidget(label("App", table, TextStyle::caption, Tone::secondary));
@@ -363,7 +378,7 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
     header->addWidget(cell("CPU", 55, Qt::AlignRight, table, TextStyle::caption, Tone::secondary));
     if (live)
         header->addWidget(cell("Processes", 72, Qt::AlignRight, table, TextStyle::caption, Tone::secondary));
-    header->addWidget(cell("", kNoteWidth, Qt::AlignLeft, table));
+    header->addWidget(cell("", noteWidth, Qt::AlignLeft, table));
     column->addLayout(header);
     column->addWidget(SystemPageBlocks::divider(table));
 
@@ -396,7 +411,7 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
         }
         const auto note = MemoryRows::note(row);
         auto* noteLabel = nameLabel(note.text, button, TextStyle::caption, Tone::secondary);
-        noteLabel->setFixedWidth(kNoteWidth);
+        noteLabel->setFixedWidth(noteWidth);
         if (note.orange)
             TextStyles::applyColor(*noteLabel, orange());
         line->addWidget(noteLabel);
@@ -428,7 +443,7 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
                     groupLine->addWidget(figure);
                 if (shown)
                     shown->groups.push_back(cells);
-                groupLine->addWidget(cell("", kNoteWidth, Qt::AlignLeft, table));
+                groupLine->addWidget(cell("", noteWidth, Qt::AlignLeft, table));
                 column->addLayout(groupLine);
             }
         column->addWidget(SystemPageBlocks::divider(table));

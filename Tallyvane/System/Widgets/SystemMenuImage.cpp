@@ -287,9 +287,12 @@ void drawSquareGraph(
     const double side = std::min(slot.width(), slot.height());
     const double margin = std::max(2.0, std::round(side * 0.1));
     const double height = slot.height() - 2 * margin;
+    // A point clear at either side: the plate behind the ink reaches a pixel beyond it, and a bar
+    // at the slot's edge would lose its rounded end and its plate there.
+    const double inset = 1;
     const double memoryWidth = std::max(3.0, std::round(side * 0.18));
     const double gap = std::max(2.0, std::round(side * 0.08));
-    const double area = slot.width() - (figures.showsMemory ? memoryWidth + gap : 0);
+    const double area = slot.width() - 2 * inset - (figures.showsMemory ? memoryWidth + gap : 0);
     if (figures.showsCPU) {
         const double bar = std::max(2.0, std::round(side / 14));
         const double spacing = std::max(1.0, std::round(side / 32));
@@ -298,7 +301,7 @@ void drawSquareGraph(
         const auto& history = figures.cpuHistory;
         const std::size_t padding = history.size() < count ? count - history.size() : 0;
         const std::size_t skip = history.size() > count ? history.size() - count : 0;
-        const double left = std::floor((area - (double(count) * (bar + spacing) - spacing)) / 2);
+        const double left = inset + std::floor((area - (double(count) * (bar + spacing) - spacing)) / 2);
         for (std::size_t i = 0; i < count; ++i) {
             const double value = i < padding ? 0 : history[skip + i - padding];
             // Whole device pixels: a fractional top would draw a faint cap on every bar.
@@ -311,7 +314,7 @@ void drawSquareGraph(
     if (figures.showsMemory) {
         // Alone, the pressure bar stands in the middle, wider.
         const double width = figures.showsCPU ? memoryWidth : std::round(side * 0.3);
-        const double x = figures.showsCPU ? slot.width() - memoryWidth : std::round((slot.width() - width) / 2);
+        const double x = figures.showsCPU ? slot.width() - inset - memoryWidth : std::round((slot.width() - width) / 2);
         drawRounded(painter, QRectF(x, margin, width, height), std::min(2.0, width / 2),
             pressureColor(figures.pressure, foreground));
     }

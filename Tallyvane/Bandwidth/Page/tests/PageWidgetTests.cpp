@@ -232,6 +232,36 @@ TEST_F(BandwidthPage, TheSpeedTestNoteHasTheRowsWidth)
     view().hide();
 }
 
+// The check's text keeps one line beside "Refresh identity", in the page of the main window's
+// default width and of its narrowest, and the button stays inside the page.
+TEST_F(BandwidthPage, TheCheckTextKeepsOneLineBesideItsButton)
+{
+    view().setPage("network");
+    view().show();
+    for (const int width : { 820, 620 }) {
+        SCOPED_TRACE(width);
+        view().resize(width, 900);
+        QCoreApplication::processEvents();
+        QLabel* check = nullptr;
+        for (auto* label : view().findChildren<QLabel*>())
+            if (label->text() == "HTTP check pending")
+                check = label;
+        ASSERT_NE(check, nullptr);
+        QPushButton* refresh = nullptr;
+        for (auto* button : view().findChildren<QPushButton*>())
+            if (button->text() == "Refresh identity")
+                refresh = button;
+        ASSERT_NE(refresh, nullptr);
+        EXPECT_GE(check->contentsRect().width(), check->fontMetrics().horizontalAdvance(check->text()));
+        EXPECT_LT(check->height(), 2 * check->fontMetrics().lineSpacing()) << check->height() << " px high";
+        const QRect button(refresh->mapTo(view().viewport(), QPoint(0, 0)), refresh->size());
+        EXPECT_TRUE(view().viewport()->rect().contains(button))
+            << button.right() << " beyond " << view().viewport()->width();
+        EXPECT_LE(check->mapTo(view().viewport(), check->rect().topRight()).x(), button.left());
+    }
+    view().hide();
+}
+
 TEST_F(BandwidthPage, NetworkAndSpeedPagesListTheirRange)
 {
     view().setPage("network");

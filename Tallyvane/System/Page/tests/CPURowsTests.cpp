@@ -36,7 +36,7 @@ const CPURow* find(const std::vector<CPURow>& rows, const std::string& name)
 // How the unattributed CPU joins the rows of one snapshot, by who took the snapshot.
 struct FoldCase {
     bool withSystemRow;
-    bool hasFootprints;
+    bool fromHelper;
     double unattributed;
     std::optional<CPURow> expected; // the System or short-lived row; none: no such row
 };
@@ -56,8 +56,8 @@ TEST(CPURows, UnattributedCPUJoinsTheSystemRowOrTheShortLivedRow)
         std::vector<AppUsage> apps { cpuApp("org.mozilla.firefox", 30, { item("firefox", 30) }) };
         if (c.withSystemRow)
             apps.push_back(cpuApp("System", 12, { item("Xorg", 12) }));
-        const auto rows = CPURows::fromSnapshot(apps, c.hasFootprints, c.unattributed);
-        const auto* added = c.hasFootprints ? find(rows, "Short-lived processes") : find(rows, "System");
+        const auto rows = CPURows::fromSnapshot(apps, c.fromHelper, c.unattributed);
+        const auto* added = c.fromHelper ? find(rows, "Short-lived processes") : find(rows, "System");
         if (!c.expected) {
             EXPECT_EQ(added, nullptr) << c.unattributed;
             EXPECT_EQ(rows.size(), apps.size());
@@ -142,7 +142,7 @@ TEST(CPURows, EveryTimeStepHoldsEachNamedAppAndOther)
     first.time = dateFromUnixSeconds(10);
     first.apps = { cpuApp("a", 150), cpuApp("x", 20), cpuApp("y", 5) };
     first.unattributedCPU = 30;
-    first.hasFootprints = true; // counted as the system's all the same
+    first.fromHelper = true; // counted as the system's all the same
     ProcessUsageSnapshot second;
     second.time = dateFromUnixSeconds(20);
     const auto points = CPURows::liveSeries({ first, second }, { "a", "System" });

@@ -69,7 +69,7 @@ TEST(MemoryInsights, MeasuringUntilTheProcessTableReadingHasEstimates)
     snapshot.apps = { SystemPageTests::app("editor", 100, 1) };
     EXPECT_TRUE(MemoryInsights::isMeasuringMemory(snapshot));
     EXPECT_EQ(MemoryInsights::answers({}, kSixteen, snapshot, 8)[1].headline, "Measuring\u2026");
-    snapshot.hasFootprints = true;
+    snapshot.fromHelper = true;
     EXPECT_FALSE(MemoryInsights::isMeasuringMemory(snapshot));
     EXPECT_FALSE(MemoryInsights::isMeasuringMemory(std::nullopt));
 }

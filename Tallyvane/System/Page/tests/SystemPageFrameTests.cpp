@@ -18,7 +18,7 @@ TEST(SystemPageFrame, SummaryLineShowsUpdateAndSourceOnlyWithASnapshot)
     EXPECT_EQ(
         SystemPageFrame::machineSummary(10, 1'610'612'736.0, snapshot, zone, ClockText::HourCycle::twentyFourHour),
         "10 cores \u00b7 2 GB \u00b7 updated 14:05 \u00b7 estimates");
-    snapshot.hasFootprints = true;
+    snapshot.fromHelper = true;
     EXPECT_EQ(
         SystemPageFrame::machineSummary(4, 8 * SystemFormat::kGiB, snapshot, zone, ClockText::HourCycle::twelveHour),
         "4 cores \u00b7 8 GB \u00b7 updated 2:05 PM \u00b7 exact");

@@ -24,6 +24,7 @@
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
+#include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
@@ -518,7 +519,7 @@ ProcessUsageSnapshot liveReading(Date at, double editorMemory, double helperCPU,
     ProcessUsageSnapshot snapshot;
     snapshot.time = at;
     snapshot.estimatedAt = at;
-    snapshot.hasFootprints = true;
+    snapshot.fromHelper = true;
     snapshot.unattributedCPU = 3;
     const auto app = [](const char* name, double memory, double cpu, std::vector<ProcessItemUsage> items) {
         AppUsage usage;
@@ -567,7 +568,7 @@ TEST_F(SystemWorkspaceTest, EstimatedMemoryShowsTheEstimatesLegendWithItsSymbol)
     setPeriods("now", "now");
     auto& shown = makePage();
     auto reading = liveReading(pageClock.now(), 1e9, 5, 2e8);
-    reading.hasFootprints = false;
+    reading.fromHelper = false;
     showWithReading(shown, monitor->processes(), QSize(1100, 1000), reading);
     EXPECT_TRUE(showsText(shown, "Estimates"));
     auto* symbol = shown.widget()->findChild<QLabel*>("estimatesSymbol");
@@ -700,7 +701,7 @@ TEST_F(SystemWorkspaceTest, MeasuringMemoryIsSaidBesideAnOrangeHourglass)
     setPeriods("now", "now");
     makePage();
     auto reading = liveReading(pageClock.now(), 1e9, 5, 2e8);
-    reading.hasFootprints = false;
+    reading.fromHelper = false;
     reading.estimatedAt.reset();
     monitor->processes().takeReading(reading, reading.time);
     for (const auto appearance : { Appearance::light, Appearance::dark }) {
@@ -728,8 +729,9 @@ TEST_F(SystemWorkspaceTest, MeasuringMemoryIsSaidBesideAnOrangeHourglass)
     }
 }
 
-// The memory notes keep their column of 210 points on one line down to the page of the narrowest
-// main window: "Idle · quit to free 3.0 GB" reads whole there, and a longer one is cut with "…".
+// The memory notes keep one line in a column of at most 210 points down to the page of the
+// narrowest main window: "Idle · quit to free 3.0 GB" reads whole there, and a longer one is cut
+// with "…".
 TEST_F(SystemWorkspaceTest, MemoryNotesStayOnOneLineInTheNarrowestWindow)
 {
     setPeriods("now", "now");
@@ -742,12 +744,61 @@ TEST_F(SystemWorkspaceTest, MemoryNotesStayOnOneLineInTheNarrowestWindow)
         if (label->text().startsWith(QString::fromUtf8("Idle \u00b7 quit to free")))
             note = label;
     ASSERT_NE(note, nullptr);
-    EXPECT_EQ(note->width(), 210);
+    EXPECT_LE(note->width(), 210);
+    EXPECT_GE(note->contentsRect().width(), note->fontMetrics().horizontalAdvance(note->text()));
     EXPECT_FALSE(note->wordWrap());
     EXPECT_EQ(note->text().toStdString(), "Idle \u00b7 quit to free " + SystemFormat::bytes(idleMemory));
     EXPECT_LT(note->height(), 2 * note->fontMetrics().lineSpacing());
     EXPECT_FALSE(shown.horizontalScrollBar()->isVisible());
     EXPECT_LE(shown.widget()->minimumSizeHint().width(), shown.viewport()->width());
+}
+
+// An application's name in the memory table takes the room the figures and notes leave, in the
+// narrowest window's page and in a wider one: it reads well past "org.ex…", every text in the rows
+// is whole or ends in "…", and the page does not scroll sideways.
+TEST_F(SystemWorkspaceTest, MemoryTableNamesTakeTheRoomTheOtherColumnsLeave)
+{
+    setPeriods("now", "now");
+    auto& shown = makePage();
+    const QString name = QStringLiteral("org.example.LongApplicationName");
+    auto reading = liveReading(pageClock.now() + Seconds(10), 1e9, 5, 2e8);
+    // The smallest application: no insight card names it (a card's headline keeps its one line).
+    reading.apps.back().name = name.toStdString();
+    for (const int width : { 620, 820 }) {
+        SCOPED_TRACE(width);
+        showWithReading(shown, monitor->processes(), { width, 900 }, reading);
+        reading.time = reading.time + Seconds(10);
+        reading.estimatedAt = reading.time;
+        const ElidedLabel* shownName = nullptr;
+        int rows = 0;
+        for (const auto* row : shown.widget()->findChildren<QWidget*>()) {
+            // A memory row is one widget named after its application, holding the name.
+            const auto labels = row->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+            const auto named = std::ranges::find_if(labels, [row](const QLabel* label) {
+                const auto* elided = qobject_cast<const ElidedLabel*>(label);
+                return elided && !row->accessibleName().isEmpty() && elided->fullText() == row->accessibleName();
+            });
+            if (named == labels.end())
+                continue;
+            ++rows;
+            if (row->accessibleName() == name)
+                shownName = static_cast<const ElidedLabel*>(*named);
+            for (const auto* label : labels) {
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                    << label->text().toStdString() << " cut at the column's edge";
+                if (const auto* elided = qobject_cast<const ElidedLabel*>(label)) {
+                    EXPECT_TRUE(label->text() == elided->fullText() || label->text().endsWith(QChar(0x2026)))
+                        << label->text().toStdString();
+                }
+            }
+        }
+        EXPECT_EQ(rows, 3) << "the memory rows were found";
+        ASSERT_NE(shownName, nullptr);
+        const QString visible = shownName->text().chopped(shownName->text().endsWith(QChar(0x2026)) ? 1 : 0);
+        EXPECT_GE(visible.size(), QStringLiteral("org.example.Long").size()) << shownName->text().toStdString();
+        EXPECT_FALSE(shown.horizontalScrollBar()->isVisible());
+        EXPECT_LE(shown.widget()->minimumSizeHint().width(), shown.viewport()->width());
+    }
 }
 
 // The biggest process of a live row is a name another process chose: its line feed and escape are

@@ -229,6 +229,47 @@ TEST(SystemMenuImage, ANarrowSlotKeepsTheSwapInside)
     }
 }
 
+// The columns a face paints (any alpha), as the first and last device column; none: (-1, -1).
+std::pair<int, int> inkColumns(const QImage& image)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (painted(image, x, y)) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+    return { first, last };
+}
+
+// A face leaves at least one clear device column at either side of the icon, the plate behind its
+// ink reaching one pixel beyond it: a pressure bar drawn up to the right edge lost its rounded end
+// and its plate in a 48-px panel (trayer's 22 x 46 place, or the 22-pt face a StatusNotifier host
+// shows at 48 px).
+TEST(SystemMenuImage, SquareFacesStayClearOfTheIconsEdges)
+{
+    const struct {
+        QSizeF slot;
+        qreal ratio;
+    } places[] = { { { 22, 46 }, 1 }, { { 22, 22 }, 48.0 / 22 }, { { 22, 30 }, 1 }, { { 22, 20 }, 1 },
+        { { 22, 22 }, 1 }, { { 22, 22 }, 2 } };
+    for (const auto& place : places)
+        for (const auto style : { SystemMenuStyle::graph, SystemMenuStyle::compact, SystemMenuStyle::numbers }) {
+            SCOPED_TRACE(fmt::format("{} in {} x {} pt at {:.2f}", SystemMenuStyles::rawValue(style),
+                place.slot.width(), place.slot.height(), place.ratio));
+            auto shown = figures(style);
+            shown.cpuHistory.assign(16, 100);
+            const auto image = SystemMenuImage::drawSquare(shown, Qt::black, place.ratio, place.slot);
+            const auto [left, right] = inkColumns(image);
+            ASSERT_GE(left, 0) << "the face is drawn";
+            EXPECT_GE(left, 1);
+            EXPECT_LE(right, image.width() - 2)
+                << "the face's ink reaches the right edge, " << image.width() << " px wide";
+        }
+}
+
 // Each style's square face fills the slot and no more, and its figures stay as tall as the slot
 // lets them be: a shrunken wide image would leave the percent about four pixels high at 22 px.
 TEST(SystemMenuImage, EachStyleHasAFaceForASquareSlot)
@@ -277,14 +318,15 @@ TEST(SystemMenuImage, EachStyleHasAFaceForASquareSlot)
                 return false;
             };
             EXPECT_TRUE(blackIn(busy, top));
-            EXPECT_EQ(busy.pixelColor(pixels - 2, half).rgb(), green);
+            const int insideBar = int((side - 2) * ratio) - 1;
+            EXPECT_EQ(busy.pixelColor(insideBar, half).rgb(), green);
             graph.cpuHistory.assign(16, 0);
             graph.pressure = SystemMonitor::PressureLevel::critical;
             const auto idle = SystemMenuImage::drawSquare(graph, Qt::black, ratio, slot);
             EXPECT_FALSE(blackIn(idle, top));
             EXPECT_FALSE(blackIn(idle, half));
             EXPECT_TRUE(blackIn(idle, pixels - int(std::round(side * 0.1) * ratio) - 1)) << "idle bars keep a stub";
-            EXPECT_EQ(idle.pixelColor(pixels - 2, half).rgb(), red);
+            EXPECT_EQ(idle.pixelColor(insideBar, half).rgb(), red);
             // The bars follow the latest readings: the newest, busy, is the rightmost bar.
             graph.cpuHistory.back() = 100;
             const auto latest = SystemMenuImage::drawSquare(graph, Qt::black, ratio, slot);
