@@ -217,7 +217,8 @@ std::optional<std::string> cycleSubtitle(const ModelInsights& insights, const Mo
 {
     if (!insights.current)
         return std::nullopt;
-    return format.weekdayDateTime(insights.current->start) + " → " + format.weekdayDateTime(insights.current->reset);
+    return format.weekdayDateTime(insights.current->start) + " → "
+        + format.weekdayDateTime(roundedToMinute(insights.current->reset));
 }
 
 std::string cycleInfo(const ModelInsights& insights)

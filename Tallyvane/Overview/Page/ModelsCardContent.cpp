@@ -23,7 +23,7 @@ std::optional<std::string> resetsNote(
 {
     if (!window.reset)
         return std::nullopt;
-    return "resets " + context.time.whenText(*window.reset, brief.now);
+    return "resets " + context.time.whenText(roundedToMinute(*window.reset), brief.now);
 }
 
 Readout fiveHourReadout(
@@ -134,7 +134,8 @@ MeterCardContent models(const OverviewBriefing& brief, const MeterCardContext& c
         card.leadValue = wholeText(100 - brief.lead->weekly->used) + "%";
         card.leadText = "of " + brief.lead->kind.displayName() + "'s week left";
         if (brief.lead->weekly->reset)
-            card.leadText += " \u00b7 resets " + context.time.whenText(*brief.lead->weekly->reset, brief.now);
+            card.leadText
+                += " \u00b7 resets " + context.time.whenText(roundedToMinute(*brief.lead->weekly->reset), brief.now);
     } else {
         card.leadValue = "\u2014";
         card.leadText = "No allowance readings yet. Check Settings \u2192 Accounts.";
