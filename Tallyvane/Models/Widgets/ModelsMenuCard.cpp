@@ -96,7 +96,8 @@ std::string resetTimeText(Date exact, Date now, const ModelTimeFormat& format)
     const Date reset = roundedToMinute(exact);
     if (format.daysBetween(now, reset) == 0)
         return format.shortTime(reset);
-    if ((reset - now).count() < kSixDays)
+    // How far off the reset is counts from the exact instant; only its shown minute is rounded.
+    if ((exact - now).count() < kSixDays)
         return format.abbreviatedWeekday(reset);
     return format.abbreviatedWeekday(reset) + ", " + format.dayAndMonth(reset);
 }
