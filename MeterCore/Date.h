@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
 
 namespace tallyvane {
 
@@ -26,6 +27,13 @@ constexpr Date dateFromReferenceSeconds(double seconds)
 constexpr double referenceSeconds(Date date)
 {
     return unixSeconds(date) - kReferenceEpochUnixSeconds;
+}
+
+// The time to the nearest whole minute (halves away from zero). Every text that shows a reset's
+// time shows it so, so that one reset reads the same minute wherever it appears.
+inline Date roundedToMinute(Date date)
+{
+    return dateFromUnixSeconds(std::round(unixSeconds(date) / 60) * 60);
 }
 
 } // namespace tallyvane

@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -87,6 +89,16 @@ std::vector<InsightCard*> insightCardList(const std::vector<InsightAnswer>& answ
         cards.push_back(card);
     }
     return cards;
+}
+
+bool showAnswersInCards(const std::vector<InsightCard*>& cards, const std::vector<InsightAnswer>& answers)
+{
+    if (!std::ranges::equal(
+            cards, answers, {}, [](const InsightCard* card) { return card->answer().id(); }, &InsightAnswer::id))
+        return false;
+    for (std::size_t i = 0; i < cards.size(); ++i)
+        cards[i]->setAnswer(answers[i]);
+    return true;
 }
 
 InsightCard::InsightCard(const InsightAnswer& answer, QWidget* parent)

@@ -41,6 +41,10 @@ private:
 // one line (two would be cut) and each card free to widen. The caller places them in a row or a
 // column and decides whether the details wrap.
 std::vector<InsightCard*> insightCardList(const std::vector<InsightAnswer>& answers, QWidget* parent);
+// Shows new answers in the cards of such a list. An answer is identified by its question, so the
+// cards are kept only while they answer the same questions in the same order: then each takes its
+// question's new answer (true); otherwise nothing changes and the caller builds the list anew.
+bool showAnswersInCards(const std::vector<InsightCard*>& cards, const std::vector<InsightAnswer>& answers);
 
 // An info button whose popover, below it, shows the explanation; its tooltip is the same text.
 class InsightInfoButton : public QToolButton {

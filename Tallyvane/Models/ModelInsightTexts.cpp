@@ -94,7 +94,7 @@ InsightAnswer weeklyCapInsight(const ModelInsights& insights, Date today, const 
     if (!insights.weekly || !insights.weekly->reset)
         return { question, "No weekly reading", "", Tone::neutral };
     const auto used = percentText(insights.weekly->used);
-    const auto resets = ModelTexts::timeText(*insights.weekly->reset, today, format);
+    const auto resets = ModelTexts::timeText(roundedToMinute(*insights.weekly->reset), today, format);
     const auto& projection = insights.projection;
     const auto projected = projectionText(insights);
     if (projection && projection->averageAtReset && projection->highestAtReset() && projected) {
@@ -112,14 +112,15 @@ std::vector<InsightAnswer> detailLines(const ModelInsights& insights, Date today
     std::vector<InsightAnswer> lines { weeklyCapInsight(insights, today, format) };
     if (insights.kind == ModelKind::gemini()) {
         if (insights.weekly && insights.weekly->reset)
-            lines.push_back({ "Next reset", ModelTexts::timeText(*insights.weekly->reset, today, format),
-                percentText(insights.weekly->used) + " at last reading", Tone::neutral });
+            lines.push_back(
+                { "Next reset", ModelTexts::timeText(roundedToMinute(*insights.weekly->reset), today, format),
+                    percentText(insights.weekly->used) + " at last reading", Tone::neutral });
         return lines;
     }
     if (const auto& fiveHour = insights.shortWindow) {
         std::vector<std::string> parts;
         if (fiveHour->reset)
-            parts.push_back("Resets " + ModelTexts::timeText(*fiveHour->reset, today, format));
+            parts.push_back("Resets " + ModelTexts::timeText(roundedToMinute(*fiveHour->reset), today, format));
         for (const auto& window : insights.windows)
             if (!isWeeklyLabel(window.title) && !isFiveHourLabel(window.title))
                 parts.push_back(windowLabel(window.title) + " " + percentText(window.used));

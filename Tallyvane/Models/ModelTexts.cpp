@@ -96,9 +96,10 @@ std::string resetTimeText(Date reset, Date now, ResetDisplayMode mode, const Mod
     if (!(reset > now))
         return "Reset due";
     if (mode == ResetDisplayMode::absolute) {
-        if (format.daysBetween(now, reset) == 0)
-            return "Resets " + format.shortTime(reset);
-        return "Resets " + format.abbreviatedWeekday(reset);
+        const Date shown = roundedToMinute(reset);
+        if (format.daysBetween(now, shown) == 0)
+            return "Resets " + format.shortTime(shown);
+        return "Resets " + format.abbreviatedWeekday(shown);
     }
     return "Resets in " + resetCountdownText(now, reset);
 }

@@ -52,8 +52,9 @@ std::string ordinalDayText(Date date, const ModelTimeFormat& format)
     return fmt::format("{}{}", day, suffix);
 }
 
-std::string absoluteResetPhrase(Date date, Date now, const ModelTimeFormat& format, const Clock& clock)
+std::string absoluteResetPhrase(Date reset, Date now, const ModelTimeFormat& format, const Clock& clock)
 {
+    const Date date = roundedToMinute(reset);
     // "Today" is the clock's day, also for texts worded at another instant; the day count is now's.
     if (format.daysBetween(clock.now(), date) == 0)
         return "today at " + format.shortTime(date);

@@ -18,7 +18,7 @@ namespace tallyvane::ModelTexts {
 std::string ordinalDayText(Date date, const ModelTimeFormat& format);
 // "today at 3:45 PM" on the clock's day; else "on Monday 9th at 3:45 PM" one to six days after
 // now's day, otherwise the abbreviated month: "on Mar 21st at 9:00 AM".
-std::string absoluteResetPhrase(Date date, Date now, const ModelTimeFormat& format, const Clock& clock);
+std::string absoluteResetPhrase(Date reset, Date now, const ModelTimeFormat& format, const Clock& clock);
 
 struct ResetWordingPair {
     std::string detail;

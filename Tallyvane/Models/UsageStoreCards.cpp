@@ -76,7 +76,7 @@ ProviderCardModel UsageStore::providerCard(const ModelKind& kind, Date now) cons
                 continue;
             auto line = window.title + ": " + ModelTexts::percentText(window.used);
             if (window.reset)
-                line += " \u00b7 Resets " + m_services.format.abbreviatedDateTime(*window.reset);
+                line += " \u00b7 Resets " + m_services.format.abbreviatedDateTime(roundedToMinute(*window.reset));
             lines.push_back(std::move(line));
         }
     }
@@ -137,7 +137,7 @@ BalanceDisplay UsageStore::balanceDisplay(const std::optional<UsageWindow>& wind
     const double length = minutes * 60.0;
     display.elapsedProgress = std::clamp((now - (reset - Seconds(length))).count() / length, 0.0, 1.0);
     display.detailText = ModelTexts::resetTimeText(reset, now, m_preferences.resetDisplay(), m_services.format);
-    display.detailHelpText = "Resets " + m_services.format.abbreviatedDateTime(reset);
+    display.detailHelpText = "Resets " + m_services.format.abbreviatedDateTime(roundedToMinute(reset));
     display.compactDetail = display.detailText;
     return display;
 }

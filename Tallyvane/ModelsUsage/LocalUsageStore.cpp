@@ -61,19 +61,19 @@ struct LocalUsageScans {
         return std::ranges::all_of(ledger.files, [&](const auto& file) { return file.first.starts_with(prefix); });
     }
 
-    // `adopting`: the folder granted again for a cache kept without a grant; a cache of logs
-    // elsewhere is deleted (no scan or write of the tool ran this session).
-    static QCoro::Task<> load(
-        LoopGuard<LocalUsageStore> guard, LocalUsageTool tool, std::optional<std::filesystem::path> adopting)
+    // `folder`: the granted folder. A cache of logs elsewhere is deleted (no scan or write of the
+    // tool ran this session): its cursors name other paths, so scanning on from it would count the
+    // same lines again wherever the folder is now reached under another path (moved, or granted
+    // through a link).
+    static QCoro::Task<> load(LoopGuard<LocalUsageStore> guard, LocalUsageTool tool, std::filesystem::path folder)
     {
         LocalUsageStore* store = guard.live();
         if (!store)
             co_return;
         // A cache that does not decode or holds another tool's ledger is set aside; the next scan
         // writes a new one.
-        auto work
-            = [tool, adopting, file = LocalUsageStore::cacheFile(tool), buildIndex = store->m_services.buildIndex](
-                  std::stop_token) -> std::optional<LocalUsageStore::Published> {
+        auto work = [tool, folder, file = LocalUsageStore::cacheFile(tool), buildIndex = store->m_services.buildIndex](
+                        std::stop_token) -> std::optional<LocalUsageStore::Published> {
             const Date now = Clock::system().now();
             const auto document = StoredFile::loadJson(file, LocalUsageStore::kMaxCacheBytes, now);
             if (!document)
@@ -87,7 +87,7 @@ struct LocalUsageScans {
                 StoredFile::setAsideUndecodable(file, now);
                 return std::nullopt;
             }
-            if (adopting && !countedBelow(*ledger, *adopting)) {
+            if (!countedBelow(*ledger, folder)) {
                 std::error_code ignored;
                 std::filesystem::remove(file, ignored);
                 return std::nullopt;
@@ -167,7 +167,7 @@ LocalUsageStore::LocalUsageStore(Services services, QObject* parent)
         // revokes nothing. Only Stop Reading deletes it.
         if (const auto folder = resolveGrant(tool)) {
             m_folders[tool] = folder->string();
-            startLoad(tool);
+            startLoad(tool, *folder);
         } else {
             m_adoptable.insert(tool);
         }
@@ -212,11 +212,11 @@ std::optional<std::filesystem::path> LocalUsageStore::resolveGrant(LocalUsageToo
     return std::filesystem::path(*stored);
 }
 
-void LocalUsageStore::startLoad(LocalUsageTool tool, std::optional<std::filesystem::path> adopting)
+void LocalUsageStore::startLoad(LocalUsageTool tool, const std::filesystem::path& folder)
 {
     m_loading.insert(tool);
-    m_scans[tool].start([this, gate = m_gates[tool], tool, adopting](std::stop_token stop) {
-        return LocalUsageScans::load(LocalUsageScans::gatedGuard(stop, this, gate), tool, adopting);
+    m_scans[tool].start([this, gate = m_gates[tool], tool, folder](std::stop_token stop) {
+        return LocalUsageScans::load(LocalUsageScans::gatedGuard(stop, this, gate), tool, folder);
     });
 }
 

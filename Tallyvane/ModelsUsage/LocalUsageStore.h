@@ -36,8 +36,9 @@ class SleepNotifier;
 // while it is written and ends once it is on disk; the sleep signal waits for that writer.
 // "Stop Reading" removes access and the derived totals: a scan still running when the grant goes
 // neither publishes nor writes its ledger, and a cache file is loaded only while its grant resolves.
-// A cache is deleted only by Stop Reading or a new grant, never because no grant was found at start
-// (the preferences may have been set aside). Main thread only.
+// A cache is deleted only by Stop Reading, a new grant, or a grant whose path no longer holds the
+// logs the cache counted (read anew, so that no line counts twice); never because no grant was
+// found at start (the preferences may have been set aside). Main thread only.
 class LocalUsageStore : public QObject {
     Q_OBJECT
 public:
@@ -141,7 +142,8 @@ private:
     };
 
     std::optional<std::filesystem::path> resolveGrant(LocalUsageTool tool) const;
-    void startLoad(LocalUsageTool tool, std::optional<std::filesystem::path> adopting = std::nullopt);
+    // Loads the tool's cache when the logs it counted lie in the granted `folder`.
+    void startLoad(LocalUsageTool tool, const std::filesystem::path& folder);
     // Ends the tool's load or scan and everything it would still write, and deletes the cache file.
     void dropDerived(LocalUsageTool tool);
     void loadEnded(LocalUsageTool tool, std::optional<Published> cached);

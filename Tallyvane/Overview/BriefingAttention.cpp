@@ -120,12 +120,12 @@ void OverviewBriefing::buildEvents(const BriefingSources& sources)
     std::vector<Event> rows;
     if (shortReset && lead) {
         const auto& owner = shortResetKind.value_or(lead->kind);
-        rows.emplace_back(
-            "next", *shortReset, true, owner.displayName() + " 5-hour window resets", time.shortTime(*shortReset));
+        rows.emplace_back("next", *shortReset, true, owner.displayName() + " 5-hour window resets",
+            time.shortTime(roundedToMinute(*shortReset)));
     }
     if (lead && lead->weekly && lead->weekly->reset && (*lead->weekly->reset - now).count() < 129'600)
         rows.emplace_back("next", *lead->weekly->reset, true, lead->kind.displayName() + " week resets",
-            time.dayTimeText(*lead->weekly->reset, now));
+            time.dayTimeText(roundedToMinute(*lead->weekly->reset), now));
     if (sunset)
         rows.emplace_back(time.shortTime(*sunset), *sunset, true, "Sunset", std::string());
     std::stable_sort(rows.begin(), rows.end(), [](const Event& a, const Event& b) { return a.sort < b.sort; });

@@ -80,6 +80,28 @@ TEST(InsightBlocks, CardListGivesOneCardPerAnswerInOrder)
     EXPECT_TRUE(insightCardList({}, &page).empty());
 }
 
+// New answers show in the cards made for the same questions in the same order; any other list of
+// questions leaves the cards as they are, to be built anew.
+TEST(InsightBlocks, CardsTakeNewAnswersOnlyToTheirOwnQuestions)
+{
+    QWidget page;
+    const std::vector<InsightAnswer> answers { { "Most memory", "Firefox", "2.1 GB" }, { "Busiest", "cc1plus", "" } };
+    const auto cards = insightCardList(answers, &page);
+    const std::vector<InsightAnswer> later { { "Most memory", "Chrome", "3.0 GB", InsightAnswer::Tone::warning },
+        { "Busiest", "ld", "" } };
+    ASSERT_TRUE(showAnswersInCards(cards, later));
+    EXPECT_EQ(cards[0]->answer(), later[0]);
+    EXPECT_EQ(cards[0]->headlineLabel()->text(), "Chrome");
+    EXPECT_EQ(cards[1]->answer(), later[1]);
+
+    for (const auto& other : std::vector<std::vector<InsightAnswer>> {
+             { later[1], later[0] }, { later[0], { "Swap", "1 GB", "" } }, { later[0] } }) {
+        EXPECT_FALSE(showAnswersInCards(cards, other)) << other.size();
+        EXPECT_EQ(cards[0]->answer(), later[0]);
+        EXPECT_EQ(cards[1]->answer(), later[1]);
+    }
+}
+
 TEST(InsightBlocks, LongHeadlineShrinksAtMostToEightyFivePercent)
 {
     std::string words;

@@ -25,7 +25,7 @@ std::vector<ReadingTables::LimitRow> ReadingTables::limits(const std::vector<Quo
     for (const auto& row : rows)
         result.push_back(
             { row.id(), row.provider, MeterWindowLabels::windowLabel(row.window), fmt::format("{:.0f}%", row.used),
-                row.reset ? shortTime(*row.reset) : row.resetText.value_or("Not reported") });
+                row.reset ? shortTime(roundedToMinute(*row.reset)) : row.resetText.value_or("Not reported") });
     return result;
 }
 
@@ -41,7 +41,7 @@ ReadingTables::LedgerRow ReadingTables::ledgerRow(const QuotaObservation& row) c
     cells.fetched = shortTime(row.fetchedAt);
     cells.fetchedHelp = fullTime(row.fetchedAt);
     if (row.reset) {
-        cells.reset = shortTime(*row.reset);
+        cells.reset = shortTime(roundedToMinute(*row.reset));
         cells.resetHelp = fullTime(*row.reset);
     } else {
         cells.reset = row.resetText.value_or("Not reported");

@@ -81,11 +81,18 @@ SectionColumn::Section headerSection(const ModelInsights& insights, const ModelP
 
 SectionColumn::Section cardsSection(const ModelInsights& insights, const ModelPageContext& context)
 {
+    // The cards are identified by their questions: new answers to the same questions show in the
+    // same cards.
+    auto answers = ModelInsightTexts::detailLines(insights, context.now, context.format);
     SectionSignature signature;
     signature.add(context.width >= ModelPageContext::kCardRowWidth);
-    for (const auto& answer : ModelInsightTexts::detailLines(insights, context.now, context.format))
-        signature.add(answer.question).add(answer.headline).add(answer.detail).add(int(answer.tone));
-    return { signature.take(), [&insights, &context] { return cards(insights, context); } };
+    for (const auto& answer : answers)
+        signature.add(answer.id());
+    return { signature.take(), [&insights, &context] { return cards(insights, context); },
+        [answers = std::move(answers)](QWidget& box) {
+            const auto shown = box.findChildren<InsightCard*>(Qt::FindDirectChildrenOnly);
+            showAnswersInCards({ shown.begin(), shown.end() }, answers);
+        } };
 }
 
 SectionColumn::Section cycleSection(const ModelInsights& insights, const ModelPageContext& context)
@@ -217,7 +224,8 @@ std::optional<std::string> cycleSubtitle(const ModelInsights& insights, const Mo
 {
     if (!insights.current)
         return std::nullopt;
-    return format.weekdayDateTime(insights.current->start) + " → " + format.weekdayDateTime(insights.current->reset);
+    return format.weekdayDateTime(insights.current->start) + " → "
+        + format.weekdayDateTime(roundedToMinute(insights.current->reset));
 }
 
 std::string cycleInfo(const ModelInsights& insights)

@@ -301,7 +301,8 @@ Row row(const ModelInsights& insights, const ModelPageContext& context)
             result.caption += " (last)";
         result.fill = insights.weekly->used;
         if (insights.weekly->reset)
-            result.reset = "Resets " + ModelTexts::timeText(*insights.weekly->reset, context.now, context.format);
+            result.reset = "Resets "
+                + ModelTexts::timeText(roundedToMinute(*insights.weekly->reset), context.now, context.format);
     } else {
         result.caption += "no reading";
     }

@@ -8,12 +8,6 @@
 
 namespace tallyvane {
 
-Date roundedToMinute(Date date)
-{
-    // std::round takes halves away from zero.
-    return dateFromUnixSeconds(std::round(unixSeconds(date) / 60) * 60);
-}
-
 namespace ModelWindowStyle {
 
 const NamedColor& color(const ModelKind& kind)

@@ -11,9 +11,6 @@
 
 namespace tallyvane {
 
-// The time, to the nearest whole minute (halves away from zero).
-Date roundedToMinute(Date date);
-
 // How an allowance window and a provider read in every models view, so the dropdown, the pages and
 // the charts agree. Pure; any thread.
 namespace ModelWindowStyle {

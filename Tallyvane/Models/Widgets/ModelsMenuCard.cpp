@@ -91,11 +91,13 @@ std::string paceHelp(std::optional<double> marker)
     return "At an even pace you would be at " + ModelTexts::wholeNumberText(*marker * 100) + "% now";
 }
 
-std::string resetTimeText(Date reset, Date now, const ModelTimeFormat& format)
+std::string resetTimeText(Date exact, Date now, const ModelTimeFormat& format)
 {
+    const Date reset = roundedToMinute(exact);
     if (format.daysBetween(now, reset) == 0)
         return format.shortTime(reset);
-    if ((reset - now).count() < kSixDays)
+    // How far off the reset is counts from the exact instant; only its shown minute is rounded.
+    if ((exact - now).count() < kSixDays)
         return format.abbreviatedWeekday(reset);
     return format.abbreviatedWeekday(reset) + ", " + format.dayAndMonth(reset);
 }

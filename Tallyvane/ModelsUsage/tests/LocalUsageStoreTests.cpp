@@ -332,6 +332,46 @@ TEST_F(LocalUsageStoreTest, ACacheWithoutAGrantIsKeptAndOneOfAnUnresolvedGrantIs
     EXPECT_FALSE(again.ledgers().contains(kCodex)) << "a cache of the other tool is ignored";
 }
 
+// The granted folder's path changed between two runs (the folder moved and its grant with it, or
+// the grant names another path to the same folder): the cursors the cache holds name the old
+// paths, so scanning on from that cache would count every line again. The folder is read into a
+// new ledger instead, and each line counts once.
+TEST_F(LocalUsageStoreTest, TheSameLogsUnderANewGrantedPathCountOnce)
+{
+    for (const bool moved : { true, false }) {
+        SCOPED_TRACE(moved ? "moved folder" : "second path");
+        const fs::path original = home / (moved ? "before" : "logs");
+        const fs::path granted = home / (moved ? "after" : "link");
+        fs::create_directories(original / "2023");
+        fs::copy(codexFolder, original / "2023", fs::copy_options::recursive);
+        {
+            auto& first = makeStore();
+            ASSERT_TRUE(loaded());
+            first.grantFolder(kCodex, original);
+            ASSERT_TRUE(scansDone());
+            ASSERT_EQ(tokens(kCodex), 300);
+            first.flushWrites();
+        }
+        if (moved)
+            fs::rename(original, granted);
+        else
+            fs::create_directory_symlink(original, granted);
+        defaults->set(LocalUsageStore::grantKey(kCodex), { granted.string() });
+
+        auto& restarted = makeStore();
+        ASSERT_TRUE(loaded());
+        restarted.refresh(0);
+        ASSERT_TRUE(scansDone());
+        EXPECT_EQ(tokens(kCodex), 300);
+        restarted.flushWrites();
+        auto& again = makeStore();
+        ASSERT_TRUE(loaded());
+        again.refresh(0);
+        ASSERT_TRUE(scansDone());
+        EXPECT_EQ(tokens(kCodex), 300) << "the rebuilt cache scans on from its own cursors";
+    }
+}
+
 // What a scan could not read is kept until the next scan and named once a run.
 TEST_F(LocalUsageStoreTest, LogsAScanCouldNotReadAreKeptAndNamedOnce)
 {

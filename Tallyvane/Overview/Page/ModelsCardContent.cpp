@@ -23,7 +23,7 @@ std::optional<std::string> resetsNote(
 {
     if (!window.reset)
         return std::nullopt;
-    return "resets " + context.time.dayTimeText(*window.reset, brief.now);
+    return "resets " + context.time.dayTimeText(roundedToMinute(*window.reset), brief.now);
 }
 
 Readout fiveHourReadout(
@@ -134,7 +134,8 @@ MeterCardContent modelsPanel(const OverviewBriefing& brief, const MeterCardConte
         card.leadValue = wholeText(100 - brief.lead->weekly->used) + "%";
         card.leadText = "of " + brief.lead->kind.displayName() + "'s week left";
         if (brief.lead->weekly->reset)
-            card.leadText += " \u00b7 resets " + context.time.dayTimeText(*brief.lead->weekly->reset, brief.now);
+            card.leadText
+                += " \u00b7 resets " + context.time.dayTimeText(roundedToMinute(*brief.lead->weekly->reset), brief.now);
     } else {
         card.leadValue = "\u2014";
         card.leadText = "No allowance readings yet. Check Settings \u2192 Accounts.";

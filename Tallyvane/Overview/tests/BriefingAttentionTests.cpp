@@ -207,8 +207,9 @@ TEST(BriefingEvents, ResetsAndSunsetSoonestFirst)
     ModelInsights lead;
     lead.kind = ModelKind::codex();
     lead.enabled = true;
-    lead.weekly = UsageWindow { "7 days", 10, local(2026, 6, 11, 9, 0), {} };
-    lead.shortWindow = UsageWindow { "5 hours", 10, local(2026, 6, 10, 14, 0), {} };
+    // Resets 40 s into a minute read the minute they round to, as everywhere else.
+    lead.weekly = UsageWindow { "7 days", 10, local(2026, 6, 11, 8, 59) + Seconds(40), {} };
+    lead.shortWindow = UsageWindow { "5 hours", 10, local(2026, 6, 10, 13, 59) + Seconds(40), {} };
     stores.insights = { lead };
     auto brief = stores.build();
     ASSERT_EQ(brief.events.size(), 3u);

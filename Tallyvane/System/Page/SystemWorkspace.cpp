@@ -334,16 +334,12 @@ void SystemWorkspace::refresh(unsigned parts)
     setTextIfChanged(*static_cast<QLabel*>(m_parts.summary),
         QString::fromStdString(
             SystemPageFrame::machineSummary(m_processors, frame.physical, frame.snapshot, m_calendar, m_hourCycle)));
-    if (auto answers = MemoryInsights::answers(frame.latest, frame.physical, frame.snapshot, m_processors);
-        answers.size() != m_cards.size())
+    if (!showAnswersInCards(
+            m_cards, MemoryInsights::answers(frame.latest, frame.physical, frame.snapshot, m_processors)))
         replace(m_parts.cards, cards(frame, width));
-    else
-        for (std::size_t i = 0; i < answers.size(); ++i) {
-            m_cards[i]->setAnswer(answers[i]);
-            auto& row = *static_cast<QBoxLayout*>(m_parts.cards->layout());
-            if (row.direction() == QBoxLayout::LeftToRight)
-                row.setStretchFactor(m_cards[i], oneLineWidth(*m_cards[i]));
-        }
+    else if (auto& row = *static_cast<QBoxLayout*>(m_parts.cards->layout()); row.direction() == QBoxLayout::LeftToRight)
+        for (auto* card : m_cards)
+            row.setStretchFactor(card, oneLineWidth(*card));
     if (auto key = memoryKey(frame.physical); key != m_memoryKey) {
         if (!updateMemorySection(frame, summaries))
             replace(m_parts.memory, memorySection(frame, summaries));

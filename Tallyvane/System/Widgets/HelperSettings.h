@@ -16,8 +16,8 @@ public:
     static constexpr const char* kNotRunning = "Not installed or not running";
     static constexpr const char* kExplanation
         = "Tallyvane now measures exact per-app memory and system processes itself, so the separate helper is no "
-          "longer needed. To remove it, quit Tallyvane Helper, delete it from Applications, and turn it off in the "
-          "desktop's startup applications.";
+          "longer needed. To remove it, quit Tallyvane Helper, uninstall it with the system's package manager, and "
+          "turn it off in the desktop's startup applications.";
 
     explicit HelperSettings(ProcessMonitor& processes, QWidget* parent = nullptr);
 

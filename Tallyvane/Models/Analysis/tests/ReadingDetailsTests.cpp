@@ -40,6 +40,10 @@ TEST_F(ReadingDetailsTest, TablesNameMissingValuesInWords)
     EXPECT_EQ(limits[0].limit, "5-hour window");
     EXPECT_EQ(limits[0].used, "42%");
     EXPECT_EQ(limits[0].reset, "Dec 6, 3:05 PM");
+    // A reset's time reads the minute it rounds to, as in every other reset text.
+    const auto late = row("Codex", "5 hours", 41.6, ago(60), dateFromUnixSeconds(1'765'033'540));
+    EXPECT_EQ(tables().limits({ late }).front().reset, "Dec 6, 3:06 PM");
+    EXPECT_EQ(tables().ledgerRow(late).reset, "Dec 6, 3:06 PM");
     EXPECT_EQ(limits[1].limit, "7-day window");
     EXPECT_EQ(limits[1].reset, "Resets Monday");
     EXPECT_EQ(limits[2].limit, "Model:Spark");

@@ -520,6 +520,11 @@ TEST_F(ModelsWorkspaceTest, RedrawsOfTheSameProviderShowNewFiguresAndSectionsTha
         return shown;
     };
     const QStringList comingUpBefore = comingUpTexts();
+    const auto cardsBefore = shownPage->findChildren<InsightCard*>();
+    ASSERT_FALSE(cardsBefore.empty());
+    const QPointer<InsightCard> weeklyCap = cardsBefore.front();
+    const InsightAnswer weeklyCapBefore = weeklyCap->answer();
+    ASSERT_EQ(weeklyCapBefore.question, "Weekly cap");
 
     // A new reading: the page and its chart are kept and show it, and so do the texts.
     m_clock.advance(Seconds(3600));
@@ -540,6 +545,10 @@ TEST_F(ModelsWorkspaceTest, RedrawsOfTheSameProviderShowNewFiguresAndSectionsTha
     }
     EXPECT_TRUE(
         std::ranges::any_of(texts(), [](const std::string& text) { return text.find("90%") != std::string::npos; }));
+    // The cards answer the same questions: the weekly cap's card shows its new answer.
+    ASSERT_FALSE(weeklyCap.isNull()) << "a card is kept while its question is asked";
+    EXPECT_EQ(weeklyCap->answer().question, "Weekly cap");
+    EXPECT_NE(weeklyCap->answer(), weeklyCapBefore);
     // An hour later the coming resets' times and countdowns are new, in the same list.
     ASSERT_FALSE(comingUp.isNull()) << "the coming resets are updated in place";
     EXPECT_NE(comingUpTexts(), comingUpBefore);

@@ -108,7 +108,8 @@ TEST_F(CardFixture, ModelsWithoutReadingsShowMissingNotZero)
 TEST_F(CardFixture, ModelsReadoutsFollowTheirOrderAndConditions)
 {
     brief.insights = { insightsFor("claude", usageWindow(38, cardLocal(12, 9)), std::nullopt),
-        insightsFor("codex", usageWindow(12.5, cardLocal(10, 18)), std::nullopt),
+        // 40 s into 17:59: the reset reads the minute it rounds to.
+        insightsFor("codex", usageWindow(12.5, cardLocal(10, 17, 59) + Seconds(40)), std::nullopt),
         insightsFor("claude.work", std::nullopt, usageWindow(40)),
         insightsFor("claude.home", std::nullopt, usageWindow(7.5, cardLocal(10, 16))) };
     brief.lead = brief.insights.front();
