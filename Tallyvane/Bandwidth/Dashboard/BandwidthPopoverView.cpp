@@ -129,54 +129,7 @@ BandwidthPopoverView::BandwidthPopoverView(BandwidthModel& model, std::function<
     column->addWidget(m_history);
     column->addWidget(DashboardParts::divider(content));
 
-    m_appSection = new QWidget(content);
-    auto* apps = PageWidgets::column(m_appSection, 8);
-    SegmentedPicker::Choices periods;
-    for (auto window : AppActivityList::kWindows)
-        periods.emplace_back(
-            std::string(AppActivityList::rawValue(window)), std::string(AppActivityList::rawValue(window)));
-    m_periodPicker = DashboardParts::pickerHeader(
-        apps, "App activity", QStringLiteral("App activity period"), periods, 175, "Live", m_appSection);
-    connect(m_periodPicker, &SegmentedPicker::picked, this, [this](const std::string& raw) {
-        if (const auto window = AppActivityList::fromRawValue(raw))
-            setActivityWindow(*window);
-    });
-    m_appRows = new QVBoxLayout;
-    m_appRows->setSpacing(0);
-    apps->addLayout(m_appRows);
-    // The list's parts stay for the widget's life: a publish sets their values and shows or hides them.
-    m_appColumns = new QWidget(m_appSection);
-    auto* columns = new QHBoxLayout(m_appColumns);
-    columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(6);
-    columns->addWidget(PointFont::label("App", 10, Tone::secondary, m_appColumns), 1);
-    for (const auto& [title, download] : { std::pair("Download", true), std::pair("Upload", false) }) {
-        auto* sort = new QPushButton(QString::fromUtf8(title), m_appColumns);
-        sort->setFlat(true);
-        sort->setFont(PointFont::font(10));
-        sort->setFixedWidth(kFigureColumn);
-        sort->setStyleSheet(QStringLiteral("text-align: right; padding: 0;"));
-        TextStyles::applyColor(*sort, TextStyles::color(Tone::secondary));
-        connect(sort, &QPushButton::clicked, this, [this, download] { setSortsDownload(download); });
-        columns->addWidget(sort);
-    }
-    m_appRows->addWidget(m_appColumns);
-    m_emptyApps = TextStyles::plainLabel({}, m_appSection);
-    m_emptyApps->setFont(TextStyles::font(TextStyle::caption));
-    m_emptyApps->setWordWrap(true);
-    TextStyles::applyColor(*m_emptyApps, TextStyles::color(Tone::secondary));
-    m_appRows->addWidget(m_emptyApps);
-    m_appRowList = new QVBoxLayout;
-    m_appRowList->setSpacing(0);
-    m_appRows->addLayout(m_appRowList);
-    m_expandApps = new DisclosureButton({}, m_appSection);
-    m_expandApps->setObjectName(QStringLiteral("expandApps"));
-    m_expandApps->setFont(PointFont::font(11));
-    m_expandApps->setVisible(false);
-    TextStyles::applyColor(*m_expandApps, TextStyles::color(Tone::secondary));
-    connect(m_expandApps, &DisclosureButton::expandedChanged, this, &BandwidthPopoverView::setShowsAllApps);
-    m_appRows->addWidget(m_expandApps, 0, Qt::AlignLeft);
-    column->addWidget(m_appSection);
+    column->addWidget(appActivitySection(content));
     column->addStretch(1);
     scroll->setWidget(content);
     page->addWidget(scroll, 1);
@@ -209,6 +162,69 @@ BandwidthPopoverView::BandwidthPopoverView(BandwidthModel& model, std::function<
     connect(m_statusTimer, &QTimer::timeout, this, &BandwidthPopoverView::updateStatusLine);
     connect(&m_model, &BandwidthModel::changed, this, &BandwidthPopoverView::redraw);
     redraw();
+}
+
+QWidget* BandwidthPopoverView::appActivitySection(QWidget* content)
+{
+    m_appSection = new QWidget(content);
+    auto* apps = PageWidgets::column(m_appSection, 8);
+    appActivityHeader(apps);
+    m_appRows = new QVBoxLayout;
+    m_appRows->setSpacing(0);
+    apps->addLayout(m_appRows);
+    // The list's parts stay for the widget's life: a publish sets their values and shows or hides them.
+    m_appColumns = appColumnHeader();
+    m_appRows->addWidget(m_appColumns);
+    m_emptyApps = TextStyles::plainLabel({}, m_appSection);
+    m_emptyApps->setFont(TextStyles::font(TextStyle::caption));
+    m_emptyApps->setWordWrap(true);
+    TextStyles::applyColor(*m_emptyApps, TextStyles::color(Tone::secondary));
+    m_appRows->addWidget(m_emptyApps);
+    m_appRowList = new QVBoxLayout;
+    m_appRowList->setSpacing(0);
+    m_appRows->addLayout(m_appRowList);
+    m_expandApps = new DisclosureButton({}, m_appSection);
+    m_expandApps->setObjectName(QStringLiteral("expandApps"));
+    m_expandApps->setFont(PointFont::font(11));
+    m_expandApps->setVisible(false);
+    TextStyles::applyColor(*m_expandApps, TextStyles::color(Tone::secondary));
+    connect(m_expandApps, &DisclosureButton::expandedChanged, this, &BandwidthPopoverView::setShowsAllApps);
+    m_appRows->addWidget(m_expandApps, 0, Qt::AlignLeft);
+    return m_appSection;
+}
+
+void BandwidthPopoverView::appActivityHeader(QVBoxLayout* apps)
+{
+    SegmentedPicker::Choices periods;
+    for (auto window : AppActivityList::kWindows)
+        periods.emplace_back(
+            std::string(AppActivityList::rawValue(window)), std::string(AppActivityList::rawValue(window)));
+    m_periodPicker = DashboardParts::pickerHeader(
+        apps, "App activity", QStringLiteral("App activity period"), periods, 175, "Live", m_appSection);
+    connect(m_periodPicker, &SegmentedPicker::picked, this, [this](const std::string& raw) {
+        if (const auto window = AppActivityList::fromRawValue(raw))
+            setActivityWindow(*window);
+    });
+}
+
+QWidget* BandwidthPopoverView::appColumnHeader()
+{
+    auto* header = new QWidget(m_appSection);
+    auto* columns = new QHBoxLayout(header);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(6);
+    columns->addWidget(PointFont::label("App", 10, Tone::secondary, header), 1);
+    for (const auto& [title, download] : { std::pair("Download", true), std::pair("Upload", false) }) {
+        auto* sort = new QPushButton(QString::fromUtf8(title), header);
+        sort->setFlat(true);
+        sort->setFont(PointFont::font(10));
+        sort->setFixedWidth(kFigureColumn);
+        sort->setStyleSheet(QStringLiteral("text-align: right; padding: 0;"));
+        TextStyles::applyColor(*sort, TextStyles::color(Tone::secondary));
+        connect(sort, &QPushButton::clicked, this, [this, download] { setSortsDownload(download); });
+        columns->addWidget(sort);
+    }
+    return header;
 }
 
 std::string BandwidthPopoverView::timeText(Date date) const
@@ -332,11 +348,32 @@ void BandwidthPopoverView::buildDetails()
     parts.network->setSpacing(8);
     rows->addLayout(parts.network);
     rows->addWidget(DashboardParts::divider(panel));
+    rows->addLayout(speedTestSection(panel, parts));
+    m_details = panel;
+    m_detailsParts = std::move(parts);
+    m_summary->addWidget(panel);
+}
 
-    // The speed-test section.
+QVBoxLayout* BandwidthPopoverView::speedTestSection(QWidget* panel, DetailsParts& parts)
+{
     auto* speed = new QVBoxLayout;
     speed->setContentsMargins(0, 8, 0, 0);
     speed->setSpacing(12);
+    speed->addLayout(speedTestHeader(panel, parts));
+    parts.speedLines = new QVBoxLayout;
+    parts.speedLines->setSpacing(12);
+    speed->addLayout(parts.speedLines);
+    parts.caption = TextStyles::plainLabel({}, panel);
+    parts.caption->setFont(TextStyles::font(TextStyle::caption));
+    parts.caption->setWordWrap(true);
+    parts.caption->setVisible(false);
+    TextStyles::applyColor(*parts.caption, TextStyles::color(Tone::secondary));
+    speed->addWidget(parts.caption);
+    return speed;
+}
+
+QHBoxLayout* BandwidthPopoverView::speedTestHeader(QWidget* panel, DetailsParts& parts)
+{
     auto* speedHeader = new QHBoxLayout;
     auto* title = TextStyles::plainLabel(QStringLiteral("Speed Test"), panel);
     title->setFont(TextStyles::font(TextStyle::headline));
@@ -359,20 +396,7 @@ void BandwidthPopoverView::buildDetails()
     label->addWidget(parts.busy, 0, Qt::AlignCenter);
     connect(parts.run, &QPushButton::clicked, this, [this] { m_model.runSpeedTest(); });
     speedHeader->addWidget(parts.run);
-    speed->addLayout(speedHeader);
-    parts.speedLines = new QVBoxLayout;
-    parts.speedLines->setSpacing(12);
-    speed->addLayout(parts.speedLines);
-    parts.caption = TextStyles::plainLabel({}, panel);
-    parts.caption->setFont(TextStyles::font(TextStyle::caption));
-    parts.caption->setWordWrap(true);
-    parts.caption->setVisible(false);
-    TextStyles::applyColor(*parts.caption, TextStyles::color(Tone::secondary));
-    speed->addWidget(parts.caption);
-    rows->addLayout(speed);
-    m_details = panel;
-    m_detailsParts = std::move(parts);
-    m_summary->addWidget(panel);
+    return speedHeader;
 }
 
 void BandwidthPopoverView::updateDetails()
@@ -450,7 +474,7 @@ void BandwidthPopoverView::updateDetails()
     parts.caption->setVisible(message.has_value());
 }
 
-BandwidthPopoverView::AppRowParts BandwidthPopoverView::makeAppRow(const std::string& id)
+BandwidthPopoverView::AppRowParts BandwidthPopoverView::appActivityRow(const std::string& id)
 {
     AppRowParts parts { .id = id };
     auto* row = new QPushButton(m_appSection);
@@ -505,7 +529,7 @@ void BandwidthPopoverView::updateApps()
         if (kept != m_appRowParts.end())
             next.push_back(std::exchange(*kept, {}));
         else
-            next.push_back(makeAppRow(app.id));
+            next.push_back(appActivityRow(app.id));
     }
     for (const auto& gone : m_appRowParts)
         delete gone.button;

@@ -14,6 +14,7 @@
 #include "Tallyvane/Charts/ClockText.h"
 
 class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -107,7 +108,11 @@ private:
     void updateDetails();
     // Sets the listed rows' values in place, adding, removing and moving rows as the list changes.
     void updateApps();
-    AppRowParts makeAppRow(const std::string& id);
+    // The application list: its period picker, its column header (the sort buttons) and its rows.
+    QWidget* appActivitySection(QWidget* content);
+    void appActivityHeader(QVBoxLayout* apps);
+    QWidget* appColumnHeader();
+    AppRowParts appActivityRow(const std::string& id);
     std::string timeText(Date date) const;
 
     BandwidthModel& m_model;
@@ -156,6 +161,9 @@ private:
         std::vector<QWidget*> lines;
         QLabel* caption = nullptr;
     } m_detailsParts;
+    // The details' last section: the header with the Run button, the result lines and the failure.
+    QVBoxLayout* speedTestSection(QWidget* panel, DetailsParts& parts);
+    QHBoxLayout* speedTestHeader(QWidget* panel, DetailsParts& parts);
     QLabel* m_footerText;
     QPushButton* m_settingsButton;
     BandwidthDashboardResizeHandle* m_handle;

@@ -18,9 +18,9 @@ std::string throughput(double down, double up, const QLocale& locale)
 
 } // namespace
 
-std::vector<Line> lines(const Inputs& inputs, const QLocale& locale)
+std::vector<SpeedResultLine> lines(const Inputs& inputs, const QLocale& locale)
 {
-    std::vector<Line> result;
+    std::vector<SpeedResultLine> result;
     if (inputs.tests.empty()) {
         result.push_back({ "Last", inputs.message.value_or("No completed tests") });
     } else {

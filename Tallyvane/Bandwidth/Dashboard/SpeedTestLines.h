@@ -14,10 +14,10 @@
 // locale's own separators. Pure.
 namespace tallyvane::SpeedTestLines {
 
-struct Line {
+struct SpeedResultLine {
     std::string title;
     std::string detail;
-    bool operator==(const Line&) const = default;
+    bool operator==(const SpeedResultLine&) const = default;
 };
 
 struct Inputs {
@@ -27,6 +27,6 @@ struct Inputs {
     const std::optional<std::string>& message;
 };
 
-std::vector<Line> lines(const Inputs& inputs, const QLocale& locale = QLocale());
+std::vector<SpeedResultLine> lines(const Inputs& inputs, const QLocale& locale = QLocale());
 
 } // namespace tallyvane::SpeedTestLines

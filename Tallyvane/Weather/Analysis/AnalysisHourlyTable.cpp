@@ -25,11 +25,13 @@ std::string hourWind(std::optional<double> kph, WindSpeedUnit unit)
 
 const std::vector<Column>& columns(bool atmosphere)
 {
-    static const std::vector<Column> conditions { { "Time", 100, 120 }, { "Condition", 70, 90 }, { "Temp", 55, 55 },
-        { "Feels", 55, 55 }, { "Rain mm", 60, 60 }, { "Rain %", 60, 60 }, { "Wind", 75, 75 }, { "Humidity", 70, 70 } };
-    static const std::vector<Column> air { { "Time", 100, 120 }, { "Pressure", 85, 85 }, { "Dew point", 75, 75 },
-        { "Direction", 70, 70 }, { "Gust", 75, 75 }, { "Cloud", 60, 60 }, { "Clear-sky UV", 90, 90 } };
-    return atmosphere ? air : conditions;
+    static const std::vector<Column> conditionsColumns { { "Time", 100, 120 }, { "Condition", 70, 90 },
+        { "Temp", 55, 55 }, { "Feels", 55, 55 }, { "Rain mm", 60, 60 }, { "Rain %", 60, 60 }, { "Wind", 75, 75 },
+        { "Humidity", 70, 70 } };
+    static const std::vector<Column> atmosphereColumns { { "Time", 100, 120 }, { "Pressure", 85, 85 },
+        { "Dew point", 75, 75 }, { "Direction", 70, 70 }, { "Gust", 75, 75 }, { "Cloud", 60, 60 },
+        { "Clear-sky UV", 90, 90 } };
+    return atmosphere ? atmosphereColumns : conditionsColumns;
 }
 
 std::vector<std::string> cells(const CombinedPoint& point, bool atmosphere, const WeatherSettings& settings,

@@ -53,7 +53,7 @@ void addMark(ChartContent& chart, ChartSeries& marks, Date time, double value, c
     marks.points.push_back(at);
     const auto local = input.calendar.local(time);
     chart.markElements.push_back({ marks.name,
-        AnalysisPoints::measureText(value, 1, " " + unit(input.metric, input.settings)) + " \u00b7 "
+        AnalysisPoints::measureText(value, 1, " " + comparisonUnit(input.metric, input.settings)) + " \u00b7 "
             + ClockText::dateAndTimeWithSeconds(local, input.cycle),
         at });
 }
@@ -86,7 +86,7 @@ std::string_view storedValue(Metric metric)
     return "temperature";
 }
 
-std::string unit(Metric metric, const WeatherSettings& settings)
+std::string comparisonUnit(Metric metric, const WeatherSettings& settings)
 {
     switch (metric) {
     case Metric::wind:
@@ -101,17 +101,18 @@ std::string unit(Metric metric, const WeatherSettings& settings)
     return std::string(AnalysisPoints::temperatureUnitLabel(settings.temperatureUnit));
 }
 
-std::optional<double> value(Metric metric, const ForecastPoint& point, const WeatherSettings& settings)
+std::optional<double> comparisonValue(Metric metric, const ForecastPoint& point, const WeatherSettings& settings)
 {
     return converted(metric, point.temperature, point.windKph, point.rainMm, point.rainChance, settings);
 }
 
-std::optional<double> combinedValue(Metric metric, const CombinedPoint& point, const WeatherSettings& settings)
+std::optional<double> combinedComparisonValue(
+    Metric metric, const CombinedPoint& point, const WeatherSettings& settings)
 {
     return converted(metric, point.temperature, point.windKph, point.rainMm, point.rainChance, settings);
 }
 
-std::vector<SourceForecast> current(const std::vector<SourceForecast>& forecasts, Date now)
+std::vector<SourceForecast> currentSourceForecasts(const std::vector<SourceForecast>& forecasts, Date now)
 {
     std::vector<SourceForecast> kept;
     for (const auto& forecast : forecasts)
@@ -136,7 +137,7 @@ std::vector<ReadoutRow> readout(
     const std::vector<SourceForecast>& current, Date inspect, Metric metric, const WeatherSettings& settings)
 {
     std::vector<ReadoutRow> rows;
-    const std::string suffix = " " + unit(metric, settings);
+    const std::string suffix = " " + comparisonUnit(metric, settings);
     for (const auto& forecast : current) {
         const ForecastPoint* nearest = nullptr;
         double distance = INFINITY;
@@ -149,7 +150,8 @@ std::vector<ReadoutRow> readout(
         }
         const bool reached = nearest && distance <= kReadoutReachSeconds;
         rows.push_back({ std::string(displayName(forecast.source)),
-            AnalysisPoints::measureText(reached ? value(metric, *nearest, settings) : std::nullopt, 1, suffix) });
+            AnalysisPoints::measureText(
+                reached ? comparisonValue(metric, *nearest, settings) : std::nullopt, 1, suffix) });
     }
     return rows;
 }
@@ -199,7 +201,7 @@ ChartContent content(const ChartInput& input)
     ChartContent chart;
     chart.xAxis = ChartAxis::time;
     chart.xDomain = std::pair(unixSeconds(input.domain.first), unixSeconds(input.domain.second));
-    chart.yAxisLabel = unit(input.metric, input.settings);
+    chart.yAxisLabel = comparisonUnit(input.metric, input.settings);
     std::size_t index = 0;
     for (const auto& forecast : input.current) {
         const auto key = sourceColorKey(forecast.source);
@@ -208,7 +210,7 @@ ChartContent content(const ChartInput& input)
         marks.symbol = kSourceSymbols[index++ % std::size(kSourceSymbols)];
         std::vector<std::pair<Date, double>> drawn;
         for (const auto& point : forecast.points) {
-            const auto v = value(input.metric, point, input.settings);
+            const auto v = comparisonValue(input.metric, point, input.settings);
             if (v && std::isfinite(*v) && within(point.time, input.domain))
                 drawn.emplace_back(point.time, *v);
         }
@@ -223,7 +225,7 @@ ChartContent content(const ChartInput& input)
         crosses.symbol = ChartSymbol::cross;
         crosses.symbolRadius = 3;
         for (const auto& point : input.visible)
-            if (const auto v = combinedValue(input.metric, point, input.settings))
+            if (const auto v = combinedComparisonValue(input.metric, point, input.settings))
                 addMark(chart, crosses, point.time, *v, input);
         chart.series.push_back(std::move(crosses));
     }

@@ -25,12 +25,13 @@ enum class Metric { temperature, wind, rain, chance };
 // "wind", "rain", "chance"; anything else is temperature.
 Metric metric(std::string_view stored);
 std::string_view storedValue(Metric metric);
-std::string unit(Metric metric, const WeatherSettings& settings);
-std::optional<double> value(Metric metric, const ForecastPoint& point, const WeatherSettings& settings);
-std::optional<double> combinedValue(Metric metric, const CombinedPoint& point, const WeatherSettings& settings);
+std::string comparisonUnit(Metric metric, const WeatherSettings& settings);
+std::optional<double> comparisonValue(Metric metric, const ForecastPoint& point, const WeatherSettings& settings);
+std::optional<double> combinedComparisonValue(
+    Metric metric, const CombinedPoint& point, const WeatherSettings& settings);
 
 // The forecasts still current at `now`, in their stored order.
-std::vector<SourceForecast> current(const std::vector<SourceForecast>& forecasts, Date now);
+std::vector<SourceForecast> currentSourceForecasts(const std::vector<SourceForecast>& forecasts, Date now);
 // Every point time of the current sources within the domain (ends included), once each, ascending.
 std::vector<Date> times(const std::vector<SourceForecast>& current, std::pair<Date, Date> domain);
 

@@ -396,6 +396,40 @@ public:
         m_column = new QVBoxLayout(this);
         m_column->setContentsMargins(0, 0, 0, 0);
         m_column->setSpacing(6);
+        m_column->addWidget(dayRowLabel());
+        m_column->addWidget(DashboardParts::divider(this));
+    }
+
+    void set(const ForecastDaySummary& day)
+    {
+        const auto cal = m_view.calendar();
+        const auto texts = AnalysisDailyList::texts(day, m_view.m_units, cal);
+        const bool expanded = m_view.m_expandedDays.count(day.date) > 0;
+        m_date = day.date;
+        if (const QString date = fromText(texts.date); m_toggle->text() != date)
+            m_toggle->setTitles(date, date);
+        m_toggle->setExpanded(expanded);
+        m_icon->set(weatherConditionFromText(day.representative.condition), true, devicePixelRatioF());
+        setShownText(*m_range, texts.range);
+        setShownText(*m_rain, texts.peakRain);
+        setShownText(*m_points, texts.points);
+        dayDetail(day, expanded, cal);
+    }
+
+protected:
+    // The date column follows the font the row is drawn in, which may change after it was made
+    // (a desktop font change, a page that sets its own).
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::FontChange && m_dateCell)
+            fitDateCell();
+    }
+
+private:
+    // The disclosure with the date, the icon and the day's figures on one line.
+    QWidget* dayRowLabel()
+    {
         auto* line = new QWidget(this);
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
@@ -429,25 +463,14 @@ public:
         row->addWidget(m_rain);
         m_points = textLabel({}, line, TextStyle::callout, Tone::secondary);
         row->addWidget(m_points);
-        m_column->addWidget(line);
-        m_column->addWidget(DashboardParts::divider(this));
+        return line;
     }
 
-    void set(const ForecastDaySummary& day)
+    // The day's hourly tables below its line while the day is open.
+    void dayDetail(const ForecastDaySummary& day, bool expanded, const Calendar& cal)
     {
-        const auto cal = m_view.calendar();
-        const auto texts = AnalysisDailyList::texts(day, m_view.m_units, cal);
-        const bool expanded = m_view.m_expandedDays.count(day.date) > 0;
-        m_date = day.date;
-        if (const QString date = fromText(texts.date); m_toggle->text() != date)
-            m_toggle->setTitles(date, date);
-        m_toggle->setExpanded(expanded);
-        m_icon->set(weatherConditionFromText(day.representative.condition), true, devicePixelRatioF());
-        setShownText(*m_range, texts.range);
-        setShownText(*m_rain, texts.peakRain);
-        setShownText(*m_points, texts.points);
         if (expanded && !m_detail) {
-            m_detail = new HourlyTablePart([view = &m_view](bool on) { view->setAtmosphere(on); }, this);
+            m_detail = m_view.hourlyTables(this);
             m_detail->setMinimumHeight(190);
             m_column->insertWidget(1, m_detail);
             m_detail->show();
@@ -460,17 +483,6 @@ public:
                 m_view.m_units, cal, m_view.hourCycle());
     }
 
-protected:
-    // The date column follows the font the row is drawn in, which may change after it was made
-    // (a desktop font change, a page that sets its own).
-    void changeEvent(QEvent* event) override
-    {
-        QWidget::changeEvent(event);
-        if (event->type() == QEvent::FontChange && m_dateCell)
-            fitDateCell();
-    }
-
-private:
     // The label's 110 points, or the widest date label of the year when the font needs more, and
     // the arrow before it: no day's label is cut short, and where the page has room every row's
     // columns line up. A narrow page takes the blank end of the frame first, down to the widest
@@ -514,6 +526,11 @@ private:
     HourlyTablePart* m_detail = nullptr;
     std::optional<Date> m_date;
 };
+
+WeatherAnalysisView::HourlyTablePart* WeatherAnalysisView::hourlyTables(QWidget* parent)
+{
+    return new HourlyTablePart([this](bool on) { setAtmosphere(on); }, parent);
+}
 
 void WeatherAnalysisView::GridCells::place(int pageWidth)
 {
@@ -749,7 +766,8 @@ void WeatherAnalysisView::redraw()
     m_units = settings();
     m_visible = visiblePoints();
     m_domain = AnalysisPoints::timeDomain(m_visible, m_services.clock.now());
-    m_current = AnalysisSourceComparison::current(m_services.model.state().forecasts, m_services.clock.now());
+    m_current
+        = AnalysisSourceComparison::currentSourceForecasts(m_services.model.state().forecasts, m_services.clock.now());
     m_range->setCurrent(std::to_string(m_hours));
     m_pages->setCurrent(m_page);
     updateStatus();
@@ -759,8 +777,8 @@ void WeatherAnalysisView::redraw()
         m_dataTables->set(m_visible, m_atmosphere, m_units, calendar(), hourCycle());
     if (m_dayColumn) {
         m_laneCells.place(viewport()->width());
-        updateAirQuality();
-        updateDailyList();
+        airQualitySection();
+        dailyList();
     }
     if (m_metricPicker) {
         m_metricPicker->setCurrent(
@@ -770,7 +788,7 @@ void WeatherAnalysisView::redraw()
     }
     for (const auto& follow : m_followers)
         follow();
-    updateAlerts();
+    alertsAndDaylight();
     m_refresh->drew(actions());
 }
 
@@ -800,7 +818,7 @@ void WeatherAnalysisView::placeViewPart(const std::string& key)
         m_viewPart = new AnalysisSection(
             QStringLiteral("Compare predictions"), sourceComparisonPage(page), std::nullopt, true, page);
     } else if (key == "data") {
-        m_dataTables = new HourlyTablePart([this](bool on) { setAtmosphere(on); }, page);
+        m_dataTables = hourlyTables(page);
         m_viewPart = m_dataTables;
     } else if (key == "forecast") {
         m_viewPart = forecastPage(page);
@@ -862,6 +880,25 @@ QWidget* WeatherAnalysisView::forecastPage(QWidget* parent)
     content->addWidget(
         new AnalysisSection(QStringLiteral("Temperature and feels like"), temperatureBox, std::nullopt, true, box));
 
+    content->addLayout(forecastLanes(box));
+
+    auto* air = new QWidget(box);
+    m_airColumn = new QVBoxLayout(air);
+    m_airColumn->setContentsMargins(0, 0, 0, 0);
+    m_airColumn->setSpacing(8);
+    content->addWidget(new AnalysisSection(QStringLiteral("Air quality"), air, std::nullopt, true, box));
+
+    QVBoxLayout* daily = nullptr;
+    auto* dailyBox = column(box, 6, &daily);
+    daily->addWidget(textLabel(AnalysisDailyList::kCaption, dailyBox, TextStyle::caption, Tone::secondary));
+    daily->addWidget(column(dailyBox, 6, &m_dayColumn));
+    content->addWidget(new AnalysisSection(
+        QStringLiteral("Daily forecast \u00b7 available intervals"), dailyBox, std::nullopt, true, box));
+    return box;
+}
+
+QGridLayout* WeatherAnalysisView::forecastLanes(QWidget* box)
+{
     auto* lanes = new QGridLayout;
     lanes->setSpacing(14);
     m_laneCells = { lanes, {}, 32, 270 };
@@ -879,21 +916,7 @@ QWidget* WeatherAnalysisView::forecastPage(QWidget* parent)
             QString::fromUtf8(AnalysisLanes::lanes(m_units)[index].title), laneChart, std::nullopt, true, box));
     }
     m_laneCells.place(viewport()->width());
-    content->addLayout(lanes);
-
-    auto* air = new QWidget(box);
-    m_airColumn = new QVBoxLayout(air);
-    m_airColumn->setContentsMargins(0, 0, 0, 0);
-    m_airColumn->setSpacing(8);
-    content->addWidget(new AnalysisSection(QStringLiteral("Air quality"), air, std::nullopt, true, box));
-
-    QVBoxLayout* daily = nullptr;
-    auto* dailyBox = column(box, 6, &daily);
-    daily->addWidget(textLabel(AnalysisDailyList::kCaption, dailyBox, TextStyle::caption, Tone::secondary));
-    daily->addWidget(column(dailyBox, 6, &m_dayColumn));
-    content->addWidget(new AnalysisSection(
-        QStringLiteral("Daily forecast \u00b7 available intervals"), dailyBox, std::nullopt, true, box));
-    return box;
+    return lanes;
 }
 
 QWidget* WeatherAnalysisView::sourceComparisonPage(QWidget* parent)
@@ -922,8 +945,8 @@ QWidget* WeatherAnalysisView::sourceComparisonPage(QWidget* parent)
     content->addWidget(chart);
     followInspection([this, chart] {
         const auto metric = AnalysisSourceComparison::metric(m_metric);
-        const QString name
-            = fromText(AnalysisSourceComparison::chartAccessibleName(AnalysisSourceComparison::unit(metric, m_units)));
+        const QString name = fromText(
+            AnalysisSourceComparison::chartAccessibleName(AnalysisSourceComparison::comparisonUnit(metric, m_units)));
         if (chart->accessibleName() != name)
             chart->setAccessibleName(name);
         chart->setContent(AnalysisSourceComparison::content(
@@ -981,7 +1004,7 @@ void WeatherAnalysisView::updateSourceLegend()
     m_combinedName->setVisible(m_compare);
 }
 
-void WeatherAnalysisView::updateAirQuality()
+void WeatherAnalysisView::airQualitySection()
 {
     const auto texts = AnalysisAirQuality::texts(m_services.model.airQuality(), calendar(), hourCycle());
     const std::optional<std::size_t> tileCount = texts ? std::optional(texts->tiles.size()) : std::nullopt;
@@ -1033,7 +1056,7 @@ void WeatherAnalysisView::updateAirQuality()
     m_air.attribution->set(texts->linkText, texts->linkURL, texts->times);
 }
 
-void WeatherAnalysisView::updateDailyList()
+void WeatherAnalysisView::dailyList()
 {
     // A row per day of the whole blend, in order: rows come or go at the end only with their number.
     m_days = keepWidgets(
@@ -1048,7 +1071,7 @@ void WeatherAnalysisView::updateDailyList()
     placeInOrder(*m_dayColumn, { m_days.begin(), m_days.end() });
 }
 
-void WeatherAnalysisView::updateAlerts()
+void WeatherAnalysisView::alertsAndDaylight()
 {
     const auto texts = AnalysisAlerts::texts(m_services.store.forecast(), m_services.model.state().forecasts,
         m_services.clock.now(), calendar(), hourCycle());

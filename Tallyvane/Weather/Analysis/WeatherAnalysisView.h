@@ -143,9 +143,13 @@ private:
     QWidget* forecastPage(QWidget* parent);
     QWidget* sourceComparisonPage(QWidget* parent);
     void updateSourceLegend();
-    void updateAirQuality();
-    void updateDailyList();
-    void updateAlerts();
+    // The lane charts below the temperature chart, as many side by side as the width holds.
+    QGridLayout* forecastLanes(QWidget* box);
+    // The hourly table with its column choice: the data view's, and an open day's.
+    HourlyTablePart* hourlyTables(QWidget* parent);
+    void airQualitySection();
+    void dailyList();
+    void alertsAndDaylight();
 
     Services m_services;
     std::vector<CombinedPoint> m_all;

@@ -121,7 +121,7 @@ std::string cloudText(const std::string& clouds)
     return text;
 }
 
-std::vector<std::array<std::string, 4>> table(
+std::vector<std::array<std::string, 4>> observationTable(
     const AirportObservation& o, const CombinedPoint& p, const WeatherContext& context)
 {
     const auto temperature = [&](std::optional<double> celsius) {
@@ -153,7 +153,7 @@ std::string subtitle(const AirportObservation& observation, const WeatherContext
     return shortStationName(observation.stationName) + " \u00b7 " + context.shortTime(observation.observedAt);
 }
 
-std::array<std::string, 2> badge(const AirportObservation& observation, const WeatherContext& context)
+std::array<std::string, 2> observedBadge(const AirportObservation& observation, const WeatherContext& context)
 {
     const auto kilometres = roundedHalfAwayFromZero(observation.distanceMetres / 1000);
     return { context.temperatureText(observation.temperatureC) + " observed",
@@ -186,7 +186,8 @@ std::string providerLabel(const std::optional<ProviderUSAirQualityIndex>& index)
     return index ? std::string(index->providerName()) : "Air quality";
 }
 
-std::optional<std::string> subtitle(const std::optional<AirQualityReading>& reading, const WeatherContext& context)
+std::optional<std::string> airQualitySubtitle(
+    const std::optional<AirQualityReading>& reading, const WeatherContext& context)
 {
     if (!reading || !reading->validAt)
         return std::nullopt;

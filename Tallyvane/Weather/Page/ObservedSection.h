@@ -36,12 +36,12 @@ std::string visibilityText(double miles, bool lowerBound);
 std::string cloudText(const std::string& clouds);
 
 // Label, observed, forecast, difference: the six rows of the table.
-std::vector<std::array<std::string, 4>> table(
+std::vector<std::array<std::string, 4>> observationTable(
     const AirportObservation& observation, const CombinedPoint& point, const WeatherContext& context);
 // "Zurich Airport · 14:50"
 std::string subtitle(const AirportObservation& observation, const WeatherContext& context);
 // The two lines of the header's badge: "12° observed", "Zurich Airport, 8 km · 14:50".
-std::array<std::string, 2> badge(const AirportObservation& observation, const WeatherContext& context);
+std::array<std::string, 2> observedBadge(const AirportObservation& observation, const WeatherContext& context);
 // "No recent airport report", or "Airport observations off" when the switch is off.
 std::string emptyText(bool airportEnabled);
 
@@ -71,7 +71,8 @@ enum class Band { green, yellow, orange, red };
 Band band(std::int64_t value);
 // "Open-Meteo", "WeatherMetro", or "Air quality" without a reported index.
 std::string providerLabel(const std::optional<ProviderUSAirQualityIndex>& index);
-std::optional<std::string> subtitle(const std::optional<AirQualityReading>& reading, const WeatherContext& context);
+std::optional<std::string> airQualitySubtitle(
+    const std::optional<AirQualityReading>& reading, const WeatherContext& context);
 // The rows of the pollutants the reading has, in the fixed order PM2.5, PM10, Ozone, NO₂, SO₂.
 std::vector<Pollutant> pollutants(const AirQualityReading& reading);
 std::string concentrationText(double microgramsPerCubicMetre);

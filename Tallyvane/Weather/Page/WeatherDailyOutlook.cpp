@@ -103,22 +103,30 @@ std::vector<Day> days(const std::vector<CombinedPoint>& points, const Calendar& 
     return result;
 }
 
-std::pair<double, double> scale(const std::vector<Day>& days)
+double scaleLow(const std::vector<Day>& days)
 {
     if (days.empty())
-        return { 0, 1 };
-    double low = INFINITY, high = -INFINITY;
-    for (const auto& day : days) {
+        return 0;
+    double low = INFINITY;
+    for (const auto& day : days)
         low = std::min(low, day.low());
-        high = std::max(high, day.high());
-    }
-    return { std::floor(low), std::ceil(high) };
+    return std::floor(low);
 }
 
-Bar rangeBar(const Day& day, std::pair<double, double> scale, double width)
+double scaleHigh(const std::vector<Day>& days)
 {
-    const double span = std::max(scale.second - scale.first, 1.0);
-    return { width * (day.low() - scale.first) / span, std::max(4.0, width * (day.high() - day.low()) / span) };
+    if (days.empty())
+        return 1;
+    double high = -INFINITY;
+    for (const auto& day : days)
+        high = std::max(high, day.high());
+    return std::ceil(high);
+}
+
+Bar rangeBar(const Day& day, double scaleLow, double scaleHigh, double width)
+{
+    const double span = std::max(scaleHigh - scaleLow, 1.0);
+    return { width * (day.low() - scaleLow) / span, std::max(4.0, width * (day.high() - day.low()) / span) };
 }
 
 Row row(const Day& day, const WeatherContext& context)

@@ -30,8 +30,10 @@ struct Day {
 
 // Days of the user's calendar with at least 4 points, ascending, at most 10.
 std::vector<Day> days(const std::vector<CombinedPoint>& points, const Calendar& calendar);
-// The shared scale in whole °C: floor of the lowest low to ceil of the highest high; 0...1 empty.
-std::pair<double, double> scale(const std::vector<Day>& days);
+// The shared scale in whole °C, from the floor of the lowest low to the ceiling of the highest
+// high; 0 to 1 without days.
+double scaleLow(const std::vector<Day>& days);
+double scaleHigh(const std::vector<Day>& days);
 
 // A day's bar in a cell `width` wide: its offset from the leading edge and its width (at least 4).
 struct Bar {
@@ -39,7 +41,7 @@ struct Bar {
     double width = 0;
     bool operator==(const Bar&) const = default;
 };
-Bar rangeBar(const Day& day, std::pair<double, double> scale, double width);
+Bar rangeBar(const Day& day, double scaleLow, double scaleHigh, double width);
 
 // The texts of one row: day, low, high, rain peak, gusts, UV and sources, and the condition text
 // that picks the icon.

@@ -62,7 +62,7 @@ std::string timeRange(const WeatherInsights::Window& window, const WeatherContex
     return context.dayTimeLabel(window.start()) + "\u2013" + context.shortTime(window.end());
 }
 
-std::string summary(const WeatherInsights::Window& window, const WeatherContext& context)
+std::string windowSummary(const WeatherInsights::Window& window, const WeatherContext& context)
 {
     std::string temperature = kDash;
     if (const auto range = WeatherInsights::temperatureRange(window.points)) {
@@ -80,7 +80,8 @@ std::string summary(const WeatherInsights::Window& window, const WeatherContext&
 
 namespace OutlookCards {
 
-std::string windRange(std::optional<double> lowestKph, std::optional<double> highestKph, const WeatherContext& context)
+std::string windRangeText(
+    std::optional<double> lowestKph, std::optional<double> highestKph, const WeatherContext& context)
 {
     if (!lowestKph || !highestKph)
         return kDash;
@@ -108,7 +109,7 @@ std::vector<InsightAnswer> cards(const std::vector<CombinedPoint>& points, const
         answers.push_back({ "Rain \u00b7 3 days", "No chance data", total, Tone::neutral });
     }
 
-    if (const auto run = WeatherInsights::uvRun(points, context.now, 8)) {
+    if (const auto run = WeatherInsights::highUVRun(points, context.now, 8)) {
         const double peak = run->peak.clearSkyUV.value_or(0);
         answers.push_back({ "UV",
             std::string(peak >= 11 ? "Extreme" : "Very high") + " " + context.shortTime(run->start) + "\u2013"
@@ -128,7 +129,7 @@ std::vector<InsightAnswer> cards(const std::vector<CombinedPoint>& points, const
         const double gust = *wind.gustiest->gustKph;
         answers.push_back({ "Wind \u00b7 3 days", "Gusts " + context.windText(gust),
             context.dayTimeLabel(wind.gustiest->time) + " \u00b7 avg "
-                + windRange(wind.lowestWind, wind.highestWind, context),
+                + windRangeText(wind.lowestWind, wind.highestWind, context),
             gust >= 50 ? Tone::warning : Tone::neutral });
     } else if (wind.highestWind) {
         answers.push_back(

@@ -30,7 +30,7 @@ std::string durationTitle(int hours);
 // "Today 14:00–16:00"
 std::string timeRange(const WeatherInsights::Window& window, const WeatherContext& context);
 // "19°–23° · wind 14 km/h · rain 10% · UV 4"
-std::string summary(const WeatherInsights::Window& window, const WeatherContext& context);
+std::string windowSummary(const WeatherInsights::Window& window, const WeatherContext& context);
 
 } // namespace GoodTimeSection
 
@@ -39,7 +39,8 @@ namespace OutlookCards {
 // Rain (always), UV (when there is UV data) and wind (when there is wind data).
 std::vector<InsightAnswer> cards(const std::vector<CombinedPoint>& points, const WeatherContext& context);
 // "8–24 km/h", or "—".
-std::string windRange(std::optional<double> lowestKph, std::optional<double> highestKph, const WeatherContext& context);
+std::string windRangeText(
+    std::optional<double> lowestKph, std::optional<double> highestKph, const WeatherContext& context);
 
 } // namespace OutlookCards
 } // namespace tallyvane

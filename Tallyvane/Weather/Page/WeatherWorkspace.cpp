@@ -448,14 +448,14 @@ void WeatherWorkspace::redraw()
         const auto observation = WeatherPageFrame::recentObservation(state.airportObservation, m_now);
         fill(Section::header, "header", [&](QVBoxLayout* column) { addHeader(column); });
         updateHeader(ctx, observation);
-        updateAlerts(ctx);
-        updateOutlook(ctx, width);
-        updateForecast(ctx);
-        updateGoodTimes(ctx);
+        alertList(ctx);
+        outlookCards(ctx, width);
+        forecastChart(ctx);
+        goodTimeContent(ctx);
         fill(Section::observed, width >= 820 ? "wide" : "narrow",
             [&](QVBoxLayout* column) { addObservedAndAirQuality(column, width); });
-        updateObserved(ctx, observation);
-        updateAirQuality(ctx);
+        observedContent(ctx, observation);
+        airQualityContent(ctx);
         updateCompare(ctx, width);
         updateDailyOutlook(ctx);
         updateHourly(ctx);
@@ -463,7 +463,7 @@ void WeatherWorkspace::redraw()
     m_refresh->drew(actions());
 }
 
-void WeatherWorkspace::updateForecast(const WeatherContext& ctx)
+void WeatherWorkspace::forecastChart(const WeatherContext& ctx)
 {
     const int hours = WeatherPageFrame::chartHours(m_services.defaults.number(WeatherPageFrame::kChartHoursKey));
     WeatherForecastChart chart { WeatherPageFrame::chartPoints(m_points, m_now, hours), ctx,
@@ -561,6 +561,12 @@ void WeatherWorkspace::updateHeader(const WeatherContext& ctx, const std::option
     const auto& forecasts = m_services.model.state().forecasts;
     showText(m_header.caption, WeatherPageFrame::caption(forecasts, ctx));
     m_header.caption->setToolTip(TextStyles::plainToolTip(q(WeatherPageFrame::captionTooltip(forecasts, m_now))));
+    currentConditions(ctx, observation);
+}
+
+void WeatherWorkspace::currentConditions(
+    const WeatherContext& ctx, const std::optional<AirportObservation>& observation)
+{
     const CombinedPoint& point = m_points.front();
     const bool daylight = ctx.isDaylight(m_now);
     m_header.icon->set(weatherConditionFromText(point.condition), daylight, devicePixelRatioF());
@@ -570,13 +576,13 @@ void WeatherWorkspace::updateHeader(const WeatherContext& ctx, const std::option
     m_header.divider->setVisible(observation.has_value());
     m_header.badge->setVisible(observation.has_value());
     if (observation) {
-        const auto badge = ObservedSection::badge(*observation, ctx);
+        const auto badge = ObservedSection::observedBadge(*observation, ctx);
         showText(m_header.badgeTitle, badge[0]);
         showText(m_header.badgeLine, badge[1]);
     }
 }
 
-void WeatherWorkspace::updateAlerts(const WeatherContext& ctx)
+void WeatherWorkspace::alertList(const WeatherContext& ctx)
 {
     auto& slot = m_slots[std::size_t(Section::alerts)];
     fill(Section::alerts, "alerts", [this](QVBoxLayout*) { m_alertPanels.clear(); });
@@ -594,7 +600,7 @@ void WeatherWorkspace::updateAlerts(const WeatherContext& ctx)
     slot.host->setVisible(!m_alertPanels.empty());
 }
 
-void WeatherWorkspace::updateOutlook(const WeatherContext& ctx, int width)
+void WeatherWorkspace::outlookCards(const WeatherContext& ctx, int width)
 {
     fill(Section::outlook, width >= 760 ? "row" : "column", [&](QVBoxLayout* column) {
         m_outlookCards.clear();
@@ -659,7 +665,7 @@ void keepRowCount(std::vector<Row>& rows, std::size_t count, Make make, Drop dro
 
 } // namespace
 
-void WeatherWorkspace::addGoodTimes(QVBoxLayout* column)
+void WeatherWorkspace::goodTimeSection(QVBoxLayout* column)
 {
     m_goodTimes = {};
     auto* content = new QWidget;
@@ -668,6 +674,18 @@ void WeatherWorkspace::addGoodTimes(QVBoxLayout* column)
     layout->setSpacing(0);
     m_goodTimes.rows = layout;
 
+    layout->addLayout(goodTimeControls(content));
+
+    m_goodTimes.none = label(GoodTimeSection::kNoMatch, content, TextStyle::body, Tone::secondary);
+    m_goodTimes.none->setContentsMargins(0, 6, 0, 6);
+    layout->addWidget(m_goodTimes.none);
+    m_goodTimes.section
+        = new InsightSection(QStringLiteral("Find a good time"), QStringLiteral("Next 3 days"), QString(), content);
+    column->addWidget(m_goodTimes.section);
+}
+
+QHBoxLayout* WeatherWorkspace::goodTimeControls(QWidget* content)
+{
     auto* controls = new QHBoxLayout;
     controls->setSpacing(14);
     std::vector<std::pair<std::string, std::string>> durations;
@@ -683,32 +701,36 @@ void WeatherWorkspace::addGoodTimes(QVBoxLayout* column)
     m_goodTimes.durations->setFixedWidth(300);
     m_goodTimes.durations->setAccessibleName(QStringLiteral("Duration"));
     controls->addWidget(m_goodTimes.durations);
+    controls->addLayout(criteriaChips(content));
+    controls->addStretch();
+    return controls;
+}
+
+QHBoxLayout* WeatherWorkspace::criteriaChips(QWidget* content)
+{
     auto* chips = new QHBoxLayout;
     chips->setSpacing(6);
     for (std::size_t i = 0; i < kCriteria.size(); ++i) {
-        auto* chip = new CriterionChip(content);
-        connect(chip, &QPushButton::clicked, this, [this, member = kCriteria[i].second] {
-            m_criteria.*member = !(m_criteria.*member);
-            QTimer::singleShot(0, this, [this] { redraw(); });
-        });
-        chips->addWidget(chip);
-        m_goodTimes.chips[i] = chip;
+        m_goodTimes.chips[i] = criterionChip(kCriteria[i].second, content);
+        chips->addWidget(m_goodTimes.chips[i]);
     }
-    controls->addLayout(chips);
-    controls->addStretch();
-    layout->addLayout(controls);
-
-    m_goodTimes.none = label(GoodTimeSection::kNoMatch, content, TextStyle::body, Tone::secondary);
-    m_goodTimes.none->setContentsMargins(0, 6, 0, 6);
-    layout->addWidget(m_goodTimes.none);
-    m_goodTimes.section
-        = new InsightSection(QStringLiteral("Find a good time"), QStringLiteral("Next 3 days"), QString(), content);
-    column->addWidget(m_goodTimes.section);
+    return chips;
 }
 
-void WeatherWorkspace::updateGoodTimes(const WeatherContext& ctx)
+QPushButton* WeatherWorkspace::criterionChip(bool WeatherInsights::Criteria::*criterion, QWidget* content)
 {
-    fill(Section::goodTimes, "goodTimes", [this](QVBoxLayout* column) { addGoodTimes(column); });
+    // Titled and checked at every redraw; a click only toggles the page's criterion.
+    auto* chip = new CriterionChip(content);
+    connect(chip, &QPushButton::clicked, this, [this, criterion] {
+        m_criteria.*criterion = !(m_criteria.*criterion);
+        QTimer::singleShot(0, this, [this] { redraw(); });
+    });
+    return chip;
+}
+
+void WeatherWorkspace::goodTimeContent(const WeatherContext& ctx)
+{
+    fill(Section::goodTimes, "goodTimes", [this](QVBoxLayout* column) { goodTimeSection(column); });
     auto& shown = m_goodTimes;
     const int hours = WeatherPageFrame::windowHours(m_services.defaults.number(WeatherPageFrame::kWindowHoursKey));
     if (auto* chosen = shown.durations->findChild<QPushButton*>(QStringLiteral("choice.") + q(std::to_string(hours)));
@@ -730,42 +752,8 @@ void WeatherWorkspace::updateGoodTimes(const WeatherContext& ctx)
     const auto windows = GoodTimeSection::windows(m_points, ctx, hours, m_criteria);
     const auto best = GoodTimeSection::best(windows);
     shown.none->setVisible(windows.empty());
-    auto* content = shown.none->parentWidget();
     keepRowCount(
-        shown.windows, windows.size(),
-        [&](std::size_t) {
-            GoodTimeRow row {};
-            row.row = new QWidget(content);
-            auto* line = new QHBoxLayout(row.row);
-            line->setSpacing(14);
-            line->setContentsMargins(0, 8, 0, 8);
-            row.range = label("", row.row, TextStyle::body, Tone::primary, QFont::DemiBold);
-            row.range->setFixedWidth(200);
-            line->addWidget(row.range);
-            row.summary = label("", row.row, TextStyle::body, Tone::secondary);
-            line->addWidget(row.summary);
-            line->addStretch();
-            auto* badge = new OutlinedBadge(row.row);
-            badge->setObjectName(QStringLiteral("bestBadge"));
-            badge->setText(QStringLiteral("Best"));
-            TextStyles::apply(*badge, TextStyle::caption, Tone::primary, QFont::DemiBold);
-            const QColor green = MeterChartStyle::green();
-            TextStyles::applyColor(*badge, green);
-            QColor tint = green;
-            tint.setAlphaF(green.alphaF() * 0.15f);
-            badge->setFill(tint);
-            badge->setContentsMargins(8, 2, 8, 2);
-            // The capsule keeps the badge's own height, not the row's.
-            badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-            row.badge = badge;
-            line->addWidget(badge, 0, Qt::AlignVCenter);
-            // Shown now, not at the layout's next turn, like the rows that were there.
-            shown.rows->addWidget(row.row);
-            row.row->show();
-            row.divider = DashboardParts::divider(content);
-            shown.rows->addWidget(row.divider);
-            return row;
-        },
+        shown.windows, windows.size(), [this](std::size_t) { return goodTimeRow(); },
         [](GoodTimeRow& row) {
             delete row.divider;
             delete row.row;
@@ -773,13 +761,49 @@ void WeatherWorkspace::updateGoodTimes(const WeatherContext& ctx)
     for (std::size_t i = 0; i < windows.size(); ++i) {
         auto& row = shown.windows[i];
         showText(row.range, GoodTimeSection::timeRange(windows[i], ctx));
-        showText(row.summary, GoodTimeSection::summary(windows[i], ctx));
+        showText(row.summary, GoodTimeSection::windowSummary(windows[i], ctx));
         row.badge->setVisible(best && best->start() == windows[i].start());
         row.divider->setVisible(i + 1 < windows.size());
     }
 }
 
-void WeatherWorkspace::addObservedSection()
+WeatherWorkspace::GoodTimeRow WeatherWorkspace::goodTimeRow()
+{
+    auto* content = m_goodTimes.none->parentWidget();
+    GoodTimeRow row {};
+    row.row = new QWidget(content);
+    auto* line = new QHBoxLayout(row.row);
+    line->setSpacing(14);
+    line->setContentsMargins(0, 8, 0, 8);
+    row.range = label("", row.row, TextStyle::body, Tone::primary, QFont::DemiBold);
+    row.range->setFixedWidth(200);
+    line->addWidget(row.range);
+    row.summary = label("", row.row, TextStyle::body, Tone::secondary);
+    line->addWidget(row.summary);
+    line->addStretch();
+    auto* badge = new OutlinedBadge(row.row);
+    badge->setObjectName(QStringLiteral("bestBadge"));
+    badge->setText(QStringLiteral("Best"));
+    TextStyles::apply(*badge, TextStyle::caption, Tone::primary, QFont::DemiBold);
+    const QColor green = MeterChartStyle::green();
+    TextStyles::applyColor(*badge, green);
+    QColor tint = green;
+    tint.setAlphaF(green.alphaF() * 0.15f);
+    badge->setFill(tint);
+    badge->setContentsMargins(8, 2, 8, 2);
+    // The capsule keeps the badge's own height, not the row's.
+    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row.badge = badge;
+    line->addWidget(badge, 0, Qt::AlignVCenter);
+    // Shown now, not at the layout's next turn, like the rows that were there.
+    m_goodTimes.rows->addWidget(row.row);
+    row.row->show();
+    row.divider = DashboardParts::divider(content);
+    m_goodTimes.rows->addWidget(row.divider);
+    return row;
+}
+
+void WeatherWorkspace::observedSection()
 {
     m_observed = {};
     auto* content = new QWidget;
@@ -811,7 +835,7 @@ void WeatherWorkspace::addObservedSection()
         QStringLiteral("Observed vs forecast"), QString(), QString(ObservedSection::kInfo), content);
 }
 
-void WeatherWorkspace::updateObserved(const WeatherContext& ctx, const std::optional<AirportObservation>& observation)
+void WeatherWorkspace::observedContent(const WeatherContext& ctx, const std::optional<AirportObservation>& observation)
 {
     auto& shown = m_observed;
     const auto point = observation ? ObservedSection::matchingPoint(m_points, observation->observedAt) : std::nullopt;
@@ -827,7 +851,7 @@ void WeatherWorkspace::updateObserved(const WeatherContext& ctx, const std::opti
         shown.turnOn->setVisible(!enabled);
         return;
     }
-    const auto table = ObservedSection::table(*observation, *point, ctx);
+    const auto table = ObservedSection::observationTable(*observation, *point, ctx);
     keepRowCount(
         shown.rows, table.size(),
         [&](std::size_t index) {
@@ -867,7 +891,7 @@ QColor WeatherWorkspace::airQualityBandColor(AirQualitySection::Band band)
     return systemColor(SystemColor::red);
 }
 
-void WeatherWorkspace::addAirQualitySection()
+void WeatherWorkspace::airQualitySection()
 {
     m_airQuality = {};
     auto& shown = m_airQuality;
@@ -876,15 +900,7 @@ void WeatherWorkspace::addAirQualitySection()
     layout->setContentsMargins(0, 0, 0, 0);
     shown.unavailable = label(AirQualitySection::kUnavailable, content, TextStyle::body, Tone::secondary);
     layout->addWidget(shown.unavailable);
-    auto* headline = new QHBoxLayout;
-    headline->setSpacing(14);
-    shown.number = label("", nullptr);
-    shown.number->setFont(PointFont::font(40, QFont::Light));
-    headline->addWidget(shown.number);
-    shown.category = label("", nullptr, TextStyle::body, Tone::primary, QFont::DemiBold);
-    headline->addWidget(shown.category);
-    headline->addStretch();
-    shown.headline = wrap(headline, content);
+    shown.headline = aqiHeadline(content);
     layout->addWidget(shown.headline);
     shown.pollutants = gridWidget(shown.grid, 10, content);
     layout->addWidget(shown.pollutants);
@@ -900,11 +916,57 @@ void WeatherWorkspace::addAirQualitySection()
         = new InsightSection(QStringLiteral("Air quality"), QString(), QString(AirQualitySection::kInfo), content);
 }
 
-void WeatherWorkspace::updateAirQuality(const WeatherContext& ctx)
+namespace {
+
+// A pollutant's share of its threshold on the row's track: green below it, orange over it.
+CapsuleBar::Fill pollutantBar(const AirQualitySection::Pollutant& pollutant)
+{
+    const QColor fill = pollutant.over ? systemColor(SystemColor::orange) : QColor(MeterChartStyle::green());
+    return [fill, share = pollutant.fill](QPainter& painter, const QRectF& track) {
+        painter.setBrush(fill);
+        painter.drawRoundedRect(
+            QRectF(track.left(), track.top(), std::max(2.0, track.width() * share), track.height()), 3, 3);
+    };
+}
+
+} // namespace
+
+QWidget* WeatherWorkspace::aqiHeadline(QWidget* content)
+{
+    auto* headline = new QHBoxLayout;
+    headline->setSpacing(14);
+    m_airQuality.number = label("", nullptr);
+    m_airQuality.number->setFont(PointFont::font(40, QFont::Light));
+    headline->addWidget(m_airQuality.number);
+    m_airQuality.category = label("", nullptr, TextStyle::body, Tone::primary, QFont::DemiBold);
+    headline->addWidget(m_airQuality.category);
+    headline->addStretch();
+    return wrap(headline, content);
+}
+
+WeatherWorkspace::PollutantRow WeatherWorkspace::pollutantRow(int r)
+{
+    auto& shown = m_airQuality;
+    PollutantRow row {};
+    row.name = label("", shown.pollutants, TextStyle::caption);
+    row.name->setFixedWidth(52);
+    shown.grid->addWidget(row.name, r, 0);
+    row.bar = new CapsuleBar([](QPainter&, const QRectF&) {}, 40, shown.pollutants);
+    shown.grid->addWidget(row.bar, r, 1);
+    row.amount = label("", shown.pollutants, TextStyle::caption, Tone::secondary);
+    row.amount->setFixedWidth(84);
+    row.amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    shown.grid->addWidget(row.amount, r, 2);
+    for (QWidget* part : { static_cast<QWidget*>(row.name), row.bar, static_cast<QWidget*>(row.amount) })
+        part->show();
+    return row;
+}
+
+void WeatherWorkspace::airQualityContent(const WeatherContext& ctx)
 {
     auto& shown = m_airQuality;
     const auto reading = m_services.model.airQuality();
-    const auto subtitle = AirQualitySection::subtitle(reading, ctx);
+    const auto subtitle = AirQualitySection::airQualitySubtitle(reading, ctx);
     if (subtitle)
         showText(shown.section->subtitleLabel(), *subtitle);
     shown.section->subtitleLabel()->setVisible(subtitle.has_value());
@@ -923,22 +985,7 @@ void WeatherWorkspace::updateAirQuality(const WeatherContext& ctx)
     showText(shown.category, std::string(index.category()));
     const auto pollutants = AirQualitySection::pollutants(*reading);
     keepRowCount(
-        shown.rows, pollutants.size(),
-        [&](std::size_t r) {
-            PollutantRow row {};
-            row.name = label("", shown.pollutants, TextStyle::caption);
-            row.name->setFixedWidth(52);
-            shown.grid->addWidget(row.name, int(r), 0);
-            row.bar = new CapsuleBar([](QPainter&, const QRectF&) {}, 40, shown.pollutants);
-            shown.grid->addWidget(row.bar, int(r), 1);
-            row.amount = label("", shown.pollutants, TextStyle::caption, Tone::secondary);
-            row.amount->setFixedWidth(84);
-            row.amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            shown.grid->addWidget(row.amount, int(r), 2);
-            for (QWidget* part : { static_cast<QWidget*>(row.name), row.bar, static_cast<QWidget*>(row.amount) })
-                part->show();
-            return row;
-        },
+        shown.rows, pollutants.size(), [this](std::size_t r) { return pollutantRow(int(r)); },
         [](PollutantRow& row) {
             delete row.name;
             delete row.bar;
@@ -949,13 +996,7 @@ void WeatherWorkspace::updateAirQuality(const WeatherContext& ctx)
         auto& row = shown.rows[r];
         showText(row.name, pollutant.name);
         showText(row.amount, pollutant.text);
-        const QColor fill = pollutant.over ? systemColor(SystemColor::orange) : QColor(MeterChartStyle::green());
-        static_cast<CapsuleBar*>(row.bar)->setFill(
-            [fill, share = pollutant.fill](QPainter& painter, const QRectF& track) {
-                painter.setBrush(fill);
-                painter.drawRoundedRect(
-                    QRectF(track.left(), track.top(), std::max(2.0, track.width() * share), track.height()), 3, 3);
-            });
+        static_cast<CapsuleBar*>(row.bar)->setFill(pollutantBar(pollutant));
     }
     shown.link = WebLink::safe(std::string(index.providerURL()));
     shown.linkButton->setText(
@@ -965,23 +1006,33 @@ void WeatherWorkspace::updateAirQuality(const WeatherContext& ctx)
 
 void WeatherWorkspace::addObservedAndAirQuality(QVBoxLayout* column, int width)
 {
-    addObservedSection();
-    addAirQualitySection();
+    observedSection();
+    airQualitySection();
     if (width >= 820) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(14);
-        row->addWidget(m_observed.section, 1, Qt::AlignTop);
-        row->addWidget(m_airQuality.section, 1, Qt::AlignTop);
-        column->addLayout(row);
+        column->addLayout(pairedPanels());
     } else {
         column->addWidget(m_observed.section);
         column->addWidget(m_airQuality.section);
     }
 }
 
+QHBoxLayout* WeatherWorkspace::pairedPanels()
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    row->addWidget(m_observed.section, 1, Qt::AlignTop);
+    row->addWidget(m_airQuality.section, 1, Qt::AlignTop);
+    return row;
+}
+
 void WeatherWorkspace::addCompare(QVBoxLayout* column, int width)
 {
-    using namespace WeatherCompareChart;
+    column->addWidget(new InsightSection(QStringLiteral("Compare sources"), std::nullopt,
+        QString(WeatherPageFrame::kCompareInfo), compareContent(width), compareVariablePicker()));
+}
+
+QWidget* WeatherWorkspace::compareContent(int width)
+{
     auto* chartColumn = new QVBoxLayout;
     chartColumn->setSpacing(6);
     m_compareChart = new ChartView;
@@ -1002,7 +1053,12 @@ void WeatherWorkspace::addCompare(QVBoxLayout* column, int width)
     if (width >= 900)
         m_compareList->setFixedWidth(260);
     body->addWidget(m_compareList, 0, Qt::AlignTop);
+    return wrap(body, nullptr);
+}
 
+QWidget* WeatherWorkspace::compareVariablePicker()
+{
+    using namespace WeatherCompareChart;
     std::vector<std::pair<std::string, std::string>> choices;
     for (Variable v : kAllVariables)
         choices.emplace_back(std::string(rawValue(v)), std::string(title(v)));
@@ -1014,8 +1070,7 @@ void WeatherWorkspace::addCompare(QVBoxLayout* column, int width)
         },
         nullptr);
     picker->setMaximumWidth(560);
-    column->addWidget(new InsightSection(QStringLiteral("Compare sources"), std::nullopt,
-        QString(WeatherPageFrame::kCompareInfo), wrap(body, nullptr), picker));
+    return picker;
 }
 
 void WeatherWorkspace::fillCompareList(const std::vector<SourceForecast>& forecasts, const WeatherContext& ctx)
@@ -1113,7 +1168,7 @@ void WeatherWorkspace::updateDailyOutlook(const WeatherContext& ctx)
 {
     // The rows are made when the number of days changes; every drawing sets their texts.
     const auto days = WeatherDailyOutlook::days(m_points, ctx.calendar);
-    const auto scale = WeatherDailyOutlook::scale(days);
+    const double scaleLow = WeatherDailyOutlook::scaleLow(days), scaleHigh = WeatherDailyOutlook::scaleHigh(days);
     fill(Section::daily, std::to_string(days.size()),
         [&](QVBoxLayout* column) { addDailyOutlook(column, days.size()); });
     for (std::size_t i = 0; i < days.size() && i < m_dayRows.size(); ++i) {
@@ -1123,8 +1178,9 @@ void WeatherWorkspace::updateDailyOutlook(const WeatherContext& ctx)
         showText(shown.day, row.day);
         shown.icon->set(weatherConditionFromText(row.condition), true, devicePixelRatioF());
         showText(shown.low, row.low);
-        static_cast<CapsuleBar*>(shown.bar)->setFill([day, scale](QPainter& painter, const QRectF& track) {
-            const auto bar = WeatherDailyOutlook::rangeBar(day, scale, track.width());
+        static_cast<CapsuleBar*>(shown.bar)->setFill([day, scaleLow, scaleHigh](
+                                                         QPainter& painter, const QRectF& track) {
+            const auto bar = WeatherDailyOutlook::rangeBar(day, scaleLow, scaleHigh, track.width());
             QLinearGradient gradient(track.left() + bar.offset, 0, track.left() + bar.offset + bar.width, 0);
             gradient.setColorAt(0, MeterChartStyle::blue());
             gradient.setColorAt(1, MeterChartStyle::orange());
@@ -1146,6 +1202,26 @@ void WeatherWorkspace::updateDailyOutlook(const WeatherContext& ctx)
     }
 }
 
+QTableWidget* WeatherWorkspace::hourlyContent()
+{
+    auto* table = new QTableWidget(0, 10);
+    table->setFixedHeight(360);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->verticalHeader()->hide();
+    QStringList headers;
+    for (const char* header : WeatherHourlyTable::kHeaders)
+        headers << QString::fromUtf8(header);
+    table->setHorizontalHeaderLabels(headers);
+    QFont font = PointFont::font(12);
+    font.setStyleHint(QFont::Monospace);
+    table->setFont(font);
+    const std::array<int, 10> widths { 130, 100, 50, 50, 55, 60, 65, 65, 65, 40 };
+    for (int c = 0; c < 10; ++c)
+        table->setColumnWidth(c, widths[std::size_t(c)]);
+    return table;
+}
+
 void WeatherWorkspace::updateHourly(const WeatherContext& ctx)
 {
     fill(Section::hourly, "hourly", [&](QVBoxLayout* column) {
@@ -1162,21 +1238,7 @@ void WeatherWorkspace::updateHourly(const WeatherContext& ctx)
             QTimer::singleShot(0, this, [this] { redraw(); });
         });
         column->addWidget(m_hourlyToggle, 0, Qt::AlignLeft);
-        m_hourlyTable = new QTableWidget(0, 10);
-        m_hourlyTable->setFixedHeight(360);
-        m_hourlyTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        m_hourlyTable->setSelectionMode(QAbstractItemView::NoSelection);
-        m_hourlyTable->verticalHeader()->hide();
-        QStringList headers;
-        for (const char* header : WeatherHourlyTable::kHeaders)
-            headers << QString::fromUtf8(header);
-        m_hourlyTable->setHorizontalHeaderLabels(headers);
-        QFont font = PointFont::font(12);
-        font.setStyleHint(QFont::Monospace);
-        m_hourlyTable->setFont(font);
-        const std::array<int, 10> widths { 130, 100, 50, 50, 55, 60, 65, 65, 65, 40 };
-        for (int c = 0; c < 10; ++c)
-            m_hourlyTable->setColumnWidth(c, widths[std::size_t(c)]);
+        m_hourlyTable = hourlyContent();
         column->addWidget(m_hourlyTable);
     });
     m_hourlyToggle->setChecked(m_hourlyExpanded);

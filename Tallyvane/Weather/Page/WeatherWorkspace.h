@@ -23,6 +23,7 @@
 
 class QBoxLayout;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -118,25 +119,36 @@ private:
     // Clears `first` and every section after it.
     void clearFrom(Section first);
     void forgetViewState();
-    void updateForecast(const WeatherContext& context);
+    void forecastChart(const WeatherContext& context);
     void updateCompare(const WeatherContext& context, int width);
     void updateCompareSummary(const std::optional<WeatherContext>& known = std::nullopt);
     void updateHourly(const WeatherContext& context);
+    QTableWidget* hourlyContent();
     void updateHeader(const WeatherContext& context, const std::optional<AirportObservation>& observation);
+    // The icon, temperature, condition and details of the first point, and the observation's badge.
+    void currentConditions(const WeatherContext& context, const std::optional<AirportObservation>& observation);
 
     void prepare();
     void addHeader(QVBoxLayout* column);
-    void updateAlerts(const WeatherContext& context);
-    void updateOutlook(const WeatherContext& context, int width);
+    void alertList(const WeatherContext& context);
+    void outlookCards(const WeatherContext& context, int width);
     void addForecast(QVBoxLayout* column, WeatherForecastChart chart, int hours);
-    void addGoodTimes(QVBoxLayout* column);
-    void updateGoodTimes(const WeatherContext& context);
+    void goodTimeSection(QVBoxLayout* column);
+    QHBoxLayout* goodTimeControls(QWidget* content);
+    QHBoxLayout* criteriaChips(QWidget* content);
+    QPushButton* criterionChip(bool WeatherInsights::Criteria::*criterion, QWidget* content);
+    void goodTimeContent(const WeatherContext& context);
     void addObservedAndAirQuality(QVBoxLayout* column, int width);
-    void addObservedSection();
-    void updateObserved(const WeatherContext& context, const std::optional<AirportObservation>& observation);
-    void addAirQualitySection();
-    void updateAirQuality(const WeatherContext& context);
+    void observedSection();
+    void observedContent(const WeatherContext& context, const std::optional<AirportObservation>& observation);
+    void airQualitySection();
+    QWidget* aqiHeadline(QWidget* content);
+    void airQualityContent(const WeatherContext& context);
+    // The observation's and the air quality's sections side by side, sharing the width.
+    QHBoxLayout* pairedPanels();
     void addCompare(QVBoxLayout* column, int width);
+    QWidget* compareContent(int width);
+    QWidget* compareVariablePicker();
     void fillCompareList(const std::vector<SourceForecast>& forecasts, const WeatherContext& context);
     void updateCompareList(const std::vector<SourceForecast>& forecasts, const WeatherContext& context);
     void addDailyOutlook(QVBoxLayout* column, std::size_t dayCount);
@@ -217,6 +229,8 @@ private:
         QVBoxLayout* rows = nullptr;
         std::vector<GoodTimeRow> windows;
     } m_goodTimes;
+    // A result row and its divider, added at the end of the results.
+    GoodTimeRow goodTimeRow();
     // The observation beside the forecast: the empty line or the table, a row per compared value.
     struct Observed {
         InsightSection* section = nullptr;
@@ -246,6 +260,8 @@ private:
         std::optional<std::string> link;
         std::optional<AirQualitySection::Band> band;
     } m_airQuality;
+    // A pollutant's name, bar and amount in row `r` of the grid.
+    PollutantRow pollutantRow(int r);
     QToolButton* m_hourlyToggle = nullptr;
     QTableWidget* m_hourlyTable = nullptr;
     int m_builtWidthClass = -1;

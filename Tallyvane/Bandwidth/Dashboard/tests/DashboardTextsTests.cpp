@@ -123,7 +123,7 @@ TEST(NetworkDetails, ConnectionsComeFirstThenIdentityAndSources)
 
 TEST(SpeedTestLines, PresenceRulesAndOneDecimalInTheLocale)
 {
-    using Line = SpeedTestLines::Line;
+    using Line = SpeedTestLines::SpeedResultLine;
     const std::vector<SpeedTestResult> none;
     const std::optional<SpeedTestResult> noBest;
     const std::optional<std::pair<double, double>> noAverage;

@@ -68,8 +68,8 @@ TEST(AnalysisSourceComparison, MetricsConvertAndLabelInTheUsersUnits)
              Case { "wind", kCelsius, 10, "km/h" }, Case { "rain", kCelsius, std::nullopt, "mm in next hour" },
              Case { "chance", kCelsius, 40, "% in next hour" } }) {
         const auto metric = Compare::metric(c.stored);
-        EXPECT_EQ(Compare::value(metric, point, c.settings), c.value) << c.stored;
-        EXPECT_EQ(Compare::unit(metric, c.settings), c.unit) << c.stored;
+        EXPECT_EQ(Compare::comparisonValue(metric, point, c.settings), c.value) << c.stored;
+        EXPECT_EQ(Compare::comparisonUnit(metric, c.settings), c.unit) << c.stored;
     }
 }
 
@@ -80,7 +80,7 @@ TEST(AnalysisSourceComparison, TimesAndReadoutKeepEachSourcesOwnSteps)
     hourly.points[1].rainChance = 40;
     const auto sparse = sourceWith(WeatherSource::brightSky, { { at(11), 8 }, { at(17), 9 } }, now);
     const auto stale = sourceWith(WeatherSource::nws, { { at(11), 1 } }, now - Seconds(4 * 3600));
-    const auto current = Compare::current({ hourly, stale, sparse }, now);
+    const auto current = Compare::currentSourceForecasts({ hourly, stale, sparse }, now);
     ASSERT_EQ(current.size(), 2u);
     EXPECT_EQ(current[1].source, WeatherSource::brightSky);
 

@@ -187,13 +187,14 @@ TEST(DailyOutlook, ScaleBarsAndRowTexts)
     };
     const std::vector<Outlook::Day> days { day(10, { 3.4, 8, 9, 10 }), day(11, { 10, 12, 15, 14 }),
         day(12, { 12, 21.6, 20, 18 }) };
-    const auto scale = Outlook::scale(days);
-    EXPECT_EQ(scale, std::pair(3.0, 22.0));
-    const auto bar = Outlook::rangeBar(days[1], scale, 190);
+    EXPECT_EQ(Outlook::scaleLow(days), 3.0);
+    EXPECT_EQ(Outlook::scaleHigh(days), 22.0);
+    const auto bar = Outlook::rangeBar(days[1], 3, 22, 190);
     EXPECT_NEAR(bar.offset, 190.0 * 7 / 19, 1e-9);
     EXPECT_NEAR(bar.width, 190.0 * 5 / 19, 1e-9);
-    EXPECT_EQ(Outlook::rangeBar(day(13, { 5, 5, 5, 5 }), { 5, 5 }, 190).width, 4);
-    EXPECT_EQ(Outlook::scale({}), std::pair(0.0, 1.0));
+    EXPECT_EQ(Outlook::rangeBar(day(13, { 5, 5, 5, 5 }), 5, 5, 190).width, 4);
+    EXPECT_EQ(Outlook::scaleLow({}), 0.0);
+    EXPECT_EQ(Outlook::scaleHigh({}), 1.0);
 
     // Rain 10, 40, 40 at 09, 15, 18 h: the icon is the 15 h point's.
     auto wet = day(14, { 10, 11, 12, 13 });
@@ -267,9 +268,9 @@ TEST(DailyOutlook, WashingtonWeek)
         EXPECT_EQ(ny.startOfDay(day.points.front().time), day.date);
         EXPECT_EQ(ny.startOfDay(day.points.back().time), day.date);
     }
-    const auto scale = Outlook::scale(days);
+    const double low = Outlook::scaleLow(days), high = Outlook::scaleHigh(days);
     for (const auto& day : days) {
-        const auto bar = Outlook::rangeBar(day, scale, 140);
+        const auto bar = Outlook::rangeBar(day, low, high, 140);
         EXPECT_GE(bar.offset, 0);
         EXPECT_LE(bar.offset + bar.width, 140 + 4);
     }

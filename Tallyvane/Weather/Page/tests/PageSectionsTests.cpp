@@ -56,13 +56,13 @@ TEST(GoodTimeSection, SummaryAndBest)
     window.points[0].rainChance = 10;
     window.points[1].rainChance = 5;
     window.points[0].clearSkyUV = 4;
-    EXPECT_EQ(
-        GoodTimeSection::summary(window, utcContext(true)), "65° \u00b7 wind 9 mph \u00b7 rain 10% \u00b7 UV \u2014");
+    EXPECT_EQ(GoodTimeSection::windowSummary(window, utcContext(true)),
+        "65° \u00b7 wind 9 mph \u00b7 rain 10% \u00b7 UV \u2014");
     window.points[0].temperature = 18.4;
     window.points[1].temperature = 18.6;
-    EXPECT_EQ(GoodTimeSection::summary(window, utcContext(true)).substr(0, 11), "65°\u201365°");
+    EXPECT_EQ(GoodTimeSection::windowSummary(window, utcContext(true)).substr(0, 11), "65°\u201365°");
     window.points[1].rainChance.reset();
-    EXPECT_NE(GoodTimeSection::summary(window, utcContext()).find("rain \u2014"), std::string::npos);
+    EXPECT_NE(GoodTimeSection::windowSummary(window, utcContext()).find("rain \u2014"), std::string::npos);
     EXPECT_EQ(GoodTimeSection::timeRange(window, utcContext()), "Today 14:00\u201316:00");
 
     const WeatherInsights::Window a { { hour(0) }, 2 }, b { { hour(3) }, 1 }, c { { hour(6) }, 1 };
@@ -148,7 +148,7 @@ TEST(OutlookCards, RainUVAndWind)
         EXPECT_EQ(cards.back().tone, tone);
         EXPECT_EQ(cards.back().detail, "Tomorrow 02:00 \u00b7 avg 3\u201315 mph");
     }
-    EXPECT_EQ(OutlookCards::windRange(std::nullopt, 10, utcContext()), "\u2014");
+    EXPECT_EQ(OutlookCards::windRangeText(std::nullopt, 10, utcContext()), "\u2014");
 }
 
 TEST(ObservedSection, TextsOfTheComparison)
@@ -189,7 +189,7 @@ TEST(ObservedSection, TextsOfTheComparison)
     forecast.windDirection = 247.6;
     forecast.cloudPercent = 74.5;
     forecast.dewPointC = 5;
-    const auto rows = ObservedSection::table(observation, forecast, imperial);
+    const auto rows = ObservedSection::observationTable(observation, forecast, imperial);
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0], (std::array<std::string, 4> { "Temperature", "50°", "52°", "\u22122°" }));
     EXPECT_EQ(rows[1], (std::array<std::string, 4> { "Dew point", "\u2014", "41°", "" }));
@@ -199,8 +199,8 @@ TEST(ObservedSection, TextsOfTheComparison)
     EXPECT_EQ(rows[4][2], "\u2014");
     EXPECT_EQ(rows[5], (std::array<std::string, 4> { "Cloud", "Few clouds at 4,000 ft", "75% cover", "" }));
     // Metric units leave the cloud base in feet too.
-    EXPECT_EQ(ObservedSection::table(observation, forecast, utcContext())[5][1], "Few clouds at 4,000 ft");
-    EXPECT_EQ(ObservedSection::badge(observation, utcContext())[1], "Zurich Airport, 8 km \u00b7 14:25");
+    EXPECT_EQ(ObservedSection::observationTable(observation, forecast, utcContext())[5][1], "Few clouds at 4,000 ft");
+    EXPECT_EQ(ObservedSection::observedBadge(observation, utcContext())[1], "Zurich Airport, 8 km \u00b7 14:25");
     EXPECT_EQ(ObservedSection::emptyText(true), "No recent airport report");
     EXPECT_EQ(ObservedSection::emptyText(false), "Airport observations off");
 }
@@ -244,11 +244,11 @@ TEST(AirQualitySection, BandsTextsAndBars)
     EXPECT_EQ(rows[1].name, "PM10");
     EXPECT_EQ(rows[1].fill, 1);
 
-    EXPECT_FALSE(AirQualitySection::subtitle(std::nullopt, utcContext()));
+    EXPECT_FALSE(AirQualitySection::airQualitySubtitle(std::nullopt, utcContext()));
     reading.validAt = kHour;
-    EXPECT_EQ(AirQualitySection::subtitle(reading, utcContext()), "Air quality \u00b7 14:00");
+    EXPECT_EQ(AirQualitySection::airQualitySubtitle(reading, utcContext()), "Air quality \u00b7 14:00");
     reading.reportedUSAirQuality = ProviderUSAirQualityIndex { "weathermetro", 42, "UTC", 0, 0 };
-    EXPECT_EQ(AirQualitySection::subtitle(reading, utcContext()), "WeatherMetro \u00b7 14:00");
+    EXPECT_EQ(AirQualitySection::airQualitySubtitle(reading, utcContext()), "WeatherMetro \u00b7 14:00");
     reading.reportedUSAirQuality->source = "open-meteo";
     EXPECT_EQ(AirQualitySection::providerLabel(reading.reportedUSAirQuality), "Open-Meteo");
 }
