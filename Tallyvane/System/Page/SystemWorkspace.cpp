@@ -334,7 +334,7 @@ void SystemWorkspace::refresh(unsigned parts)
     setTextIfChanged(*static_cast<QLabel*>(m_parts.summary),
         QString::fromStdString(
             SystemPageFrame::machineSummary(m_processors, frame.physical, frame.snapshot, m_calendar, m_hourCycle)));
-    if (auto answers = MemoryInsights::answers(frame.latest, frame.physical, frame.snapshot, m_processors);
+    if (auto answers = MemoryInsights::memoryInsights(frame.latest, frame.physical, frame.snapshot, m_processors);
         answers.size() != m_cards.size())
         replace(m_parts.cards, cards(frame, width));
     else
@@ -396,11 +396,11 @@ QWidget* SystemWorkspace::summaryLine(const Frame& frame) const
         nullptr, TextStyle::caption, Tone::secondary);
 }
 
-std::vector<InsightAnswer> SystemWorkspace::insights() const
+std::vector<InsightAnswer> SystemWorkspace::memoryInsights() const
 {
     const auto& monitor = m_services.monitor;
-    return MemoryInsights::answers(monitor.latest(), SystemPageFrame::physicalMemory(monitor.latest(), m_machineMemory),
-        monitor.processes().latest(), m_processors);
+    return MemoryInsights::memoryInsights(monitor.latest(),
+        SystemPageFrame::physicalMemory(monitor.latest(), m_machineMemory), monitor.processes().latest(), m_processors);
 }
 
 QWidget* SystemWorkspace::cards(const Frame& frame, int width)
@@ -410,7 +410,8 @@ QWidget* SystemWorkspace::cards(const Frame& frame, int width)
     QBoxLayout* row = wide ? static_cast<QBoxLayout*>(new QHBoxLayout(box)) : new QVBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(wide ? 12 : 10);
-    m_cards = insightCardList(MemoryInsights::answers(frame.latest, frame.physical, frame.snapshot, m_processors), box);
+    m_cards = insightCardList(
+        MemoryInsights::memoryInsights(frame.latest, frame.physical, frame.snapshot, m_processors), box);
     for (auto* card : m_cards) {
         card->setObjectName(QStringLiteral("insight"));
         // In a row, the detail wraps where the row is too narrow for all three on one line, so the

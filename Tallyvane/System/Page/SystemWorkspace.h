@@ -32,7 +32,7 @@ class QVBoxLayout;
 namespace tallyvane {
 
 class ChartView;
-class CPUStackView;
+class CPUStackChart;
 class MemoryPlacementBar;
 class MemoryStackBar;
 class DefaultsStore;
@@ -87,10 +87,10 @@ public:
     const std::set<std::string>& expanded() const { return m_expanded; }
     // How many archive summaries the last redraw computed.
     int summariesComputed() const { return m_summariesComputed; }
-    CPUStackView* cpuChart() const { return m_cpuChart; }
+    CPUStackChart* cpuChart() const { return m_cpuChart; }
     const std::vector<ChartView*>& historyCharts() const { return m_historyCharts; }
     // The answers the insight cards show.
-    std::vector<InsightAnswer> insights() const;
+    std::vector<InsightAnswer> memoryInsights() const;
 
     Q_SIGNAL void actionsChanged();
 
@@ -219,7 +219,7 @@ private:
     bool m_builtEnabled = true;
     int m_builtWide = -1;
     int m_summariesComputed = 0;
-    CPUStackView* m_cpuChart = nullptr;
+    CPUStackChart* m_cpuChart = nullptr;
     std::vector<ChartView*> m_historyCharts;
     // What the history's read-outs read: replaced, not rebuilt, with new gauges.
     struct HistoryShown {
