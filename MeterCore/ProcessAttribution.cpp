@@ -212,7 +212,7 @@ ProcessNaming naming(const std::string& kernelName, const std::optional<std::str
 
 bool isToolServer(std::string_view group, const ProcessReading& reading)
 {
-    if (group == systemGroup || group == webPagesGroup || group == commandLineGroup)
+    if (group == macOSGroup || group == webPagesGroup || group == commandLineGroup)
         return false;
     const auto executable = lowercase(executableName(reading.name, reading.path));
     return isInterpreter(executable) || executable.starts_with("npm")
@@ -379,7 +379,7 @@ template <class Find, class Above> std::string groupOf(std::int32_t pid, Find&& 
 {
     const ProcessReading* found = find(pid);
     if (!found)
-        return std::string(systemGroup);
+        return std::string(macOSGroup);
     const auto& reading = *found;
     if (isWebContent(reading.path))
         return std::string(webPagesGroup);
@@ -389,7 +389,7 @@ template <class Find, class Above> std::string groupOf(std::int32_t pid, Find&& 
         if (auto own = applicationId(reading))
             return *own;
         if (isDaemonWithoutApplication(reading))
-            return std::string(systemGroup);
+            return std::string(macOSGroup);
         if (auto outermost = above(pid, reading))
             return *outermost;
     }
@@ -397,8 +397,8 @@ template <class Find, class Above> std::string groupOf(std::int32_t pid, Find&& 
     if (runsUserProgram(reading))
         return std::string(commandLineGroup);
     if ((reading.cgroup && isSystemCgroup(*reading.cgroup)) || isDisplayServer(reading))
-        return std::string(systemGroup);
-    return std::string(isSystemPath(reading.path) ? systemGroup : commandLineGroup);
+        return std::string(macOSGroup);
+    return std::string(isSystemPath(reading.path) ? macOSGroup : commandLineGroup);
 }
 
 template <class ByPid> std::string plainGroupOf(std::int32_t pid, const ByPid& byPid, auto&& reading)

@@ -19,7 +19,8 @@
 namespace tallyvane::ProcessAttribution {
 
 // The operating system's own processes: the display server, kernel threads and system services.
-inline constexpr std::string_view systemGroup = "System";
+// Named as in the design; the name the views show is "System".
+inline constexpr std::string_view macOSGroup = "System";
 // WebKitGTK content processes, whichever application started them.
 inline constexpr std::string_view webPagesGroup = "Web pages (WebKit)";
 inline constexpr std::string_view commandLineGroup = "Command-line tools";
@@ -171,7 +172,7 @@ bool isSystemCgroup(std::string_view cgroup);
 // Whether the process is one of the system's daemons, wherever daemons are told apart: a process of
 // the system manager or of the user manager's own services (isSystemCgroup) that is neither an
 // application's (applicationId) nor the user's own program (runsUserProgram). Its name does not
-// decide it. groupName puts every such process in systemGroup.
+// decide it. groupName puts every such process in macOSGroup.
 bool isDaemon(const ProcessReading& reading);
 
 // Whether the process runs the user's own program: its executable, or the script it runs, lies
@@ -179,10 +180,10 @@ bool isDaemon(const ProcessReading& reading);
 bool runsUserProgram(const ProcessReading& reading);
 
 // The group of process `pid`: WebKit content processes go to webPagesGroup; else the process's own
-// application; else systemGroup for a daemon (isDaemon), even one an application started; else the
+// application; else macOSGroup for a daemon (isDaemon), even one an application started; else the
 // outermost application among its ancestors (never walking into process 1 or 0); else
 // commandLineGroup for the user's own program (runsUserProgram), even one that a system service
-// such as cron started; else systemGroup for processes in system units (isSystemCgroup), display
+// such as cron started; else macOSGroup for processes in system units (isSystemCgroup), display
 // servers and system paths, and commandLineGroup for the rest.
 std::string groupName(std::int32_t pid, const ReadingsByPid& byPid);
 std::string groupName(std::int32_t pid, const ReadingPointersByPid& byPid);

@@ -63,10 +63,14 @@ HelperSnapshot LocalProcessCollector::readProcesses(
     return snapshot;
 }
 
+std::string LocalProcessCollector::commandOutput(const std::string& path, const std::vector<std::string>& arguments)
+{
+    return Utf8Text::replacingInvalid(m_runner(path, arguments));
+}
+
 void LocalProcessCollector::refreshOthers()
 {
-    const auto output = Utf8Text::replacingInvalid(m_runner("/bin/ps", { "-eo", "pid=,uid=,pcpu=,rss=" }));
-    m_others = parseOthers(output, m_uid, m_others);
+    m_others = parseOthers(commandOutput("/bin/ps", { "-eo", "pid=,uid=,pcpu=,rss=" }), m_uid, m_others);
 }
 
 LocalProcessCollector::Others LocalProcessCollector::parseOthers(

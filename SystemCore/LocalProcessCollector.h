@@ -55,6 +55,8 @@ public:
     static std::optional<std::uint64_t> memoryBytes(std::string_view text);
 
 private:
+    // The tool's standard output as valid UTF-8 text; empty when it fails.
+    std::string commandOutput(const std::string& path, const std::vector<std::string>& arguments);
     void refreshOthers();
 
     std::uint32_t m_uid;

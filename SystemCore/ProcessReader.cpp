@@ -25,6 +25,12 @@ ProcessReader::ProcessReader(
 {
 }
 
+std::optional<HelperSnapshot> ProcessReader::loadHelperSnapshot(Date now)
+{
+    const auto file = m_source.helperSnapshotFile();
+    return file ? HelperSnapshots::decode(*file, now) : std::nullopt;
+}
+
 std::vector<ProcessReading> ProcessReader::read(std::vector<ProcessReading> storage)
 {
     std::lock_guard lock(m_mutex);
@@ -32,9 +38,7 @@ std::vector<ProcessReading> ProcessReader::read(std::vector<ProcessReading> stor
     if (table.empty())
         return {};
     const auto now = m_clock.now();
-    std::optional<HelperSnapshot> snapshot;
-    if (const auto file = m_source.helperSnapshotFile())
-        snapshot = HelperSnapshots::decode(*file, now);
+    auto snapshot = loadHelperSnapshot(now);
     const bool builtIn = !snapshot;
     if (builtIn) {
         // The former snapshot's rows lend their room.

@@ -80,6 +80,9 @@ public:
     std::vector<Young> exited();
 
 private:
+    // The helper's snapshot file when it is there, readable, of version 1 and fresh at `now`.
+    std::optional<HelperSnapshot> loadHelperSnapshot(Date now);
+
     struct Known {
         std::string name; // whole, where the kernel's is cut at 15 bytes
         std::optional<std::string> path;

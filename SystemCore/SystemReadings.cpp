@@ -86,12 +86,12 @@ std::vector<AppRow> topApps(const std::optional<ProcessUsageSnapshot>& latest, b
                 rows.push_back(
                     { std::string(ProcessAttribution::unattributedGroup(latest->partialTable)), unattributed, {} });
         } else {
-            const auto system = std::find_if(rows.begin(), rows.end(),
-                [](const AppRow& row) { return row.name == ProcessAttribution::systemGroup; });
+            const auto system = std::find_if(
+                rows.begin(), rows.end(), [](const AppRow& row) { return row.name == ProcessAttribution::macOSGroup; });
             if (system != rows.end())
                 system->value += unattributed;
             else if (unattributed > 0)
-                rows.push_back({ std::string(ProcessAttribution::systemGroup), unattributed, {} });
+                rows.push_back({ std::string(ProcessAttribution::macOSGroup), unattributed, {} });
         }
     }
     std::stable_sort(rows.begin(), rows.end(), [](const AppRow& a, const AppRow& b) { return a.value > b.value; });

@@ -23,8 +23,8 @@
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/System/Page/BatteryStorage.h"
 #include "Tallyvane/System/Page/CPURows.h"
+#include "Tallyvane/System/Page/CPUStackChart.h"
 #include "Tallyvane/System/Page/CPUStackContent.h"
-#include "Tallyvane/System/Page/CPUStackView.h"
 #include "Tallyvane/System/Page/MemoryInsights.h"
 #include "Tallyvane/System/Page/MemoryRows.h"
 #include "Tallyvane/System/Page/SystemHistoryContent.h"
@@ -308,7 +308,7 @@ void BM_WeekContent200Apps(benchmark::State& state)
     const auto gauges = monthOfGauges();
     for (auto _ : state) {
         PeriodSummaries summaries(archive, kNow, Calendar::utc());
-        const auto memory = MemoryRows::fromSummaries(summaries.of(SystemPeriod::week));
+        const auto memory = MemoryRows::memoryRows(summaries.of(SystemPeriod::week));
         const auto rows = CPURows::fromSummaries(summaries.of(SystemPeriod::week));
         const auto steps = CPURows::archiveSteps(archive, kNow - Seconds(604'800), CPURows::namedApps(rows));
         const auto chart = CPUStackContent::content(steps, [](const std::string&) { return QColor(Qt::blue); });
@@ -333,8 +333,8 @@ void BM_LiveContent200Apps(benchmark::State& state)
     for (auto _ : state) {
         const auto rows = CPURows::live(latest, live);
         const auto series = CPURows::liveSeries(live, CPURows::namedApps(rows));
-        const auto memory = MemoryRows::live(latest);
-        const auto cards = MemoryInsights::answers({}, 17'179'869'184.0, latest, 8);
+        const auto memory = MemoryRows::memoryRows(latest);
+        const auto cards = MemoryInsights::memoryInsights({}, 17'179'869'184.0, latest, 8);
         const SystemPageFrame::AppColorOrder colours(latest);
         benchmark::DoNotOptimize(series.size() + memory.size() + cards.size() + colours.names().size());
     }
@@ -396,7 +396,7 @@ void BM_CPUStackPaintWeek(benchmark::State& state)
     const auto archive = weekArchive();
     const auto rows = CPURows::fromSummaries(archive.summaries(kNow - Seconds(604'800), Date::max()));
     const auto series = CPURows::archiveSeries(archive, kNow - Seconds(604'800), CPURows::namedApps(rows));
-    CPUStackView view;
+    CPUStackChart view;
     view.resize(1100, 210);
     view.setBands(CPUStackContent::content(series, [](const std::string&) { return QColor(Qt::blue); }));
     state.counters["bars"] = double(series.size());

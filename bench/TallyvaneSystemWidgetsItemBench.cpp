@@ -20,8 +20,8 @@
 #include "Tallyvane/System/SystemMenuPreferences.h"
 #include "Tallyvane/System/SystemMonitor.h"
 #include "Tallyvane/System/Widgets/SystemAppIcons.h"
+#include "Tallyvane/System/Widgets/SystemMenuController.h"
 #include "Tallyvane/System/Widgets/SystemMenuPopover.h"
-#include "Tallyvane/System/Widgets/SystemStatusItem.h"
 #include "Tallyvane/System/Widgets/tests/FakeMachine.h"
 #include "Tallyvane/System/Widgets/tests/FakeProcessTable.h"
 #include "bench/QtBenchmarkMain.h"
@@ -50,7 +50,7 @@ struct System {
     std::shared_ptr<FakeProcessTable> table = std::make_shared<FakeProcessTable>();
     std::unique_ptr<SystemMonitor> monitor;
     SystemAppIcons icons { nullptr, clock };
-    std::unique_ptr<SystemStatusItem> item;
+    std::unique_ptr<SystemMenuController> item;
 
     System()
     {
@@ -79,7 +79,7 @@ struct System {
             .processTable = table,
             .processTicks = std::make_shared<FakeMachine>(),
             .processors = 8 });
-        item = std::make_unique<SystemStatusItem>(SystemStatusItem::Services {
+        item = std::make_unique<SystemMenuController>(SystemMenuController::Services {
             .monitor = *monitor, .preferences = *preferences, .defaults = *defaults, .icons = icons, .clock = clock });
         monitor->start(false);
         settle();

@@ -311,7 +311,7 @@ TEST(ProcessAttribution, ItemsByLabelWithTheToolServerFlagOfTheFirst)
     EXPECT_EQ(toolServers, (std::vector<std::string> { "server", "GitHub-MCP-bridge", "pip", "npm-cli" }));
 
     // No tool servers in the catch-all groups, even for node.
-    for (const auto group : { PA::commandLineGroup, PA::systemGroup }) {
+    for (const auto group : { PA::commandLineGroup, PA::macOSGroup }) {
         const auto* catchAll = app(snapshot, std::string(group));
         ASSERT_TRUE(catchAll) << group;
         EXPECT_TRUE(catchAll->toolServerItems().empty()) << group;

@@ -322,7 +322,7 @@ TEST(ProcessAttribution, GroupName)
         { 1101, "org.mozilla.firefox", "sandbox id without a scope" },
         { 1301, std::string(PA::webPagesGroup), "WebKitGTK content process, even under an application" },
         { 1302, "org.gnome.Epiphany", "other WebKit helpers stay with their application" },
-        { 2000, std::string(PA::systemGroup), "system daemon" },
+        { 2000, std::string(PA::macOSGroup), "system daemon" },
         { 2001, "Command-line tools", "the user's own program that cron started" },
         { 2003, "Command-line tools", "the user's own script that cron started, through its interpreter" },
         { 2004, "Command-line tools", "the user's program in a transient system unit (systemd-run)" },
@@ -330,27 +330,27 @@ TEST(ProcessAttribution, GroupName)
         { 2006, "Command-line tools", "a system tool in a systemd-run --user job is still the user's job" },
         { 2007, "Command-line tools", "a systemd-run --user --scope job" },
         { 2008, "Command-line tools", "the user's own program as a user service" },
-        { 2002, std::string(PA::systemGroup), "/usr/bin in a system unit" },
-        { 6100, std::string(PA::systemGroup), "the desktop shell in the user manager's session slice" },
-        { 6101, std::string(PA::systemGroup), "Xwayland under the shell" },
-        { 6102, std::string(PA::systemGroup), "the sound server, a user service" },
-        { 6103, std::string(PA::systemGroup), "the session bus: a user service without an application unit" },
-        { 6104, std::string(PA::systemGroup), "a container daemon under /usr/bin" },
+        { 2002, std::string(PA::macOSGroup), "/usr/bin in a system unit" },
+        { 6100, std::string(PA::macOSGroup), "the desktop shell in the user manager's session slice" },
+        { 6101, std::string(PA::macOSGroup), "Xwayland under the shell" },
+        { 6102, std::string(PA::macOSGroup), "the sound server, a user service" },
+        { 6103, std::string(PA::macOSGroup), "the session bus: a user service without an application unit" },
+        { 6104, std::string(PA::macOSGroup), "a container daemon under /usr/bin" },
         { 7001, "Command-line tools", "a compiler under /usr/lib run in a login session" },
         { 7002, "Command-line tools", "clang under /usr/lib" },
         { 7003, "Command-line tools", "a compiler under /usr/libexec" },
-        { 7100, std::string(PA::systemGroup), "the display server, wherever it lies" },
-        { 7101, std::string(PA::systemGroup), "a virtual X server in a login session" },
-        { 7102, std::string(PA::systemGroup), "the X window manager in a login session" },
-        { 7200, std::string(PA::systemGroup), "a kernel thread" },
+        { 7100, std::string(PA::macOSGroup), "the display server, wherever it lies" },
+        { 7101, std::string(PA::macOSGroup), "a virtual X server in a login session" },
+        { 7102, std::string(PA::macOSGroup), "the X window manager in a login session" },
+        { 7200, std::string(PA::macOSGroup), "a kernel thread" },
         { 3001, "Command-line tools", "no application unit anywhere up the chain" },
         { 4000, "org.example.Loop", "a parent loop ends at the first repeated identifier" },
         { 5002, "org.example.Launcher", "the outermost application among the ancestors" },
         { 5000, "org.example.Editor", "the process's own application wins over its ancestors'" },
-        { 1, std::string(PA::systemGroup), "process 1 is never walked, whatever its unit" },
-        { 2, std::string(PA::systemGroup), "no path" },
-        { 900, std::string(PA::systemGroup), "the user's systemd" },
-        { 6000, std::string(PA::systemGroup), "no reading" },
+        { 1, std::string(PA::macOSGroup), "process 1 is never walked, whatever its unit" },
+        { 2, std::string(PA::macOSGroup), "no path" },
+        { 900, std::string(PA::macOSGroup), "the user's systemd" },
+        { 6000, std::string(PA::macOSGroup), "no reading" },
     };
     // A pass is grouped through pointers into it: the same groups as through copies.
     PA::ReadingPointersByPid pointers;
@@ -370,7 +370,7 @@ TEST(ProcessAttribution, DaemonsAreToldByTheirUnit)
     for (const auto& [pid, reading] : byPid) {
         EXPECT_EQ(PA::isDaemon(reading), daemons.contains(pid)) << pid << " " << reading.path.value_or("");
         if (PA::isDaemon(reading)) {
-            EXPECT_EQ(PA::groupName(pid, byPid), PA::systemGroup) << pid;
+            EXPECT_EQ(PA::groupName(pid, byPid), PA::macOSGroup) << pid;
         }
     }
 }
@@ -384,11 +384,11 @@ TEST(ProcessAttribution, ADaemonBelowAnApplicationIsTheSystems)
     byPid.emplace(moved.pid, moved);
     ASSERT_EQ(PA::groupName(1001, byPid), "org.gnome.Terminal") << "its parent is the terminal's";
     EXPECT_TRUE(PA::isDaemon(moved));
-    EXPECT_EQ(PA::groupName(moved.pid, byPid), PA::systemGroup);
+    EXPECT_EQ(PA::groupName(moved.pid, byPid), PA::macOSGroup);
     PA::ReadingPointersByPid pointers;
     for (const auto& [pid, reading] : byPid)
         pointers.emplace(pid, &reading);
-    EXPECT_EQ(PA::PassGroups(pointers).groupName(moved.pid), PA::systemGroup);
+    EXPECT_EQ(PA::PassGroups(pointers).groupName(moved.pid), PA::macOSGroup);
 }
 
 // A pass's grouping settles each ancestor once for all its descendants: the same groups as the
@@ -429,7 +429,7 @@ TEST(ProcessAttribution, PassGroupsGiveWhatTheWalkFromEachProcessGives)
 
 TEST(ProcessAttribution, GroupNamesAreTheSystemsOwn)
 {
-    EXPECT_EQ(PA::systemGroup, "System");
+    EXPECT_EQ(PA::macOSGroup, "System");
     EXPECT_EQ(PA::webPagesGroup, "Web pages (WebKit)");
     EXPECT_EQ(PA::commandLineGroup, "Command-line tools");
     EXPECT_EQ(PA::shortLivedGroup, "Short-lived processes");

@@ -15,7 +15,7 @@
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Models/Widgets/ModelsStatusItem.h"
-#include "Tallyvane/System/Widgets/SystemStatusItem.h"
+#include "Tallyvane/System/Widgets/SystemMenuController.h"
 #include "Tallyvane/Weather/Widgets/WeatherStatusItem.h"
 
 namespace tallyvane {
@@ -183,7 +183,7 @@ void MainMenu::addDeveloperItems(QMenu* menu)
         { WeatherStatusItem::kName, "weather" },
         { BandwidthStatusItem::kName, "bandwidth" },
         { ModelsStatusItem::kName, "models" },
-        { SystemStatusItem::kName, "system" },
+        { SystemMenuController::kName, "system" },
     } };
     for (const auto& [name, id] : kMeters)
         addItem(menu, QString::fromUtf8(name), [this, id = std::string(id)] { m_developer->toggleDropdown(id); });

@@ -96,10 +96,12 @@ MeterPresentation::MeterPresentation(Services services, QObject* parent)
 {
     // The system item takes the first place: drawn first in every update and removed first.
     if (m_services.system && m_services.systemMenu) {
-        m_systemItem = std::make_unique<SystemStatusItem>(SystemStatusItem::Services { .monitor = *m_services.system,
-            .preferences = *m_services.systemMenu,
-            .defaults = m_services.defaults,
-            .icons = m_appIcons });
+        m_systemItem
+            = std::make_unique<SystemMenuController>(SystemMenuController::Services { .monitor = *m_services.system,
+                .preferences = *m_services.systemMenu,
+                .defaults = m_services.defaults,
+                .icons = m_appIcons,
+                .tray = &m_tray });
         m_tray.add(*m_systemItem);
     }
     m_tray.add(m_weatherItem);

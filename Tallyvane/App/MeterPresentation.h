@@ -21,7 +21,7 @@
 #include "Tallyvane/Overview/BriefingKeeper.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/System/Widgets/SystemAppIcons.h"
-#include "Tallyvane/System/Widgets/SystemStatusItem.h"
+#include "Tallyvane/System/Widgets/SystemMenuController.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Weather/Widgets/WeatherStatusItem.h"
 
@@ -106,7 +106,7 @@ private:
     UsageStore m_usage;
     ModelsStatusItem m_usageItem;
     SystemAppIcons m_appIcons;
-    std::unique_ptr<SystemStatusItem> m_systemItem;
+    std::unique_ptr<SystemMenuController> m_systemItem;
     StatusItemTray m_tray;
     PreviewCapture m_capture;
     // The briefing is rebuilt at every change of a store; the models' part at most once a minute

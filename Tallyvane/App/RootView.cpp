@@ -111,7 +111,7 @@ RootView::PageFactory pageFactory(
                 .openSettings = [&model] { model.openSettings("system"); },
                 .exportMeasurements =
                     [&monitor] {
-                        SystemMeasurements::exportFrom(
+                        SystemMeasurements::exportSystemMeasurements(
                             monitor, AnalysisExport::desktopPanels(QApplication::activeWindow()));
                     } });
             publishActions(system, page);

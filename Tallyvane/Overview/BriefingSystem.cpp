@@ -17,7 +17,7 @@ const std::string kRSSIKey = "wifi.rssi";
 const std::string kStorageKey = "storage.important";
 
 // The process groups that are not one application the user could quit.
-constexpr std::array<std::string_view, 3> kGroupNames { ProcessAttribution::systemGroup,
+constexpr std::array<std::string_view, 3> kGroupNames { ProcessAttribution::macOSGroup,
     ProcessAttribution::webPagesGroup, ProcessAttribution::commandLineGroup };
 
 constexpr double kIdleHeavyBytes = 4'294'967'296.0;

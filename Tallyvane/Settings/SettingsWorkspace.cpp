@@ -178,7 +178,7 @@ void SettingsWorkspace::exportSystemReadings()
     if (!m_context.system || !m_context.exportPanels)
         return;
     const std::vector<GaugeBucket> buckets = m_context.system->archive().buckets;
-    SystemMeasurements::saveCSV(buckets, kSystemReadingsFile, m_context.exportPanels(this));
+    SystemMeasurements::systemMeasurementsCSV(buckets, kSystemReadingsFile, m_context.exportPanels(this));
 }
 
 } // namespace tallyvane

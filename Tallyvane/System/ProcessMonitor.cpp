@@ -65,7 +65,7 @@ struct ProcessMonitor::Cycle {
         std::int32_t ppid = 0;
         std::uint64_t nanos = 0;
     };
-    std::unordered_map<ProcessKey, Counted> previousCounted;
+    std::unordered_map<ProcessKey, Counted> previousParents;
     std::optional<CPUCounters::Ticks> previousTicks;
     UnitCPU units;
     // The last pass's readings as read: the next read takes them over with their room. Handed
@@ -88,7 +88,7 @@ struct ProcessMonitor::Cycle {
     // Each pass's tables, cleared and refilled: their buckets outlive the pass. The ones that
     // become the previous pass's trade places with those at the end of the cycle.
     ProcessAttribution::NanosByIdentity cpuNow;
-    std::unordered_map<ProcessKey, Counted> countedNow;
+    std::unordered_map<ProcessKey, Counted> parentsNow;
     ProcessAttribution::NanosByIdentity childNow;
     std::unordered_map<std::int32_t, ProcessKey> parents;
     std::unordered_set<ProcessKey> alive;
@@ -100,16 +100,16 @@ struct ProcessMonitor::Cycle {
     void countPass(const Pass& pass)
     {
         cpuNow.clear();
-        countedNow.clear();
+        parentsNow.clear();
         cpuNow.reserve(pass.readings.size());
-        countedNow.reserve(pass.readings.size());
+        parentsNow.reserve(pass.readings.size());
         for (const ProcessReading& reading : pass.readings) {
             if (!reading.cpuNanos)
                 continue;
             const ProcessKey identity = reading.key();
             cpuNow.emplace(identity, *reading.cpuNanos);
             if (!reading.ended)
-                countedNow.emplace(identity,
+                parentsNow.emplace(identity,
                     Counted { reading.pid, reading.ppid, *reading.cpuNanos + reading.childNanos.value_or(0) });
         }
     }
@@ -118,7 +118,7 @@ struct ProcessMonitor::Cycle {
     void endPass()
     {
         std::swap(previousCPU, cpuNow);
-        std::swap(previousCounted, countedNow);
+        std::swap(previousParents, parentsNow);
     }
 
     // Step 5 of a cycle: the CPU of children reaped since the previous helper snapshot.
@@ -148,7 +148,7 @@ struct ProcessMonitor::Cycle {
         // What is counted for each process that ended since the previous read: as that read saw
         // it, or as the young-process watch last saw it, which its own reading counts now.
         ended.clear();
-        for (const auto& [identity, counted] : previousCounted) {
+        for (const auto& [identity, counted] : previousParents) {
             if (!alive.contains(identity))
                 ended.emplace(identity, counted);
         }
@@ -202,7 +202,7 @@ struct ProcessMonitor::Watch {
         const Date at = clock.now();
         if (!hold->reader.nothingToTrack(at)) {
             try {
-                if (hold->reader.trackYoung(at) >= kYoungBusyPercent)
+                if (const double youngCPU = hold->reader.trackYoung(at); youngCPU >= kYoungBusyPercent)
                     quickUntil = at + Seconds(1);
             } catch (const std::exception&) {
                 // The next pass lists afresh.

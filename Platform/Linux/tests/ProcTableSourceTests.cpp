@@ -426,7 +426,7 @@ TEST(ProcTableSource, GroupsOfThisMachinesProcesses)
 
     // Process 1 is the system's where systemd runs it.
     if (byPid.contains(1) && byPid.at(1).name == "systemd") {
-        EXPECT_EQ(ProcessAttribution::groupName(1, byPid), ProcessAttribution::systemGroup);
+        EXPECT_EQ(ProcessAttribution::groupName(1, byPid), ProcessAttribution::macOSGroup);
     }
 }
 

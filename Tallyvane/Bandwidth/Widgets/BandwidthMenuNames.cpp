@@ -12,7 +12,7 @@ namespace {
 
 FriendlyName systemName()
 {
-    return { std::string(ProcessAttribution::systemGroup), std::string(fileManagerOwner) };
+    return { std::string(ProcessAttribution::macOSGroup), std::string(fileManagerOwner) };
 }
 
 } // namespace

@@ -182,7 +182,7 @@ MeterPageActions SystemAnalysisView::actions()
 
 void SystemAnalysisView::exportCSV()
 {
-    SystemMeasurements::exportFrom(
+    SystemMeasurements::exportSystemMeasurements(
         m_services.monitor, m_services.panels ? *m_services.panels : AnalysisExport::desktopPanels(this));
 }
 

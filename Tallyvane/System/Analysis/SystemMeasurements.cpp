@@ -75,14 +75,15 @@ std::string text(const std::vector<GaugeBucket>& buckets)
     return out;
 }
 
-void saveCSV(const std::vector<GaugeBucket>& buckets, const std::string& fileName, const AnalysisExport::Panels& panels)
+void systemMeasurementsCSV(
+    const std::vector<GaugeBucket>& buckets, const std::string& fileName, const AnalysisExport::Panels& panels)
 {
     AnalysisExport::saveCSVText(fileName, text(buckets), panels);
 }
 
-void exportFrom(const SystemMonitor& monitor, const AnalysisExport::Panels& panels)
+void exportSystemMeasurements(const SystemMonitor& monitor, const AnalysisExport::Panels& panels)
 {
-    saveCSV(monitor.archive().buckets, kFileName, panels);
+    systemMeasurementsCSV(monitor.archive().buckets, kFileName, panels);
 }
 
 } // namespace tallyvane::SystemMeasurements

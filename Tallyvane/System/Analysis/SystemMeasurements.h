@@ -30,11 +30,11 @@ std::string utcStamp(Date date);
 std::string text(const std::vector<GaugeBucket>& buckets);
 
 // Builds the text and hands it to the CSV saver with the suggested file name.
-void saveCSV(
+void systemMeasurementsCSV(
     const std::vector<GaugeBucket>& buckets, const std::string& fileName, const AnalysisExport::Panels& panels);
 
 // The page export: the monitor's archive as it is now, offered as "System-Measurements.csv".
-void exportFrom(const SystemMonitor& monitor, const AnalysisExport::Panels& panels);
+void exportSystemMeasurements(const SystemMonitor& monitor, const AnalysisExport::Panels& panels);
 
 } // namespace SystemMeasurements
 

@@ -12,7 +12,7 @@ namespace tallyvane::CPURows {
 
 namespace {
 
-constexpr std::string_view kSystemName = ProcessAttribution::systemGroup;
+constexpr std::string_view kSystemName = ProcessAttribution::macOSGroup;
 
 void sortBusiestFirst(std::vector<CPURow>& rows)
 {

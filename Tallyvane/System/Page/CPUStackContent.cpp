@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -23,32 +22,46 @@ std::string stepLabel(Date time, bool live, const Calendar& calendar, ClockText:
 
 } // namespace
 
-double totalCores(const std::vector<CPUPoint>& series, const std::string& name)
+double totalCores(const CPUSteps& steps, std::size_t band)
 {
     double total = 0;
-    for (const auto& point : series)
-        if (point.name == name)
-            total += point.cores;
+    for (std::size_t t = 0; t < steps.times.size(); ++t)
+        if (const double cores = steps.at(t, band); !std::isnan(cores))
+            total += cores;
     return total;
+}
+
+double totalCores(const std::vector<CPUPoint>& series, const std::string& name)
+{
+    const auto steps = CPURows::stepsOf(series);
+    const auto band = std::ranges::find(steps.names, name);
+    return band == steps.names.end() ? 0 : totalCores(steps, std::size_t(band - steps.names.begin()));
+}
+
+std::vector<std::size_t> seriesOrder(const CPUSteps& steps)
+{
+    std::vector<double> totals(steps.names.size());
+    std::vector<std::size_t> order(steps.names.size());
+    for (std::size_t n = 0; n < steps.names.size(); ++n) {
+        totals[n] = totalCores(steps, n);
+        order[n] = n;
+    }
+    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
+        if (steps.names[a] == CPURows::kOther)
+            return false;
+        if (steps.names[b] == CPURows::kOther)
+            return true;
+        return totals[b] < totals[a];
+    });
+    return order;
 }
 
 std::vector<std::string> seriesOrder(const std::vector<CPUPoint>& series)
 {
+    const auto steps = CPURows::stepsOf(series);
     std::vector<std::string> names;
-    std::unordered_map<std::string, double> totals;
-    for (const auto& point : series) {
-        auto [entry, added] = totals.try_emplace(point.name, 0.0);
-        entry->second += point.cores;
-        if (added)
-            names.push_back(point.name);
-    }
-    std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-        if (a == CPURows::kOther)
-            return false;
-        if (b == CPURows::kOther)
-            return true;
-        return totals[b] < totals[a];
-    });
+    for (const std::size_t band : seriesOrder(steps))
+        names.push_back(steps.names[band]);
     return names;
 }
 
@@ -102,23 +115,7 @@ ChartContent content(const std::vector<CPUPoint>& series, const ColorOf& color)
 ChartContent content(const CPUSteps& steps, const ColorOf& color)
 {
     ChartContent chart;
-    const std::size_t names = steps.names.size();
-    // Larger totals first, "Other" always last.
-    std::vector<double> totals(names, 0.0);
-    for (std::size_t t = 0; t < steps.times.size(); ++t)
-        for (std::size_t n = 0; n < names; ++n)
-            if (const double cores = steps.at(t, n); !std::isnan(cores))
-                totals[n] += cores;
-    std::vector<std::size_t> order(names);
-    for (std::size_t n = 0; n < names; ++n)
-        order[n] = n;
-    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
-        if (steps.names[a] == CPURows::kOther)
-            return false;
-        if (steps.names[b] == CPURows::kOther)
-            return true;
-        return totals[b] < totals[a];
-    });
+    const auto order = seriesOrder(steps);
     for (const std::size_t n : order) {
         ChartSeries band;
         band.name = steps.names[n];

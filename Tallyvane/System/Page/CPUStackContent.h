@@ -19,8 +19,12 @@ namespace tallyvane::CPUStackContent {
 inline constexpr const char* kCollecting = "Collecting\u2026 the chart fills in over the next few minutes.";
 inline constexpr const char* kNoHistory = "No per-app history for this period yet.";
 
+// A band's cores summed over every step.
+double totalCores(const CPUSteps& steps, std::size_t band);
 double totalCores(const std::vector<CPUPoint>& series, const std::string& name);
-// The band names: larger totals first, "Other" always last.
+// The order the bands stack in, as indices of `steps.names`: larger totals first, "Other" always
+// last, equal totals in the order of the names.
+std::vector<std::size_t> seriesOrder(const CPUSteps& steps);
 std::vector<std::string> seriesOrder(const std::vector<CPUPoint>& series);
 
 // "14:05 · 3.3 cores busy · Firefox 126% · …" for the time step nearest the selection (the

@@ -31,7 +31,7 @@ std::optional<InsightAnswer> mostMemory(const std::optional<ProcessUsageSnapshot
     // The first of equals wins, as a stable ordering would keep it first.
     const AppUsage* largest = nullptr;
     for (const auto& app : snapshot->apps)
-        if (app.name != ProcessAttribution::systemGroup && (!largest || app.memory() > largest->memory()))
+        if (app.name != ProcessAttribution::macOSGroup && (!largest || app.memory() > largest->memory()))
             largest = &app;
     if (!largest)
         return std::nullopt;
@@ -63,7 +63,7 @@ bool isMeasuringMemory(const std::optional<ProcessUsageSnapshot>& latest)
     return latest && !latest->fromHelper && !latest->estimatedAt;
 }
 
-std::vector<InsightAnswer> answers(const SystemReadings::Values& latest, double physicalMemory,
+std::vector<InsightAnswer> memoryInsights(const SystemReadings::Values& latest, double physicalMemory,
     const std::optional<ProcessUsageSnapshot>& snapshot, int processors)
 {
     double held = 0;

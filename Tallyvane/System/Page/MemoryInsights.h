@@ -16,7 +16,7 @@ bool isMeasuringMemory(const std::optional<ProcessUsageSnapshot>& latest);
 
 // "Short of memory?" always; "Most memory" when an application other than the system's group is
 // listed; "CPU" with a reading.
-std::vector<InsightAnswer> answers(const SystemReadings::Values& latest, double physicalMemory,
+std::vector<InsightAnswer> memoryInsights(const SystemReadings::Values& latest, double physicalMemory,
     const std::optional<ProcessUsageSnapshot>& snapshot, int processors);
 
 } // namespace tallyvane::MemoryInsights

@@ -17,7 +17,7 @@ void sortLargestFirst(std::vector<MemoryRow>& rows)
 
 bool isQuietGroup(const std::string& name)
 {
-    return name == ProcessAttribution::webPagesGroup || name == ProcessAttribution::systemGroup
+    return name == ProcessAttribution::webPagesGroup || name == ProcessAttribution::macOSGroup
         || name == ProcessAttribution::commandLineGroup;
 }
 
@@ -28,7 +28,7 @@ bool holdsIdleMemory(const MemoryRow& row)
 
 } // namespace
 
-std::vector<MemoryRow> live(const std::optional<ProcessUsageSnapshot>& latest)
+std::vector<MemoryRow> memoryRows(const std::optional<ProcessUsageSnapshot>& latest)
 {
     std::vector<MemoryRow> rows;
     if (!latest)
@@ -40,7 +40,7 @@ std::vector<MemoryRow> live(const std::optional<ProcessUsageSnapshot>& latest)
     return rows;
 }
 
-std::vector<MemoryRow> fromSummaries(const PeriodSummaries::Summary& summaries)
+std::vector<MemoryRow> memoryRows(const PeriodSummaries::Summary& summaries)
 {
     std::vector<MemoryRow> rows;
     rows.reserve(summaries.size());

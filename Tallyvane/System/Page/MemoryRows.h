@@ -29,9 +29,9 @@ inline constexpr std::size_t kTableRows = 14;
 inline constexpr std::size_t kOpenedGroups = 12;
 
 // The latest snapshot's applications, largest first (equal memory keeps the snapshot's order).
-std::vector<MemoryRow> live(const std::optional<ProcessUsageSnapshot>& latest);
+std::vector<MemoryRow> memoryRows(const std::optional<ProcessUsageSnapshot>& latest);
 // The archive totals of a period, largest average first.
-std::vector<MemoryRow> fromSummaries(const PeriodSummaries::Summary& summaries);
+std::vector<MemoryRow> memoryRows(const PeriodSummaries::Summary& summaries);
 
 // The application's tool-server groups below 0.5 % CPU, when more than two processes or at least
 // 100 MiB of estimates are idle; else none.

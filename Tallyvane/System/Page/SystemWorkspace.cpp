@@ -20,7 +20,7 @@
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/System/Page/BatteryStorage.h"
 #include "Tallyvane/System/Page/MemoryInsights.h"
-#include "Tallyvane/System/Page/SystemHistoryContent.h"
+#include "Tallyvane/System/Page/SystemHistoryCharts.h"
 #include "Tallyvane/System/Page/SystemPageBlocks.h"
 #include "Tallyvane/System/Page/SystemPageFrame.h"
 #include "Tallyvane/System/ProcessMonitor.h"
@@ -335,7 +335,7 @@ void SystemWorkspace::refresh(unsigned parts)
         QString::fromStdString(
             SystemPageFrame::machineSummary(m_processors, frame.physical, frame.snapshot, m_calendar, m_hourCycle)));
     if (!showAnswersInCards(
-            m_cards, MemoryInsights::answers(frame.latest, frame.physical, frame.snapshot, m_processors)))
+            m_cards, MemoryInsights::memoryInsights(frame.latest, frame.physical, frame.snapshot, m_processors)))
         replace(m_parts.cards, cards(frame, width));
     else if (auto& row = *static_cast<QBoxLayout*>(m_parts.cards->layout()); row.direction() == QBoxLayout::LeftToRight)
         for (auto* card : m_cards)
@@ -351,7 +351,7 @@ void SystemWorkspace::refresh(unsigned parts)
         m_cpuKey = std::move(key);
     }
     if (parts & (kGaugeParts | kTimeParts)) {
-        if (!updateHistory())
+        if (!m_history || !m_history->update(m_services.monitor.archive(), m_now))
             replace(m_parts.history, historySection(frame));
         const auto& buckets = m_services.monitor.archive().buckets;
         const bool noBattery = BatteryStorage::hasNoBattery(frame.latest);
@@ -392,11 +392,11 @@ QWidget* SystemWorkspace::summaryLine(const Frame& frame) const
         nullptr, TextStyle::caption, Tone::secondary);
 }
 
-std::vector<InsightAnswer> SystemWorkspace::insights() const
+std::vector<InsightAnswer> SystemWorkspace::memoryInsights() const
 {
     const auto& monitor = m_services.monitor;
-    return MemoryInsights::answers(monitor.latest(), SystemPageFrame::physicalMemory(monitor.latest(), m_machineMemory),
-        monitor.processes().latest(), m_processors);
+    return MemoryInsights::memoryInsights(monitor.latest(),
+        SystemPageFrame::physicalMemory(monitor.latest(), m_machineMemory), monitor.processes().latest(), m_processors);
 }
 
 QWidget* SystemWorkspace::cards(const Frame& frame, int width)
@@ -406,7 +406,8 @@ QWidget* SystemWorkspace::cards(const Frame& frame, int width)
     QBoxLayout* row = wide ? static_cast<QBoxLayout*>(new QHBoxLayout(box)) : new QVBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(wide ? 12 : 10);
-    m_cards = insightCardList(MemoryInsights::answers(frame.latest, frame.physical, frame.snapshot, m_processors), box);
+    m_cards = insightCardList(
+        MemoryInsights::memoryInsights(frame.latest, frame.physical, frame.snapshot, m_processors), box);
     for (auto* card : m_cards) {
         card->setObjectName(QStringLiteral("insight"));
         // In a row, the detail wraps where the row is too narrow for all three on one line, so the
@@ -422,160 +423,19 @@ QWidget* SystemWorkspace::cards(const Frame& frame, int width)
     return box;
 }
 
-namespace {
-
-// What decides the history's widgets: each chart's title, height and legend.
-std::vector<std::string> historyShape(const std::vector<SystemHistoryContent::Block>& blocks)
+const std::vector<ChartView*>& SystemWorkspace::historyCharts() const
 {
-    std::vector<std::string> shape;
-    for (const auto& block : blocks) {
-        std::string key = block.title + '\n' + std::to_string(block.height);
-        if (block.legend.size() >= 2)
-            for (const auto& series : block.content.series)
-                key += '\n' + series.name + '\t' + series.colorKey;
-        shape.push_back(std::move(key));
-    }
-    return shape;
-}
-
-} // namespace
-
-void SystemWorkspace::setHistoryReadout(ChartContent& content)
-{
-    // Weak: the shown history keeps these contents as the bases of its marked copies.
-    content.readout = [weakShown = std::weak_ptr(m_historyShown), calendar = m_calendar, cycle = m_hourCycle](
-                          double x) -> std::optional<ChartReadout> {
-        const auto shown = weakShown.lock();
-        if (!shown)
-            return std::nullopt;
-        const auto* bucket = SystemHistoryContent::nearest(shown->recent, dateFromUnixSeconds(x));
-        if (!bucket)
-            return std::nullopt;
-        const auto local = calendar.local(bucket->start);
-        return ChartReadout { x, ClockText::weekday(local) + " " + ClockText::hourMinute(local, cycle), {},
-            SystemPageBlocks::kSelectionRuleOpacity };
-    };
-}
-
-SystemWorkspace::HistoryStamp SystemWorkspace::historyStamp() const
-{
-    const auto& archive = m_services.monitor.archive();
-    return { archive.buckets.size(), archive.buckets.empty() ? 0 : unixSeconds(archive.buckets.front().start),
-        archive.lastRecorded ? unixSeconds(*archive.lastRecorded) : 0, unixSeconds(m_now) };
-}
-
-bool SystemWorkspace::updateHistory()
-{
-    if (!m_historyShown)
-        return false;
-    // The monitor also announces each per-application reading: the same gauges at the same time
-    // draw the same charts.
-    const auto stamp = historyStamp();
-    if (stamp == m_historyStamp)
-        return true;
-    const bool sameGauges = std::get<0>(stamp) == std::get<0>(m_historyStamp)
-        && std::get<1>(stamp) == std::get<1>(m_historyStamp) && std::get<2>(stamp) == std::get<2>(m_historyStamp);
-    m_historyStamp = stamp;
-    auto recent = SystemHistoryContent::recentBuckets(m_services.monitor.archive().buckets, m_now);
-    if (sameGauges && recent == m_historyShown->recent) {
-        // Only the clock moved and no bucket left the 48 hours: the same series over a later range.
-        const auto [from, to] = SystemHistoryContent::timeRange(recent, m_now);
-        for (std::size_t i = 0; i < m_historyCharts.size(); ++i) {
-            auto& base = m_historyShown->bases[i];
-            base.xDomain = std::pair(unixSeconds(from), unixSeconds(to));
-            m_historyCharts[i]->setContent(base);
-        }
-        return true;
-    }
-    auto blocks = SystemHistoryContent::blocks(recent, m_now);
-    if (blocks.size() != m_historyCharts.size() || historyShape(blocks) != m_historyShape)
-        return false;
-    m_historyShown->recent = std::move(recent);
-    m_historyShown->bases.clear();
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        setHistoryReadout(blocks[i].content);
-        m_historyShown->bases.push_back(blocks[i].content);
-        m_historyCharts[i]->setContent(std::move(blocks[i].content));
-    }
-    return true;
+    static const std::vector<ChartView*> none;
+    return m_history ? m_history->charts() : none;
 }
 
 QWidget* SystemWorkspace::historySection(const Frame&)
 {
-    // A new record for the new charts: the replaced charts' connections keep the former one.
-    m_historyShown = std::make_shared<HistoryShown>();
-    m_historyStamp = historyStamp();
-    m_historyShown->recent = SystemHistoryContent::recentBuckets(m_services.monitor.archive().buckets, m_now);
-    auto blocks = SystemHistoryContent::blocks(m_historyShown->recent, m_now);
-    m_historyShape = historyShape(blocks);
-    auto* content = new QWidget;
-    auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(10);
-    auto* readout = label(" ", content, TextStyle::caption);
-    m_historyCharts.clear();
-    for (auto& block : blocks) {
-        auto* box = new QVBoxLayout;
-        box->setSpacing(2);
-        auto* header = new QHBoxLayout;
-        header->setSpacing(10);
-        header->addWidget(label(block.title, content, TextStyle::caption, Tone::primary, QFont::DemiBold));
-        if (block.legend.size() >= 2)
-            for (const auto& series : block.content.series) {
-                header->addWidget(
-                    SystemPageBlocks::swatch(MeterChartStyle::byKey(series.colorKey)->resolve(), content));
-                header->addWidget(label(series.name, content, TextStyle::caption2, Tone::secondary));
-            }
-        header->addStretch(1);
-        box->addLayout(header);
-        auto* chart = new ChartView(content);
-        chart->setCalendar(m_calendar);
-        chart->setHourCycle(m_hourCycle);
-        chart->setFixedHeight(block.height);
-        setHistoryReadout(block.content);
-        m_historyShown->bases.push_back(block.content);
-        chart->setContent(std::move(block.content));
-        box->addWidget(chart);
-        stack->addLayout(box);
-        m_historyCharts.push_back(chart);
-    }
-    stack->addWidget(readout);
-    // One selection for the three charts: the pointer over one marks its time in the others and
-    // writes the read-out of the nearest bucket under them.
-    for (std::size_t i = 0; i < m_historyCharts.size(); ++i) {
-        auto* chart = m_historyCharts[i];
-        connect(chart, &ChartView::readoutChanged, readout,
-            [this, i, chart, readout, shown = m_historyShown, charts = m_historyCharts] {
-                const auto current = chart->currentReadout();
-                const auto* bucket
-                    = current ? SystemHistoryContent::nearest(shown->recent, dateFromUnixSeconds(current->x)) : nullptr;
-                // The battery part goes with the battery chart.
-                const bool battery = bucket && SystemHistoryContent::holdsBattery(shown->recent);
-                readout->setText(bucket ? QString::fromStdString(
-                                     SystemHistoryContent::readout(*bucket, battery, m_calendar, m_hourCycle))
-                                        : QStringLiteral(" "));
-                for (std::size_t other = 0; other < charts.size(); ++other) {
-                    if (other == i)
-                        continue;
-                    auto marked = shown->bases[other];
-                    if (current) {
-                        ChartSeries rule;
-                        rule.name = "Selected";
-                        rule.mark = ChartMark::rule;
-                        rule.colorKey = "";
-                        rule.fixedColor = ChartView::readoutRuleColor(SystemPageBlocks::kSelectionRuleOpacity);
-                        rule.lineWidth = 1;
-                        rule.points.push_back({ current->x, kChartGap });
-                        marked.series.push_back(std::move(rule));
-                    }
-                    charts[other]->setContent(std::move(marked));
-                }
-            });
-    }
+    m_history = new SystemHistoryCharts(m_services.monitor.archive(), m_now, m_calendar, m_hourCycle);
     return new InsightSection(text("Last 2 days"), text("Whole computer"),
         text("The app\u2019s own records: CPU (hourly or minute average, with the busiest minute), compressed memory "
              "and swap, and battery. Gaps are hours when the computer was asleep or monitoring was off."),
-        content);
+        m_history);
 }
 
 QWidget* SystemWorkspace::batterySection(const Frame& frame)

@@ -8,7 +8,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <tuple>
 
 #include "MeterCore/Calendar.h"
 #include "MeterCore/Clock.h"
@@ -32,7 +31,8 @@ class QVBoxLayout;
 namespace tallyvane {
 
 class ChartView;
-class CPUStackView;
+class CPUStackChart;
+class SystemHistoryCharts;
 class MemoryPlacementBar;
 class MemoryStackBar;
 class DefaultsStore;
@@ -87,10 +87,10 @@ public:
     const std::set<std::string>& expanded() const { return m_expanded; }
     // How many archive summaries the last redraw computed.
     int summariesComputed() const { return m_summariesComputed; }
-    CPUStackView* cpuChart() const { return m_cpuChart; }
-    const std::vector<ChartView*>& historyCharts() const { return m_historyCharts; }
+    CPUStackChart* cpuChart() const { return m_cpuChart; }
+    const std::vector<ChartView*>& historyCharts() const;
     // The answers the insight cards show.
-    std::vector<InsightAnswer> insights() const;
+    std::vector<InsightAnswer> memoryInsights() const;
 
     Q_SIGNAL void actionsChanged();
 
@@ -144,9 +144,6 @@ private:
     QWidget* memoryTable(const Frame& frame, const std::vector<MemoryRow>& rows, bool live);
     QWidget* cpuSection(const Frame& frame, PeriodSummaries& summaries);
     QWidget* historySection(const Frame& frame);
-    // Sets the history charts' new content in place; false when the charts or legends differ.
-    bool updateHistory();
-    void setHistoryReadout(ChartContent& content);
     QWidget* batterySection(const Frame& frame);
     QWidget* storageSection(const Frame& frame);
     // Sets new values in the battery or storage rows in place; false when the rows' names differ.
@@ -219,20 +216,8 @@ private:
     bool m_builtEnabled = true;
     int m_builtWide = -1;
     int m_summariesComputed = 0;
-    CPUStackView* m_cpuChart = nullptr;
-    std::vector<ChartView*> m_historyCharts;
-    // What the history's read-outs read: replaced, not rebuilt, with new gauges.
-    struct HistoryShown {
-        std::vector<const GaugeBucket*> recent;
-        std::vector<ChartContent> bases;
-    };
-    std::shared_ptr<HistoryShown> m_historyShown;
-    // The gauge archive's buckets, first bucket, last recording and the time the history was drawn at.
-    using HistoryStamp = std::tuple<std::size_t, double, double, double>;
-    HistoryStamp historyStamp() const;
-    HistoryStamp m_historyStamp;
-    // The charts and legends the history was built with.
-    std::vector<std::string> m_historyShape;
+    CPUStackChart* m_cpuChart = nullptr;
+    SystemHistoryCharts* m_history = nullptr;
     // What the texts of the smaller parts were built from.
     std::vector<InsightCard*> m_cards;
     std::optional<BatteryStorage::Rows> m_batteryRows; // none: no battery

@@ -17,8 +17,8 @@
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/MenuFlow.h"
 #include "Tallyvane/System/Page/CPURows.h"
+#include "Tallyvane/System/Page/CPUStackChart.h"
 #include "Tallyvane/System/Page/CPUStackContent.h"
-#include "Tallyvane/System/Page/CPUStackView.h"
 #include "Tallyvane/System/Page/MemoryBarViews.h"
 #include "Tallyvane/System/Page/MemoryInsights.h"
 #include "Tallyvane/System/Page/MemoryRows.h"
@@ -257,7 +257,7 @@ bool SystemWorkspace::updateMemorySection(const Frame& frame, PeriodSummaries& s
     if (!m_memoryShown || m_memoryShown->period != period || !m_memoryShown->bar)
         return false;
     const bool live = period == SystemPeriod::now;
-    const auto rows = live ? MemoryRows::live(frame.snapshot) : MemoryRows::fromSummaries(summaries.of(period));
+    const auto rows = live ? MemoryRows::memoryRows(frame.snapshot) : MemoryRows::memoryRows(summaries.of(period));
     if (rows.empty() || memoryStructure(frame, rows, live) != m_memoryShown->structure)
         return false;
     double total = 0;
@@ -300,7 +300,7 @@ QWidget* SystemWorkspace::memorySection(const Frame& frame, PeriodSummaries& sum
 {
     const auto period = memoryPeriod();
     const bool live = period == SystemPeriod::now;
-    const auto rows = live ? MemoryRows::live(frame.snapshot) : MemoryRows::fromSummaries(summaries.of(period));
+    const auto rows = live ? MemoryRows::memoryRows(frame.snapshot) : MemoryRows::memoryRows(summaries.of(period));
     m_memoryShown.reset();
     if (!rows.empty())
         m_memoryShown = MemoryShown { .period = period,
@@ -535,7 +535,7 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
     } else {
         auto* chartColumn = new QVBoxLayout;
         chartColumn->setSpacing(6);
-        auto* chart = new CPUStackView(content);
+        auto* chart = new CPUStackChart(content);
         chart->setCalendar(m_calendar);
         chart->setHourCycle(m_hourCycle);
         chart->setFixedHeight(210);

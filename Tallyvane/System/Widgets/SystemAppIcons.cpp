@@ -46,7 +46,7 @@ bool mayBeDesktopId(const std::string& name)
 SystemAppIcons::SystemAppIcons(std::shared_ptr<const DesktopApplicationSource> applications, const Clock& clock)
     : m_applications(std::move(applications))
     , m_clock(clock)
-    , m_clearedAt(Date::min())
+    , m_iconCacheClearedAt(Date::min())
 {
 }
 
@@ -76,25 +76,25 @@ void SystemAppIcons::takeArrivedWalk()
         return;
     m_running = m_walk.get();
     // Names missed while the walk ran may match now.
-    m_cache.clear();
+    m_iconCache.clear();
 }
 
 const SystemAppIcons::Answer& SystemAppIcons::answer(const std::string& name)
 {
     takeArrivedWalk();
     const auto now = m_clock.now();
-    if (m_clearedAt == Date::min() || now - m_clearedAt > Seconds(kCacheSeconds)) {
-        m_cache.clear();
-        m_clearedAt = now;
+    if (m_iconCacheClearedAt == Date::min() || now - m_iconCacheClearedAt > Seconds(kCacheSeconds)) {
+        m_iconCache.clear();
+        m_iconCacheClearedAt = now;
         if (m_applications && !m_walk.valid()) {
             ++m_walks;
             m_walk
                 = std::async(std::launch::async, [applications = m_applications] { return applications->running(); });
         }
     }
-    if (const auto found = m_cache.find(name); found != m_cache.end())
+    if (const auto found = m_iconCache.find(name); found != m_iconCache.end())
         return found->second;
-    return m_cache.emplace(name, lookUp(name)).first->second;
+    return m_iconCache.emplace(name, lookUp(name)).first->second;
 }
 
 SystemAppIcons::Answer SystemAppIcons::lookUp(const std::string& name)

@@ -53,8 +53,8 @@ private:
 
     std::shared_ptr<const DesktopApplicationSource> m_applications;
     const Clock& m_clock;
-    std::map<std::string, Answer, std::less<>> m_cache;
-    Date m_clearedAt;
+    std::map<std::string, Answer, std::less<>> m_iconCache;
+    Date m_iconCacheClearedAt;
     std::vector<DesktopApplication> m_running;
     std::future<std::vector<DesktopApplication>> m_walk;
     int m_walks = 0;

@@ -105,7 +105,7 @@ void drawText(QPainter& painter, const Layout& layout, double x, const std::stri
 // The symbol drawn in its own layer, then tinted: only its own pixels take the colour. Kept for
 // the next images, which change with the figures beside the symbols far more often than with the
 // colours or sizes, and rendering the SVG costs more than the rest of an image. Main thread only.
-QImage tintedSymbol(bool cpu, QColor tint, double side, qreal pixelRatio)
+QImage symbolImage(bool cpu, QColor tint, double side, qreal pixelRatio)
 {
     struct Key {
         bool cpu;
@@ -134,7 +134,7 @@ QImage tintedSymbol(bool cpu, QColor tint, double side, qreal pixelRatio)
 void drawSymbol(QPainter& painter, const Layout& layout, double x, bool cpu, QColor tint, qreal pixelRatio)
 {
     const double side = layout.symbolSide;
-    painter.drawImage(QPointF(x, (kHeight - side) / 2), tintedSymbol(cpu, tint, side, pixelRatio));
+    painter.drawImage(QPointF(x, (kHeight - side) / 2), symbolImage(cpu, tint, side, pixelRatio));
 }
 
 double barHeight(double value)

@@ -79,7 +79,7 @@ TEST(SystemMeasurements, SavesThroughTheSaverWithTheSuggestedName)
         .seconds = 60,
         .sums = { { "cpu.total", 125.0 } },
         .counts = { { "cpu.total", 10 } } };
-    SystemMeasurements::saveCSV({ bucket }, SystemMeasurements::kFileName, panels);
+    SystemMeasurements::systemMeasurementsCSV({ bucket }, SystemMeasurements::kFileName, panels);
     EXPECT_EQ(suggested, QStringLiteral("System-Measurements.csv"));
     EXPECT_TRUE(errors.isEmpty());
     std::ifstream stream(target, std::ios::binary);

@@ -19,7 +19,14 @@ TEST(CPUStackContent, BandsRunFromTheLargestTotalWithOtherLast)
         stackPoint(10, "large", 0.5) };
     EXPECT_EQ(CPUStackContent::seriesOrder(series), (std::vector<std::string> { "large", "small", "Other" }));
     EXPECT_DOUBLE_EQ(CPUStackContent::totalCores(series, "large"), 1.5);
+    EXPECT_EQ(CPUStackContent::totalCores(series, "absent"), 0);
     EXPECT_EQ(CPUStackContent::seriesOrder({ stackPoint(0, "Other", 0) }), (std::vector<std::string> { "Other" }));
+    // The chart stacks its bands in that order, from the bottom.
+    const auto drawn = CPUStackContent::content(series, [](const std::string&) { return QColor(); });
+    std::vector<std::string> bands;
+    for (const auto& band : drawn.series)
+        bands.push_back(band.name);
+    EXPECT_EQ(bands, CPUStackContent::seriesOrder(series));
 }
 
 TEST(CPUStackContent, AxisTicksOfANearlyIdleMachineStayApart)

@@ -36,14 +36,14 @@ TEST(MemoryRows, LiveRowsUseTheEstimateAndKeepTheReadingOrderAmongEquals)
     AppUsage b { .name = "b", .cpu = 2, .resident = 100, .estimate = 900, .processCount = 3, .items = {} };
     AppUsage c { .name = "c", .cpu = 3, .resident = 500, .estimate = 0, .processCount = 1, .items = {} };
     snapshot.apps = { a, b, c };
-    const auto rows = MemoryRows::live(snapshot);
+    const auto rows = MemoryRows::memoryRows(snapshot);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].name, "b");
     EXPECT_EQ(rows[0].memory, 900);
     EXPECT_EQ(rows[0].processes, 3);
     EXPECT_EQ(rows[1].name, "a");
     EXPECT_EQ(rows[2].name, "c");
-    EXPECT_TRUE(MemoryRows::live(std::nullopt).empty());
+    EXPECT_TRUE(MemoryRows::memoryRows(std::nullopt).empty());
 }
 
 TEST(MemoryRows, PeriodRowsAverageMemoryWhileRunningAndCPUOverThePeriod)
@@ -54,7 +54,7 @@ TEST(MemoryRows, PeriodRowsAverageMemoryWhileRunningAndCPUOverThePeriod)
         { "never", Entry { 0, 0, 0, 0, 0 } },
         { ProcessUsageArchive::unattributedKey, Entry { 6, 0, 6, 2, 6 } },
     };
-    const auto rows = MemoryRows::fromSummaries(summaries);
+    const auto rows = MemoryRows::memoryRows(summaries);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].name, "part-time");
     EXPECT_EQ(rows[0].memory, 2000);

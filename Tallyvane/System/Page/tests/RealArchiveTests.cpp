@@ -59,7 +59,7 @@ TEST_F(RealArchives, PeriodRowsAverageWhatTheFileHolds)
             sums[name][2] += entry["samples"].get<double>();
         }
     }
-    const auto memory = MemoryRows::fromSummaries(summaries);
+    const auto memory = MemoryRows::memoryRows(summaries);
     ASSERT_EQ(memory.size(), sums.size());
     for (std::size_t i = 0; i < memory.size(); ++i) {
         const auto& expected = sums.at(memory[i].name);

@@ -29,7 +29,7 @@
 #include "Tallyvane/Model/LoopWorkers.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/System/Page/CPURows.h"
-#include "Tallyvane/System/Page/CPUStackView.h"
+#include "Tallyvane/System/Page/CPUStackChart.h"
 #include "Tallyvane/System/Page/SystemFormat.h"
 #include "Tallyvane/System/Page/SystemPageBlocks.h"
 #include "Tallyvane/System/Page/SystemWorkspace.h"

@@ -38,10 +38,10 @@
 #include "Tallyvane/System/SystemDropdownTexts.h"
 #include "Tallyvane/System/Widgets/HelperSettings.h"
 #include "Tallyvane/System/Widgets/SystemAppIcons.h"
+#include "Tallyvane/System/Widgets/SystemMenuController.h"
 #include "Tallyvane/System/Widgets/SystemMenuImage.h"
 #include "Tallyvane/System/Widgets/SystemMenuPopover.h"
 #include "Tallyvane/System/Widgets/SystemMenuSettings.h"
-#include "Tallyvane/System/Widgets/SystemStatusItem.h"
 #include "Tallyvane/System/Widgets/tests/SystemHarness.h"
 #include "Tallyvane/TestSupport/DrawnText.h"
 
@@ -444,7 +444,7 @@ protected:
         SystemHarness::SetUp();
         applications = std::make_shared<FakeApplications>();
         icons = std::make_unique<SystemAppIcons>(applications, clock);
-        item = std::make_unique<SystemStatusItem>(SystemStatusItem::Services { .monitor = makeMonitor(),
+        item = std::make_unique<SystemMenuController>(SystemMenuController::Services { .monitor = makeMonitor(),
             .preferences = *preferences,
             .defaults = *defaults,
             .icons = *icons,
@@ -462,7 +462,7 @@ protected:
 
     std::shared_ptr<FakeApplications> applications;
     std::unique_ptr<SystemAppIcons> icons;
-    std::unique_ptr<SystemStatusItem> item;
+    std::unique_ptr<SystemMenuController> item;
 };
 
 TEST_F(SystemItemTest, ShowsTheMonitorsFiguresAndRedrawsOnlyOnChange)
@@ -501,6 +501,41 @@ TEST_F(SystemItemTest, ShowsTheMonitorsFiguresAndRedrawsOnlyOnChange)
     EXPECT_FALSE(monitor->recentCPU().empty());
     EXPECT_EQ(item->figures(context()).cpuText(), "\u2014");
     EXPECT_NE(item->renderKey(context()).find("|-1|"), std::string::npos);
+    tray.tearDown();
+}
+
+// The dropdown members act on the item's own dropdown through the tray, and only while the item
+// is in the panel.
+TEST_F(SystemItemTest, TheDropdownMembersOpenCloseAndFitTheItemsDropdown)
+{
+    StatusItemTray tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .clock = clock });
+    SystemMenuController controller({ .monitor = *monitor,
+        .preferences = *preferences,
+        .defaults = *defaults,
+        .icons = *icons,
+        .clock = clock,
+        .tray = &tray });
+    tray.add(controller);
+    tray.update();
+    EXPECT_EQ(controller.button(), nullptr) << "hidden on a fresh installation";
+    controller.togglePopover();
+    EXPECT_EQ(tray.popup("system"), nullptr) << "no dropdown without the item in the panel";
+
+    preferences->setVisible(true);
+    tray.update();
+    ASSERT_NE(controller.button(), nullptr);
+    EXPECT_EQ(controller.button(), tray.trayIcon("system"));
+    controller.togglePopover();
+    ASSERT_NE(tray.popup("system"), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return tray.popup("system") && tray.popup("system")->isVisible(); }));
+    auto* dropdown = tray.popup("system");
+    const int fitted = dropdown->height();
+    ASSERT_GT(fitted, 40);
+    dropdown->resize(dropdown->width(), 40);
+    controller.fitPopover();
+    EXPECT_EQ(dropdown->height(), fitted) << "fitted to its content again";
+    controller.closePopover();
+    EXPECT_TRUE(pumpUntil([&] { return !tray.popup("system") || !tray.popup("system")->isVisible(); }));
     tray.tearDown();
 }
 

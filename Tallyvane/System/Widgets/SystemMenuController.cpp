@@ -1,29 +1,31 @@
-#include "Tallyvane/System/Widgets/SystemStatusItem.h"
+#include "Tallyvane/System/Widgets/SystemMenuController.h"
 
 #include "SystemCore/SystemReadings.h"
+#include "Tallyvane/StatusItems/StatusDropdown.h"
+#include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/System/SystemMenuPreferences.h"
 #include "Tallyvane/System/Widgets/SystemMenuImage.h"
 #include "Tallyvane/System/Widgets/SystemMenuPopover.h"
 
 namespace tallyvane {
 
-SystemStatusItem::SystemStatusItem(Services services)
+SystemMenuController::SystemMenuController(Services services)
     : m_services(services)
 {
 }
 
-bool SystemStatusItem::visible() const
+bool SystemMenuController::visible() const
 {
     return m_services.preferences.visible();
 }
 
-SystemMenuFigures SystemStatusItem::figures(const StatusItemContext& context) const
+SystemMenuFigures SystemMenuController::figures(const StatusItemContext& context) const
 {
     return SystemMenuFigures::read(
         m_services.monitor, m_services.preferences, dateFromUnixSeconds(context.nowUnixSeconds));
 }
 
-std::string SystemStatusItem::renderKey(const StatusItemContext& context) const
+std::string SystemMenuController::renderKey(const StatusItemContext& context) const
 {
     auto current = figures(context);
     // The tooltip's swap is rounded otherwise than the signature's.
@@ -37,7 +39,7 @@ std::string SystemStatusItem::renderKey(const StatusItemContext& context) const
     return m_key;
 }
 
-StatusItemFace SystemStatusItem::render(const StatusItemContext& context) const
+StatusItemFace SystemMenuController::render(const StatusItemContext& context) const
 {
     const auto current = figures(context);
     auto imageKey = current.signature() + context.key();
@@ -51,13 +53,42 @@ StatusItemFace SystemStatusItem::render(const StatusItemContext& context) const
     return { m_image, QString::fromStdString(current.toolTip()) };
 }
 
-QWidget* SystemStatusItem::makeDropdown(const StatusDropdownHooks& hooks)
+QWidget* SystemMenuController::makeDropdown(const StatusDropdownHooks& hooks)
 {
     return new SystemMenuPopover({ .monitor = m_services.monitor,
                                      .defaults = m_services.defaults,
                                      .icons = m_services.icons,
                                      .clock = m_services.clock },
         hooks);
+}
+
+PanelIcon* SystemMenuController::button() const
+{
+    return m_services.tray ? m_services.tray->trayIcon(id()) : nullptr;
+}
+
+void SystemMenuController::togglePopover()
+{
+    if (m_services.tray)
+        m_services.tray->togglePopup(id());
+}
+
+StatusDropdown* SystemMenuController::shownDropdown() const
+{
+    auto* dropdown = m_services.tray ? m_services.tray->popup(id()) : nullptr;
+    return dropdown && dropdown->isVisible() ? dropdown : nullptr;
+}
+
+void SystemMenuController::closePopover()
+{
+    if (auto* dropdown = shownDropdown())
+        dropdown->close();
+}
+
+void SystemMenuController::fitPopover()
+{
+    if (auto* dropdown = shownDropdown())
+        dropdown->refit();
 }
 
 } // namespace tallyvane

@@ -9,10 +9,10 @@ namespace tallyvane {
 // The per-app CPU chart: the chart widget's axes and read-out over stacked bands that it fills
 // pixel by pixel into one image. A week of steps in eight bands is thousands of thin bars, and
 // the raster engine's cost per bar (far more than its pixels) would make every paint slow.
-class CPUStackView : public ChartView {
+class CPUStackChart : public ChartView {
     Q_OBJECT
 public:
-    explicit CPUStackView(QWidget* parent = nullptr);
+    explicit CPUStackChart(QWidget* parent = nullptr);
 
     // Bands of bar points (x to x1, y0 to y), stacked without overlap.
     void setBands(ChartContent content);

@@ -13,14 +13,18 @@
 namespace tallyvane {
 
 class DefaultsStore;
+class PanelIcon;
+class StatusDropdown;
+class StatusItemTray;
 class SystemAppIcons;
 class SystemMenuPreferences;
 class SystemMonitor;
 
 // The system meter in the panel: CPU and memory drawn in the chosen style, the three-line tooltip
 // and the dropdown of tiles, top applications and chips. Both clicks toggle the dropdown; it has
-// no context menu. Hiding it stops no monitoring. Main thread only.
-class SystemStatusItem : public StatusItem {
+// no context menu. Hiding it stops no monitoring. The panel icon and the dropdown belong to the
+// tray, which does the same for every meter; the dropdown members here ask it. Main thread only.
+class SystemMenuController : public StatusItem {
 public:
     // The item's accessible name.
     static constexpr const char* kName = "Pulsewell";
@@ -31,9 +35,11 @@ public:
         DefaultsStore& defaults;
         SystemAppIcons& icons;
         const Clock& clock = Clock::system();
+        // The tray the item is added to; without one the dropdown members do nothing.
+        StatusItemTray* tray = nullptr;
     };
 
-    explicit SystemStatusItem(Services services);
+    explicit SystemMenuController(Services services);
 
     std::string id() const override { return "system"; }
     std::string title() const override { return kName; }
@@ -48,7 +54,20 @@ public:
 
     SystemMenuFigures figures(const StatusItemContext& context) const;
 
+    // The icon standing for the item in the panel; none while the item is not shown.
+    PanelIcon* button() const;
+    // Opens the dropdown (closing every other meter's), or closes it when it is open; nothing
+    // while the item is not in the panel.
+    void togglePopover();
+    // Closes the dropdown when it is open.
+    void closePopover();
+    // Sizes the open dropdown to its content again.
+    void fitPopover();
+
 private:
+    // The item's dropdown while it is on screen; none otherwise.
+    StatusDropdown* shownDropdown() const;
+
     Services m_services;
     // The image last drawn and what it was drawn from: a face whose tooltip alone changed keeps
     // it, so the panel is sent the tooltip only.

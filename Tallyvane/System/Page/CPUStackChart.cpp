@@ -1,4 +1,4 @@
-#include "Tallyvane/System/Page/CPUStackView.h"
+#include "Tallyvane/System/Page/CPUStackChart.h"
 
 #include <QImage>
 #include <QPainter>
@@ -10,12 +10,12 @@
 
 namespace tallyvane {
 
-CPUStackView::CPUStackView(QWidget* parent)
+CPUStackChart::CPUStackChart(QWidget* parent)
     : ChartView(parent)
 {
 }
 
-void CPUStackView::setBands(ChartContent content)
+void CPUStackChart::setBands(ChartContent content)
 {
     m_bands = std::move(content.series);
     double low = INFINITY, high = -INFINITY, top = 0;
@@ -32,7 +32,7 @@ void CPUStackView::setBands(ChartContent content)
     ChartView::setContent(std::move(content));
 }
 
-void CPUStackView::paintEvent(QPaintEvent* event)
+void CPUStackChart::paintEvent(QPaintEvent* event)
 {
     const QRectF plot = plotRect();
     const double ratio = devicePixelRatioF();

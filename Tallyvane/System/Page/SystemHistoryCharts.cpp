@@ -1,0 +1,164 @@
+#include "Tallyvane/System/Page/SystemHistoryCharts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/System/Page/SystemHistoryContent.h"
+#include "Tallyvane/System/Page/SystemPageBlocks.h"
+
+namespace tallyvane {
+
+namespace {
+
+using SystemPageBlocks::label;
+
+// What decides the charts' widgets: each chart's title, height and legend.
+std::vector<std::string> shapeOf(const std::vector<SystemHistoryContent::Block>& blocks)
+{
+    std::vector<std::string> shape;
+    for (const auto& block : blocks) {
+        std::string key = block.title + '\n' + std::to_string(block.height);
+        if (block.legend.size() >= 2)
+            for (const auto& series : block.content.series)
+                key += '\n' + series.name + '\t' + series.colorKey;
+        shape.push_back(std::move(key));
+    }
+    return shape;
+}
+
+} // namespace
+
+SystemHistoryCharts::SystemHistoryCharts(
+    const GaugeArchive& archive, Date now, const Calendar& calendar, ClockText::HourCycle cycle, QWidget* parent)
+    : QWidget(parent)
+    , m_calendar(calendar)
+    , m_hourCycle(cycle)
+    , m_stamp(stampOf(archive, now))
+{
+    m_shown->recent = SystemHistoryContent::recentBuckets(archive.buckets, now);
+    auto blocks = SystemHistoryContent::blocks(m_shown->recent, now);
+    m_shape = shapeOf(blocks);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(10);
+    auto* readout = label(" ", this, TextStyle::caption);
+    for (auto& block : blocks) {
+        auto* box = new QVBoxLayout;
+        box->setSpacing(2);
+        auto* header = new QHBoxLayout;
+        header->setSpacing(10);
+        header->addWidget(label(block.title, this, TextStyle::caption, Tone::primary, QFont::DemiBold));
+        if (block.legend.size() >= 2)
+            for (const auto& series : block.content.series) {
+                header->addWidget(SystemPageBlocks::swatch(MeterChartStyle::byKey(series.colorKey)->resolve(), this));
+                header->addWidget(label(series.name, this, TextStyle::caption2, Tone::secondary));
+            }
+        header->addStretch(1);
+        box->addLayout(header);
+        auto* chart = new ChartView(this);
+        chart->setCalendar(m_calendar);
+        chart->setHourCycle(m_hourCycle);
+        chart->setFixedHeight(block.height);
+        setReadout(block.content);
+        m_shown->bases.push_back(block.content);
+        chart->setContent(std::move(block.content));
+        box->addWidget(chart);
+        stack->addLayout(box);
+        m_charts.push_back(chart);
+    }
+    stack->addWidget(readout);
+    // One selection for the charts: the pointer over one marks its time in the others and writes
+    // the read-out of the nearest bucket under them.
+    for (std::size_t i = 0; i < m_charts.size(); ++i) {
+        auto* chart = m_charts[i];
+        connect(
+            chart, &ChartView::readoutChanged, readout, [this, i, chart, readout, shown = m_shown, charts = m_charts] {
+                const auto current = chart->currentReadout();
+                const auto* bucket
+                    = current ? SystemHistoryContent::nearest(shown->recent, dateFromUnixSeconds(current->x)) : nullptr;
+                // The battery part goes with the battery chart.
+                const bool battery = bucket && SystemHistoryContent::holdsBattery(shown->recent);
+                readout->setText(bucket ? QString::fromStdString(
+                                     SystemHistoryContent::readout(*bucket, battery, m_calendar, m_hourCycle))
+                                        : QStringLiteral(" "));
+                for (std::size_t other = 0; other < charts.size(); ++other) {
+                    if (other == i)
+                        continue;
+                    auto marked = shown->bases[other];
+                    if (current) {
+                        ChartSeries rule;
+                        rule.name = "Selected";
+                        rule.mark = ChartMark::rule;
+                        rule.colorKey = "";
+                        rule.fixedColor = ChartView::readoutRuleColor(SystemPageBlocks::kSelectionRuleOpacity);
+                        rule.lineWidth = 1;
+                        rule.points.push_back({ current->x, kChartGap });
+                        marked.series.push_back(std::move(rule));
+                    }
+                    charts[other]->setContent(std::move(marked));
+                }
+            });
+    }
+}
+
+SystemHistoryCharts::Stamp SystemHistoryCharts::stampOf(const GaugeArchive& archive, Date now)
+{
+    return { archive.buckets.size(), archive.buckets.empty() ? 0 : unixSeconds(archive.buckets.front().start),
+        archive.lastRecorded ? unixSeconds(*archive.lastRecorded) : 0, unixSeconds(now) };
+}
+
+void SystemHistoryCharts::setReadout(ChartContent& content)
+{
+    // Weak: the shown record keeps these contents as the bases of its marked copies.
+    content.readout = [weakShown = std::weak_ptr(m_shown), calendar = m_calendar, cycle = m_hourCycle](
+                          double x) -> std::optional<ChartReadout> {
+        const auto shown = weakShown.lock();
+        if (!shown)
+            return std::nullopt;
+        const auto* bucket = SystemHistoryContent::nearest(shown->recent, dateFromUnixSeconds(x));
+        if (!bucket)
+            return std::nullopt;
+        const auto local = calendar.local(bucket->start);
+        return ChartReadout { x, ClockText::weekday(local) + " " + ClockText::hourMinute(local, cycle), {},
+            SystemPageBlocks::kSelectionRuleOpacity };
+    };
+}
+
+bool SystemHistoryCharts::update(const GaugeArchive& archive, Date now)
+{
+    // The monitor also announces each per-application reading: the same gauges at the same time
+    // draw the same charts.
+    const auto stamp = stampOf(archive, now);
+    if (stamp == m_stamp)
+        return true;
+    const bool sameGauges = std::get<0>(stamp) == std::get<0>(m_stamp) && std::get<1>(stamp) == std::get<1>(m_stamp)
+        && std::get<2>(stamp) == std::get<2>(m_stamp);
+    m_stamp = stamp;
+    auto recent = SystemHistoryContent::recentBuckets(archive.buckets, now);
+    if (sameGauges && recent == m_shown->recent) {
+        // Only the clock moved and no bucket left the 48 hours: the same series over a later range.
+        const auto [from, to] = SystemHistoryContent::timeRange(recent, now);
+        for (std::size_t i = 0; i < m_charts.size(); ++i) {
+            auto& base = m_shown->bases[i];
+            base.xDomain = std::pair(unixSeconds(from), unixSeconds(to));
+            m_charts[i]->setContent(base);
+        }
+        return true;
+    }
+    auto blocks = SystemHistoryContent::blocks(recent, now);
+    if (blocks.size() != m_charts.size() || shapeOf(blocks) != m_shape)
+        return false;
+    m_shown->recent = std::move(recent);
+    m_shown->bases.clear();
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        setReadout(blocks[i].content);
+        m_shown->bases.push_back(blocks[i].content);
+        m_charts[i]->setContent(std::move(blocks[i].content));
+    }
+    return true;
+}
+
+} // namespace tallyvane
