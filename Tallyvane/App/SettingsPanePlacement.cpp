@@ -35,7 +35,8 @@ void placeSettingsPanes(SettingsPaneSlots& table, MeterPresentation& presentatio
             return new ModelsSettingsPane({ .store = *context.usage,
                 .model = context.model,
                 .events = context.events,
-                .refreshProviderStatuses = [&presentation] { presentation.modelsUsage().statuses().refresh(); },
+                .refreshProviderStatuses
+                = [&presentation] { presentation.modelsUsage().statuses().refreshProviderStatuses(); },
                 .menuBarOnly = menuBarOnly });
         });
     table.fill(SettingsSlot::privacyFields,
