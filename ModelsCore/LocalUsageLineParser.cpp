@@ -82,7 +82,7 @@ Count tokenCount(const std::optional<element>& value)
 }
 
 // The line's time, when it names one the ledger can store.
-std::optional<Date> timestamp(const std::optional<element>& value)
+std::optional<Date> parseDate(const std::optional<element>& value)
 {
     const auto raw = text(value);
     const auto time = raw ? Dates::parse(*raw) : std::nullopt;
@@ -234,7 +234,7 @@ std::optional<LocalUsageEntry> LocalUsageLineParser::readCodex(
     }
     if (*type != "event_msg" || text(member(payload, "type")) != "token_count")
         return std::nullopt;
-    const auto time = timestamp(member(document, "timestamp"));
+    const auto time = parseDate(member(document, "timestamp"));
     if (!time)
         return std::nullopt;
 
@@ -282,7 +282,7 @@ std::optional<LocalUsageEntry> LocalUsageLineParser::readClaude(std::string_view
     const auto usage = member(message, "usage");
     if (text(member(document, "type")) != "assistant" || !isObject(message) || !isObject(usage))
         return std::nullopt;
-    const auto time = timestamp(member(document, "timestamp"));
+    const auto time = parseDate(member(document, "timestamp"));
     if (!time)
         return std::nullopt;
 
@@ -320,14 +320,15 @@ std::optional<LocalUsageEntry> LocalUsageLineParser::readClaude(std::string_view
     return entry;
 }
 
-void LocalUsageLineParser::codexLine(
+void LocalUsageLineParser::parseCodexLine(
     std::string_view line, std::string_view session, LocalFileCursor& cursor, LocalUsageLedger& ledger)
 {
     if (auto entry = readCodex(line, session, cursor))
         applyEntry(std::move(*entry), ledger);
 }
 
-void LocalUsageLineParser::claudeLine(std::string_view line, std::string_view fallbackSession, LocalUsageLedger& ledger)
+void LocalUsageLineParser::parseClaudeLine(
+    std::string_view line, std::string_view fallbackSession, LocalUsageLedger& ledger)
 {
     if (auto entry = readClaude(line, fallbackSession))
         applyEntry(std::move(*entry), ledger);

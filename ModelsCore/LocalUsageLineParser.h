@@ -42,8 +42,9 @@ public:
     std::optional<LocalUsageEntry> readClaude(std::string_view line, std::string_view fallbackSession);
 
     // Read and counted at once.
-    void codexLine(std::string_view line, std::string_view session, LocalFileCursor& cursor, LocalUsageLedger& ledger);
-    void claudeLine(std::string_view line, std::string_view fallbackSession, LocalUsageLedger& ledger);
+    void parseCodexLine(
+        std::string_view line, std::string_view session, LocalFileCursor& cursor, LocalUsageLedger& ledger);
+    void parseClaudeLine(std::string_view line, std::string_view fallbackSession, LocalUsageLedger& ledger);
 
 private:
     struct State;

@@ -116,12 +116,14 @@ std::vector<QuotaResetPeak> resetPeaks(const std::vector<QuotaObservation>& rows
         if (isUsable(row) && row.reset && row.time() < *row.reset)
             kept.push_back(row);
     }
-    // (provider, window, reset) of a group; the group's rows in walk order.
+    // (provider, window) of a series; (provider, window, reset) of a group; the group's rows in walk
+    // order.
+    using SeriesKey = std::pair<std::string, std::string>;
     using ResetKey = std::tuple<std::string, std::string, double>;
-    std::map<std::pair<std::string, std::string>, ResetKey> currentGroup;
+    std::map<SeriesKey, ResetKey> currentGroup;
     std::map<ResetKey, std::vector<QuotaObservation>> groups;
     for (auto& row : byObservationTime(std::move(kept))) {
-        const auto series = std::pair(row.provider, row.window);
+        const auto series = SeriesKey(row.provider, row.window);
         const auto current = currentGroup.find(series);
         ResetKey key;
         if (current != currentGroup.end()

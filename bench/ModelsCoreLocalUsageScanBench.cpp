@@ -119,7 +119,7 @@ void BM_ClaudeUsageLine_Simdjson(benchmark::State& state)
     LocalUsageLedger ledger(LocalUsageTool::claude);
     for (auto _ : state) {
         ledger.seenMessages.clear();
-        parser.claudeLine(line, "fallback", ledger);
+        parser.parseClaudeLine(line, "fallback", ledger);
     }
     state.SetBytesProcessed(std::int64_t(line.size()) * state.iterations());
 }

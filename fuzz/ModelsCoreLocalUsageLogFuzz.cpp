@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t start = 0; start <= all.size();) {
         const auto end = std::min(all.find('\n', start), all.size());
         const auto line = all.substr(start, end - start);
-        parser.codexLine(line, "session", cursor, codex);
-        parser.claudeLine(line, "fallback", claude);
+        parser.parseCodexLine(line, "session", cursor, codex);
+        parser.parseClaudeLine(line, "fallback", claude);
         start = end + 1;
     }
     codex.prune(dateFromUnixSeconds(1'797'000'000));

@@ -107,8 +107,8 @@ TEST(ModelsDeepDocuments, AreRefusedWithBoundedMemory)
                 LocalFileCursor cursor;
                 LocalUsageLedger codex(LocalUsageTool::codex);
                 LocalUsageLedger claude(LocalUsageTool::claude);
-                parser.codexLine(line, "session", cursor, codex);
-                parser.claudeLine(line, "session", claude);
+                parser.parseCodexLine(line, "session", cursor, codex);
+                parser.parseClaudeLine(line, "session", claude);
                 return codex == LocalUsageLedger(LocalUsageTool::codex)
                     && claude == LocalUsageLedger(LocalUsageTool::claude) && cursor == LocalFileCursor {};
             } },

@@ -2,7 +2,7 @@
 
 namespace tallyvane::SignInNavigation {
 
-bool allowed(const QUrl& url, const QStringList& domains)
+bool navigationDecision(const QUrl& url, const QStringList& domains)
 {
     if (url.toString() == QStringLiteral("about:blank"))
         return true;

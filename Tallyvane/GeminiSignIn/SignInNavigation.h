@@ -9,7 +9,7 @@ namespace tallyvane::SignInNavigation {
 
 // "about:blank", or an https address whose lower-cased host is one of `domains` or a sub-domain
 // of one (a dot before it: "evilgoogle.com" is not "google.com").
-bool allowed(const QUrl& url, const QStringList& domains);
+bool navigationDecision(const QUrl& url, const QStringList& domains);
 
 // "Sign-in navigation blocked to <host, else scheme, else an unknown destination>. …"
 QString blockedText(const QUrl& url);

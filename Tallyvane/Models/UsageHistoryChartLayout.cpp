@@ -57,12 +57,12 @@ UsageHistoryChartLayout::SeriesMarks seriesMarks(const HistoryGraphSeries& line,
 } // namespace
 
 UsageHistoryChartLayout UsageHistoryChartLayout::make(const HistoryGraphData& data, HistoryRange range, bool shadeArea,
-    Date now, std::optional<double> inspection, QSizeF size, const Insets& insets, const ModelTimeFormat& format)
+    Date now, std::optional<double> inspection, QSizeF size, const Insets& plotInsets, const ModelTimeFormat& format)
 {
     UsageHistoryChartLayout layout;
-    const double width = std::max(size.width() - insets.leading - insets.trailing, 1.0);
-    const double height = std::max(size.height() - insets.top - insets.bottom, 1.0);
-    layout.plot = QRectF(insets.leading, insets.top, width, height);
+    const double width = std::max(size.width() - plotInsets.leading - plotInsets.trailing, 1.0);
+    const double height = std::max(size.height() - plotInsets.top - plotInsets.bottom, 1.0);
+    layout.plot = QRectF(plotInsets.leading, plotInsets.top, width, height);
     layout.scaleTop = range == HistoryRange::day ? 100 : data.yAxisUpperBound();
     const double seconds = span(range);
     const ChartFrame frame { layout.plot, now - Seconds(seconds), seconds, layout.scaleTop };

@@ -52,7 +52,7 @@ struct UsageHistoryChartLayout {
     std::optional<double> inspectionX;
 
     static UsageHistoryChartLayout make(const HistoryGraphData& data, HistoryRange range, bool shadeArea, Date now,
-        std::optional<double> inspection, QSizeF size, const Insets& insets, const ModelTimeFormat& format);
+        std::optional<double> inspection, QSizeF size, const Insets& plotInsets, const ModelTimeFormat& format);
 
     // The pointer's place as a fraction of the plot's width, held to 0...1.
     double fractionAt(double x) const;

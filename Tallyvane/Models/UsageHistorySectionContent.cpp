@@ -41,23 +41,23 @@ UsageHistorySectionContent UsageHistorySectionContent::make(const std::vector<Us
     UsageHistorySectionContent content;
     content.range = range;
     content.now = now;
-    content.graph
+    content.graphData
         = HistoryGraphData::build(entries, providers, now, true, span(range), UsageStore::historyGapThreshold);
     if (showsAvailable) {
-        for (auto& line : content.graph.series)
+        for (auto& line : content.graphData.series)
             for (auto& point : line.points)
                 point.usedPercent = 100 - point.usedPercent;
-        content.graph.latestGapCaption.reset();
+        content.graphData.latestGapCaption.reset();
     }
     content.title = showsAvailable ? "Allowance available" : "Allowance used";
-    content.showsChart = content.graph.hasPoints();
+    content.showsChart = content.graphData.hasPoints();
     if (!content.showsChart)
         content.emptyText = providers.empty() ? "Choose providers in Settings \u2192 Models \u2192 Dropdown history"
                                               : "Waiting for the first reading";
-    for (const auto& line : content.graph.series)
+    for (const auto& line : content.graphData.series)
         content.legend.push_back(
             { line.provider, std::string(rawValue(line.provider)) + (line.usesWeeklyWindow ? "" : " \u00b7 5h") });
-    content.showsGapNote = content.graph.hasGaps();
+    content.showsGapNote = content.graphData.hasGaps();
     return content;
 }
 
@@ -68,7 +68,7 @@ std::string UsageHistorySectionContent::inspectionText(
         return kNoInspection;
     const Date time = now - Seconds((1 - *inspection) * span(range));
     std::string text = format.abbreviatedWeekday(time) + " " + format.shortTime(time);
-    for (const auto& line : graph.series)
+    for (const auto& line : graphData.series)
         text += " \u00b7 " + std::string(rawValue(line.provider)) + " " + valueAt(line, time);
     return text;
 }

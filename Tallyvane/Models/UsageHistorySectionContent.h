@@ -28,7 +28,7 @@ struct UsageHistorySectionContent {
 
     HistoryRange range = HistoryRange::week;
     Date now {};
-    HistoryGraphData graph;
+    HistoryGraphData graphData;
     std::string title;
     bool showsChart = false;
     // In place of the chart, when no series has a point.

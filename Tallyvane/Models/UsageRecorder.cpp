@@ -51,7 +51,7 @@ UsageRecorder::UsageRecorder(History history, std::optional<Rows> rows, Date now
             appendConverted(entry, m_rows);
         m_rowsKept = m_rows.empty();
     }
-    rebuildFetchKeys();
+    rebuildRecordedFetches();
     rebuildObservationKeys();
 }
 
@@ -68,7 +68,7 @@ UsageRecorder::Outcome UsageRecorder::record(const ModelReadings& readings, cons
     std::vector<std::pair<FetchKey, Rows>> fetches;
     for (const auto& [kind, reading] : present) {
         FetchKey key { kind->displayName(), unixSeconds(reading->readAt) };
-        if (!m_fetchKeys.insert(key).second)
+        if (!m_recordedFetches.insert(key).second)
             continue;
         Rows made;
         made.reserve(reading->windows.size());
@@ -153,7 +153,7 @@ void UsageRecorder::recordRows(std::vector<std::pair<FetchKey, Rows>> fetches, D
     auto kept = QuotaAnalysis::recentRows(all, now);
     m_rows = RowList(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
     m_rowsKept = true;
-    rebuildFetchKeys();
+    rebuildRecordedFetches();
 }
 
 void UsageRecorder::mergeRows(std::vector<std::pair<FetchKey, Rows>> fetches, Date now)
@@ -208,7 +208,7 @@ void UsageRecorder::mergeRows(std::vector<std::pair<FetchKey, Rows>> fetches, Da
     // The keys are those of the kept rows: a fetch none of whose rows stayed is forgotten.
     for (const auto& key : gone)
         if (!hasRowsOf(key))
-            m_fetchKeys.erase(key);
+            m_recordedFetches.erase(key);
 }
 
 bool UsageRecorder::hasRowsOf(const FetchKey& key) const
@@ -224,15 +224,15 @@ bool UsageRecorder::hasRowsOf(const FetchKey& key) const
 
 bool UsageRecorder::knowsFetch(const std::string& provider, Date readAt) const
 {
-    return m_fetchKeys.contains({ provider, unixSeconds(readAt) });
+    return m_recordedFetches.contains({ provider, unixSeconds(readAt) });
 }
 
-void UsageRecorder::rebuildFetchKeys()
+void UsageRecorder::rebuildRecordedFetches()
 {
-    m_fetchKeys.clear();
-    m_fetchKeys.reserve(m_rows.size());
+    m_recordedFetches.clear();
+    m_recordedFetches.reserve(m_rows.size());
     for (const auto& row : m_rows)
-        m_fetchKeys.insert({ row.provider, unixSeconds(row.fetchedAt) });
+        m_recordedFetches.insert({ row.provider, unixSeconds(row.fetchedAt) });
 }
 
 void UsageRecorder::rebuildObservationKeys()

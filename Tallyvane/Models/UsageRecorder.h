@@ -77,7 +77,7 @@ private:
     // The incremental form of recentRows over rows that already are its result.
     void mergeRows(std::vector<std::pair<FetchKey, Rows>> fetches, Date now);
     bool hasRowsOf(const FetchKey& key) const;
-    void rebuildFetchKeys();
+    void rebuildRecordedFetches();
     void rebuildObservationKeys();
     // Drops the entries older than the cutoff and the earliest beyond the count, with their keys.
     void pruneHistory(Date cutoff);
@@ -86,7 +86,7 @@ private:
     EntryList m_history;
     // False while the rows are the history's conversion, which recentRows has not seen yet.
     bool m_rowsKept = true;
-    std::unordered_set<FetchKey, KeyHash> m_fetchKeys;
+    std::unordered_set<FetchKey, KeyHash> m_recordedFetches;
     // Entries per key: a stored history may repeat one.
     std::unordered_map<ObservationKey, int, KeyHash> m_observationKeys;
 };

@@ -72,7 +72,7 @@ struct LocalUsageScans {
             co_return;
         // A cache that does not decode or holds another tool's ledger is set aside; the next scan
         // writes a new one.
-        auto work = [tool, folder, file = LocalUsageStore::cacheFile(tool), buildIndex = store->m_services.buildIndex](
+        auto work = [tool, folder, file = LocalUsageStore::cacheURL(tool), buildIndex = store->m_services.buildIndex](
                         std::stop_token) -> std::optional<LocalUsageStore::Published> {
             const Date now = Clock::system().now();
             const auto document = StoredFile::loadJson(file, LocalUsageStore::kMaxCacheBytes, now);
@@ -133,7 +133,7 @@ struct LocalUsageScans {
             writer->submit("ledger-" + std::string(rawValue(job.tool)),
                 [document = std::make_shared<const nlohmann::json>(ledger), gate = job.gate,
                     generation = job.generation, tool = job.tool] {
-                    const auto file = AppFiles::folder("cache") / LocalUsageStore::cacheFile(tool).filename();
+                    const auto file = AppFiles::folder("cache") / LocalUsageStore::cacheURL(tool).filename();
                     std::lock_guard lock(gate->mutex);
                     if (gate->generation != generation)
                         return;
@@ -165,7 +165,7 @@ LocalUsageStore::LocalUsageStore(Services services, QObject* parent)
         m_gates[tool] = std::make_shared<CacheGate>();
         // A cache without a grant stays: preferences that could not be read were set aside, which
         // revokes nothing. Only Stop Reading deletes it.
-        if (const auto folder = resolveGrant(tool)) {
+        if (const auto folder = resolveBookmark(tool)) {
             m_folders[tool] = folder->string();
             startLoad(tool, *folder);
         } else {
@@ -194,7 +194,7 @@ std::shared_ptr<const LocalUsageHourIndex> LocalUsageStore::makeIndex(const Loca
     return std::make_shared<const LocalUsageHourIndex>(ledger);
 }
 
-std::filesystem::path LocalUsageStore::cacheFile(LocalUsageTool tool)
+std::filesystem::path LocalUsageStore::cacheURL(LocalUsageTool tool)
 {
     return AppFiles::baseURL() / "cache" / ("local-usage-" + std::string(rawValue(tool)) + ".json");
 }
@@ -204,7 +204,7 @@ std::string LocalUsageStore::grantKey(LocalUsageTool tool)
     return "localUsage." + std::string(rawValue(tool)) + ".bookmark";
 }
 
-std::optional<std::filesystem::path> LocalUsageStore::resolveGrant(LocalUsageTool tool) const
+std::optional<std::filesystem::path> LocalUsageStore::resolveBookmark(LocalUsageTool tool) const
 {
     const auto stored = m_services.defaults.text(grantKey(tool));
     if (!stored || !LocalUsageFolderRules::resolves(*stored, m_services.home))
@@ -279,7 +279,7 @@ void LocalUsageStore::scan(LocalUsageTool tool)
         m_scanAfterLoad.insert(tool);
         return;
     }
-    auto folder = resolveGrant(tool);
+    auto folder = resolveBookmark(tool);
     if (!folder)
         return;
     m_scanning.insert(tool);
@@ -349,7 +349,7 @@ void LocalUsageStore::dropDerived(LocalUsageTool tool)
     m_messages.erase(tool);
     m_unreadable.erase(tool);
     // On the writer, under the gate: after a write that passed its check, never before it.
-    m_writer->submit("delete-" + std::string(rawValue(tool)), [gate, generation, file = cacheFile(tool)] {
+    m_writer->submit("delete-" + std::string(rawValue(tool)), [gate, generation, file = cacheURL(tool)] {
         std::lock_guard lock(gate->mutex);
         if (gate->written >= generation)
             return;
@@ -372,7 +372,7 @@ void LocalUsageStore::grantFolder(LocalUsageTool tool, const std::filesystem::pa
     }
     m_folders[tool] = folder.string();
     std::error_code ignored;
-    if (m_adoptable.erase(tool) && std::filesystem::exists(cacheFile(tool), ignored)) {
+    if (m_adoptable.erase(tool) && std::filesystem::exists(cacheURL(tool), ignored)) {
         // The first grant since the start of a tool whose cache was kept without one (the
         // preferences were set aside, say): the cache is taken up again when its logs lie in the
         // folder, and the scan follows its load.

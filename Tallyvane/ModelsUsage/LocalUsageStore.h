@@ -112,7 +112,7 @@ public:
     void stopReading(LocalUsageTool tool);
 
     static std::shared_ptr<const LocalUsageHourIndex> makeIndex(const LocalUsageLedger& ledger);
-    static std::filesystem::path cacheFile(LocalUsageTool tool);
+    static std::filesystem::path cacheURL(LocalUsageTool tool);
     static std::string grantKey(LocalUsageTool tool);
     // Waits until every ledger write and cache deletion asked for so far is done (sleep, tests).
     void flushWrites() { m_writer->flush(); }
@@ -141,7 +141,7 @@ private:
         std::vector<std::string> unreadable; // a scan's
     };
 
-    std::optional<std::filesystem::path> resolveGrant(LocalUsageTool tool) const;
+    std::optional<std::filesystem::path> resolveBookmark(LocalUsageTool tool) const;
     // Loads the tool's cache when the logs it counted lie in the granted `folder`.
     void startLoad(LocalUsageTool tool, const std::filesystem::path& folder);
     // Ends the tool's load or scan and everything it would still write, and deletes the cache file.

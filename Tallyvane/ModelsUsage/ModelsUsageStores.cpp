@@ -43,9 +43,9 @@ ModelsUsageStores::ModelsUsageStores(AppModel& model, SleepNotifier* sleep, QObj
     });
     if (sleep) {
         // The local usage store flushes its ledgers on the same signal itself.
-        connect(sleep, &SleepNotifier::willSleep, this, [this] { m_statuses.suspend(); });
+        connect(sleep, &SleepNotifier::willSleep, this, [this] { m_statuses.suspendStatusUpdates(); });
         connect(sleep, &SleepNotifier::didWake, this, [this] {
-            m_statuses.suspend();
+            m_statuses.suspendStatusUpdates();
             followSettings();
         });
     }
@@ -54,9 +54,9 @@ ModelsUsageStores::ModelsUsageStores(AppModel& model, SleepNotifier* sleep, QObj
 void ModelsUsageStores::followSettings()
 {
     if (m_model.state().settings.models.collect)
-        m_statuses.resume();
+        m_statuses.resumeStatusUpdates();
     else
-        m_statuses.suspend();
+        m_statuses.suspendStatusUpdates();
 }
 
 } // namespace tallyvane

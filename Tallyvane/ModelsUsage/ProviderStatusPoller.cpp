@@ -8,13 +8,13 @@ namespace tallyvane {
 
 // The two coroutines; they reach the poller only through their guards.
 struct ProviderStatusPasses {
-    static QCoro::Task<> poll(LoopGuard<ProviderStatusPoller> guard)
+    static QCoro::Task<> statusLoop(LoopGuard<ProviderStatusPoller> guard)
     {
         for (;;) {
             ProviderStatusPoller* poller = guard.live();
             if (!poller)
                 co_return;
-            poller->refresh();
+            poller->refreshProviderStatuses();
             const bool elapsed = co_await poller->m_services.clock.sleep(
                 Seconds(ProviderStatusPoller::kIntervalSeconds), guard.stop());
             if (!elapsed)
@@ -47,44 +47,44 @@ ProviderStatusPoller::~ProviderStatusPoller() = default;
 
 void ProviderStatusPoller::start()
 {
-    m_loop.start([this](std::stop_token stop) {
-        return ProviderStatusPasses::poll(LoopGuard<ProviderStatusPoller>(stop, this));
+    m_statusTask.start([this](std::stop_token stop) {
+        return ProviderStatusPasses::statusLoop(LoopGuard<ProviderStatusPoller>(stop, this));
     });
 }
 
 void ProviderStatusPoller::stop()
 {
-    m_loop.cancel();
-    suspend();
+    m_statusTask.cancel();
+    suspendStatusUpdates();
 }
 
-void ProviderStatusPoller::refresh()
+void ProviderStatusPoller::refreshProviderStatuses()
 {
-    if (m_suspended || !m_services.allowed() || m_request.held())
+    if (m_statusSuspended || !m_services.allowed() || m_statusRequest.held())
         return;
-    const Generation taken = m_generation;
-    m_request.start([this, taken](std::stop_token stop) {
+    const Generation taken = m_statusGeneration;
+    m_statusRequest.start([this, taken](std::stop_token stop) {
         return ProviderStatusPasses::pass(LoopGuard<ProviderStatusPoller>(
-            stop, this, taken, [](const ProviderStatusPoller& poller) { return poller.m_generation; }));
+            stop, this, taken, [](const ProviderStatusPoller& poller) { return poller.m_statusGeneration; }));
     });
 }
 
-void ProviderStatusPoller::suspend()
+void ProviderStatusPoller::suspendStatusUpdates()
 {
-    m_suspended = true;
-    m_generation.advance();
-    m_request.cancel();
+    m_statusSuspended = true;
+    m_statusGeneration.advance();
+    m_statusRequest.cancel();
 }
 
-void ProviderStatusPoller::resume()
+void ProviderStatusPoller::resumeStatusUpdates()
 {
-    m_suspended = false;
-    refresh();
+    m_statusSuspended = false;
+    refreshProviderStatuses();
 }
 
 void ProviderStatusPoller::apply(Generation taken, ProviderStatusSnapshot snapshot)
 {
-    if (taken != m_generation || m_suspended || !m_services.allowed())
+    if (taken != m_statusGeneration || m_statusSuspended || !m_services.allowed())
         return;
     m_statuses = std::move(snapshot);
     emit changed();
@@ -93,8 +93,8 @@ void ProviderStatusPoller::apply(Generation taken, ProviderStatusSnapshot snapsh
 void ProviderStatusPoller::passEnded(Generation taken)
 {
     // A newer pass may hold the slot once the generation moved on.
-    if (taken == m_generation)
-        m_request.cancel();
+    if (taken == m_statusGeneration)
+        m_statusRequest.cancel();
 }
 
 } // namespace tallyvane

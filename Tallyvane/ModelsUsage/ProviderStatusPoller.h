@@ -40,15 +40,15 @@ public:
     // Ends the loop and suspends.
     void stop();
     // One pass, unless suspended, not allowed, or a pass is running.
-    void refresh();
+    void refreshProviderStatuses();
     // Drops the pass in flight and every later result until resume.
-    void suspend();
+    void suspendStatusUpdates();
     // Lifts a suspension and refreshes.
-    void resume();
+    void resumeStatusUpdates();
 
     const ProviderStatusSnapshot& statuses() const { return m_statuses; }
-    bool passRunning() const { return m_request.held(); }
-    bool suspended() const { return m_suspended; }
+    bool passRunning() const { return m_statusRequest.held(); }
+    bool statusSuspended() const { return m_statusSuspended; }
 
 signals:
     // After statuses() holds a new snapshot.
@@ -60,10 +60,10 @@ private:
 
     Services m_services;
     ProviderStatusSnapshot m_statuses;
-    LoopTask m_loop;
-    LoopTask m_request;
-    bool m_suspended = false;
-    Generation m_generation;
+    LoopTask m_statusTask;
+    LoopTask m_statusRequest;
+    bool m_statusSuspended = false;
+    Generation m_statusGeneration;
 
     friend struct ProviderStatusPasses;
 };

@@ -25,7 +25,7 @@ bool GeminiWebPage::acceptNavigationRequest(const QUrl& url, NavigationType, boo
 
 bool GeminiWebPage::judge(const QUrl& url)
 {
-    const bool allowed = SignInNavigation::allowed(url, m_domains);
+    const bool allowed = SignInNavigation::navigationDecision(url, m_domains);
     // A pop-up starts on a blank page before it goes where it was opened for.
     if (m_pending && url.toString() == QStringLiteral("about:blank"))
         return true;

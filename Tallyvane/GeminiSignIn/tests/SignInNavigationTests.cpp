@@ -32,7 +32,7 @@ TEST(SignInNavigation, OnlyBlankOrHttpsOnTheProviderDomainsIsAllowed)
         { "", false },
     };
     for (const auto& [url, allowed] : cases)
-        EXPECT_EQ(SignInNavigation::allowed(QUrl(QString::fromUtf8(url)), kDomains), allowed) << url;
+        EXPECT_EQ(SignInNavigation::navigationDecision(QUrl(QString::fromUtf8(url)), kDomains), allowed) << url;
 }
 
 TEST(SignInNavigation, BlockedTextNamesHostElseSchemeElseNothingKnown)

@@ -236,7 +236,7 @@ void planFit(QVBoxLayout* column, const PlanFitContent& content, const QColor& t
     column->addWidget(AnalysisPieces::note(content.caption));
 }
 
-QWidget* currentLimits(const std::vector<QuotaObservation>& rows, const ReadingTables& tables)
+QWidget* currentLimitsTable(const std::vector<QuotaObservation>& rows, const ReadingTables& tables)
 {
     auto* holder = new QWidget;
     auto* column = AnalysisPieces::column(holder, 8);
@@ -275,34 +275,40 @@ QWidget* readingLedger(ReadingLedgerModel* model)
     return holder;
 }
 
-QWidget* serviceAndFreshness(const ServiceFreshnessContent& content, const std::function<void()>& openAccounts)
-{
-    auto* holder = new QWidget;
-    auto* column = AnalysisPieces::column(holder, 14);
+namespace {
 
+QWidget* serviceCard(const ServiceFreshnessContent::Card& card, const std::function<void()>& openAccounts)
+{
+    auto* block = new QWidget;
+    auto* lines = AnalysisPieces::column(block, 6);
+    auto* badge = AnalysisPieces::note(card.badge, card.badgeWarning);
+    badge->setWordWrap(false);
+    lines->addWidget(AnalysisPieces::spread(AnalysisPieces::text(card.name, TextStyle::headline), badge));
+    lines->addWidget(AnalysisPieces::text(card.lastObserved, TextStyle::callout));
+    lines->addWidget(AnalysisPieces::note(card.status));
+    if (!card.message.empty())
+        lines->addWidget(AnalysisPieces::note(card.message));
+    lines->addWidget(AnalysisPieces::note(card.retained));
+    if (card.settingsLink)
+        lines->addWidget(AnalysisPieces::linkButton(QStringLiteral("Account and connection details"), openAccounts), 0,
+            Qt::AlignLeft);
+    return block;
+}
+
+QWidget* providerServiceCards(const ServiceFreshnessContent& content, const std::function<void()>& openAccounts)
+{
     auto* cards = new QWidget;
     auto* cardColumn = AnalysisPieces::column(cards, 10);
     for (const auto& card : content.cards) {
-        auto* block = new QWidget;
-        auto* lines = AnalysisPieces::column(block, 6);
-        auto* badge = AnalysisPieces::note(card.badge, card.badgeWarning);
-        badge->setWordWrap(false);
-        lines->addWidget(AnalysisPieces::spread(AnalysisPieces::text(card.name, TextStyle::headline), badge));
-        lines->addWidget(AnalysisPieces::text(card.lastObserved, TextStyle::callout));
-        lines->addWidget(AnalysisPieces::note(card.status));
-        if (!card.message.empty())
-            lines->addWidget(AnalysisPieces::note(card.message));
-        lines->addWidget(AnalysisPieces::note(card.retained));
-        if (card.settingsLink)
-            lines->addWidget(AnalysisPieces::linkButton(QStringLiteral("Account and connection details"), openAccounts),
-                0, Qt::AlignLeft);
-        cardColumn->addWidget(block);
+        cardColumn->addWidget(serviceCard(card, openAccounts));
         cardColumn->addWidget(AnalysisPieces::divider());
     }
     cardColumn->addWidget(AnalysisPieces::note(ServiceFreshnessContent::kCardsCaption));
-    column->addWidget(
-        new AnalysisSection(QStringLiteral("Provider service and reading freshness"), cards, std::nullopt, true));
+    return cards;
+}
 
+QWidget* refreshAttemptLog(const ServiceFreshnessContent& content)
+{
     auto* log = new QWidget;
     auto* logColumn = AnalysisPieces::column(log, 8);
     logColumn->addWidget(AnalysisPieces::text(content.counts, TextStyle::callout));
@@ -317,7 +323,19 @@ QWidget* serviceAndFreshness(const ServiceFreshnessContent& content, const std::
     table->setFixedHeight(260);
     logColumn->addWidget(table);
     logColumn->addWidget(AnalysisPieces::note(ServiceFreshnessContent::kAttemptsCaption));
-    column->addWidget(new AnalysisSection(QStringLiteral("Recorded refresh attempts"), log, std::nullopt, true));
+    return log;
+}
+
+} // namespace
+
+QWidget* serviceAndFreshness(const ServiceFreshnessContent& content, const std::function<void()>& openAccounts)
+{
+    auto* holder = new QWidget;
+    auto* column = AnalysisPieces::column(holder, 14);
+    column->addWidget(new AnalysisSection(QStringLiteral("Provider service and reading freshness"),
+        providerServiceCards(content, openAccounts), std::nullopt, true));
+    column->addWidget(new AnalysisSection(
+        QStringLiteral("Recorded refresh attempts"), refreshAttemptLog(content), std::nullopt, true));
     return holder;
 }
 

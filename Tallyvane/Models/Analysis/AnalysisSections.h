@@ -60,7 +60,7 @@ namespace tallyvane::AnalysisSections {
 // The assessment, the cycle rows and the coverage caption (or the no-cycles note) into `column`.
 void planFit(QVBoxLayout* column, const PlanFitContent& content, const QColor& tint);
 // The current limits table and its caption.
-QWidget* currentLimits(const std::vector<QuotaObservation>& rows, const ReadingTables& tables);
+QWidget* currentLimitsTable(const std::vector<QuotaObservation>& rows, const ReadingTables& tables);
 // The reading ledger (newest first) over `model`, which the table takes, and its caption.
 QWidget* readingLedger(ReadingLedgerModel* model);
 // Both service-and-freshness sections; `openAccounts` backs the "Account and connection details" links.

@@ -70,7 +70,7 @@ std::optional<File> file(const ModelAnalysisFrame& frame, const ModelAccountAnal
     return std::nullopt;
 }
 
-bool canExport(const ModelAnalysisFrame& frame, const ModelAccountAnalysis& analysis)
+bool canExportAnalysisCSV(const ModelAnalysisFrame& frame, const ModelAccountAnalysis& analysis)
 {
     // Checked at every redraw: decided without formatting a file.
     if (frame.settings().workspace() != "activity") {

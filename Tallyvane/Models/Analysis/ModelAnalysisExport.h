@@ -24,7 +24,7 @@ struct File {
 // account, or a report that is absent).
 std::optional<File> file(const ModelAnalysisFrame& frame, const ModelAccountAnalysis& analysis);
 // Whether `file` gives at least one data row.
-bool canExport(const ModelAnalysisFrame& frame, const ModelAccountAnalysis& analysis);
+bool canExportAnalysisCSV(const ModelAnalysisFrame& frame, const ModelAccountAnalysis& analysis);
 
 } // namespace ModelAnalysisExport
 

@@ -18,7 +18,7 @@ ModelAnalysisFrame::ModelAnalysisFrame(Services services)
 
 void ModelAnalysisFrame::appear()
 {
-    m_settings.validate();
+    m_settings.validateSettings();
     reload();
 }
 

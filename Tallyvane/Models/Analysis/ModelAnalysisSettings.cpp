@@ -104,7 +104,7 @@ void ModelAnalysisSettings::setDetailPage(const std::string& value)
     setText(kDetailKey, value);
 }
 
-void ModelAnalysisSettings::validate()
+void ModelAnalysisSettings::validateSettings()
 {
     const auto kinds = ModelKind::all();
     const std::string stored = provider();

@@ -43,7 +43,7 @@ public:
 
     // Writes the default over a provider that names no current kind, a day count other than 1, 7
     // or 30, and a workspace or topic no picker offers.
-    void validate();
+    void validateSettings();
 
 private:
     std::string text(const char* key, const char* fallback) const;

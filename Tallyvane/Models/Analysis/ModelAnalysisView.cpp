@@ -18,12 +18,12 @@
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
-#include "Tallyvane/Models/Analysis/ActivityExplorerView.h"
 #include "Tallyvane/Models/Analysis/AnalysisPieces.h"
 #include "Tallyvane/Models/Analysis/AnalysisSections.h"
+#include "Tallyvane/Models/Analysis/ModelActivityExplorer.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisExport.h"
+#include "Tallyvane/Models/Analysis/ModelUsageDrivers.h"
 #include "Tallyvane/Models/Analysis/ReadingLedgerModel.h"
-#include "Tallyvane/Models/Analysis/UsageDriversView.h"
 #include "Tallyvane/Models/Plots/ModelComparisonColumnView.h"
 #include "Tallyvane/Models/Plots/ModelConsumptionPlotView.h"
 #include "Tallyvane/Models/UsageStore.h"
@@ -173,12 +173,12 @@ MeterPageActions ModelAnalysisView::actions() const
     MeterPageActions actions;
     actions.refresh = [this] { m_services.store.refresh(); };
     actions.canRefresh = m_services.model.state().settings.models.collect;
-    actions.exportCSV = [this] { const_cast<ModelAnalysisView*>(this)->exportCSV(); };
-    actions.canExport = ModelAnalysisExport::canExport(m_frame, m_services.model.state().accountAnalysis);
+    actions.exportCSV = [this] { const_cast<ModelAnalysisView*>(this)->exportAnalysisCSV(); };
+    actions.canExport = ModelAnalysisExport::canExportAnalysisCSV(m_frame, m_services.model.state().accountAnalysis);
     return actions;
 }
 
-void ModelAnalysisView::exportCSV()
+void ModelAnalysisView::exportAnalysisCSV()
 {
     const auto file = ModelAnalysisExport::file(m_frame, m_services.model.state().accountAnalysis);
     if (!file)
@@ -489,7 +489,7 @@ UsageDriversContent ModelAnalysisView::driversContent(bool compact) const
 
 QWidget* ModelAnalysisView::drivers(bool compact)
 {
-    auto* view = new UsageDriversView(driversContent(compact), m_frame.selectedKind(), compact, [this] {
+    auto* view = new ModelUsageDrivers(driversContent(compact), m_frame.selectedKind(), compact, [this] {
         m_frame.settings().setWorkspace("activity");
         m_redraw.request();
         emit actionsChanged();
@@ -508,7 +508,7 @@ void ModelAnalysisView::addWorkspace(QVBoxLayout* column, int width)
         return;
     }
     if (workspace == "activity") {
-        ActivityExplorerView::Inputs inputs { m_frame.selectedKind(), m_services.model.state().accountAnalysis,
+        ModelActivityExplorer::Inputs inputs { m_frame.selectedKind(), m_services.model.state().accountAnalysis,
             m_frame.settings().days(),
             [this](int days) {
                 m_frame.chooseDays(days);
@@ -516,7 +516,7 @@ void ModelAnalysisView::addWorkspace(QVBoxLayout* column, int width)
                 emit actionsChanged();
             },
             width >= kWideConsumption, m_services.clock, m_services.format };
-        auto* explorer = new ActivityExplorerView(std::move(inputs), m_explorer);
+        auto* explorer = new ModelActivityExplorer(std::move(inputs), m_explorer);
         explorer->setObjectName(QStringLiteral("activityExplorer"));
         column->addWidget(explorer);
         return;
@@ -551,13 +551,13 @@ void ModelAnalysisView::addAnalysis(QVBoxLayout* column, int width)
                 AnalysisPieces::text("Daily account activity", TextStyle::headline), periodPicker()));
         column->addWidget(drivers(false));
     } else if (chosen == "fit") {
-        addPlanFit(column, true);
+        planFitSection(column, true);
     } else {
-        addConsumption(column, width);
+        consumptionSection(column, width);
     }
 }
 
-void ModelAnalysisView::addConsumption(QVBoxLayout* column, int width)
+void ModelAnalysisView::consumptionSection(QVBoxLayout* column, int width)
 {
     auto* section = new QWidget;
     auto* lines = AnalysisPieces::column(section, 12);
@@ -631,7 +631,7 @@ void ModelAnalysisView::redrawInspector()
     m_inspectorContent = std::move(content);
 }
 
-void ModelAnalysisView::addPlanFit(QVBoxLayout* column, bool period)
+void ModelAnalysisView::planFitSection(QVBoxLayout* column, bool period)
 {
     column->addWidget(AnalysisPieces::spread(
         AnalysisPieces::text("Patterns across resets", TextStyle::headline), period ? periodPicker() : nullptr));
@@ -699,7 +699,7 @@ void ModelAnalysisView::addCompare(QVBoxLayout* column, int width)
     });
     m_refills->back()();
     column->addWidget(detail);
-    addPlanFit(column, false);
+    planFitSection(column, false);
 }
 
 QWidget* ModelAnalysisView::details()
@@ -736,7 +736,7 @@ QWidget* ModelAnalysisView::details()
     tables.calendar = Calendar::named(m_services.format.zone.id().toStdString()).value_or(Calendar::current());
     if (chosen == "current") {
         lines->addWidget(new AnalysisSection(QStringLiteral("Current reported limits"),
-            AnalysisSections::currentLimits(m_frame.currentLimitRows(), tables), std::nullopt, true));
+            AnalysisSections::currentLimitsTable(m_frame.currentLimitRows(), tables), std::nullopt, true));
     } else if (chosen == "status") {
         auto* status = AnalysisSections::serviceAndFreshness(
             ServiceFreshnessContent::build(m_frame), [this] { m_services.model.openSettings("accounts"); });

@@ -59,7 +59,7 @@ public:
     void takeRows(UsageRecorder::RowList rows);
     static constexpr std::size_t kRowsKeptAtOnce = 10'000;
     MeterPageActions actions() const;
-    void exportCSV();
+    void exportAnalysisCSV();
     // Steps of the page's life, public for tests and benchmarks.
     void appear();
     void tick();
@@ -134,9 +134,9 @@ private:
     QWidget* header();
     void addWorkspace(QVBoxLayout* column, int width);
     void addAnalysis(QVBoxLayout* column, int width);
-    void addConsumption(QVBoxLayout* column, int width);
+    void consumptionSection(QVBoxLayout* column, int width);
     void addCompare(QVBoxLayout* column, int width);
-    void addPlanFit(QVBoxLayout* column, bool periodPicker);
+    void planFitSection(QVBoxLayout* column, bool periodPicker);
     QWidget* details();
     QWidget* periodPicker();
     QWidget* windowPicker();

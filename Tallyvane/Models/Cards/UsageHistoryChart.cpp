@@ -45,7 +45,7 @@ void UsageHistoryChart::setInspection(std::optional<double> inspection)
 
 UsageHistoryChartLayout UsageHistoryChart::layout() const
 {
-    return UsageHistoryChartLayout::make(m_inputs.graph, m_inputs.range, m_inputs.shadeArea, m_inputs.now,
+    return UsageHistoryChartLayout::make(m_inputs.graphData, m_inputs.range, m_inputs.shadeArea, m_inputs.now,
         m_inputs.inspection, QSizeF(size()), {}, m_format);
 }
 
@@ -96,7 +96,8 @@ void UsageHistoryChart::paintEvent(QPaintEvent*)
 
     QFont font = CardText::sizedFont(10, QFont::Medium);
     painter.setFont(font);
-    painter.setPen(TextStyles::color(Tone::secondary));
+    const QColor axisLabelColor = TextStyles::color(Tone::secondary);
+    painter.setPen(axisLabelColor);
     const double labelWidth = std::max(plot.left() - 8, 1.0);
     for (const auto& label : marks.valueLabels)
         painter.drawText(QRectF(0, label.position - 7, labelWidth, 14), Qt::AlignLeft | Qt::AlignVCenter,

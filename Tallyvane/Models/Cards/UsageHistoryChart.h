@@ -20,7 +20,7 @@ class UsageHistoryChart : public QWidget {
     Q_OBJECT
 public:
     struct Inputs {
-        HistoryGraphData graph;
+        HistoryGraphData graphData;
         HistoryRange range = HistoryRange::week;
         bool shadeArea = true;
         Date now {};

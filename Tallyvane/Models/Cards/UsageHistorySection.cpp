@@ -88,7 +88,8 @@ void UsageHistorySection::showInputs()
         m_empty->setText(CardText::qtext(m_content.emptyText));
         return;
     }
-    m_chart->setInputs({ m_content.graph, m_inputs.range, m_inputs.shadeArea, m_inputs.now, m_inspection.fraction });
+    m_chart->setInputs(
+        { m_content.graphData, m_inputs.range, m_inputs.shadeArea, m_inputs.now, m_inspection.fraction });
     if (!sameLegend)
         replaceInLayout(*m_body, m_summary, new HistorySummary(m_content));
     showInspection();
@@ -119,7 +120,8 @@ void UsageHistorySection::makeBody()
     }
 
     m_chart = new UsageHistoryChart(m_format);
-    m_chart->setInputs({ m_content.graph, m_inputs.range, m_inputs.shadeArea, m_inputs.now, m_inspection.fraction });
+    m_chart->setInputs(
+        { m_content.graphData, m_inputs.range, m_inputs.shadeArea, m_inputs.now, m_inspection.fraction });
     m_chart->setOnInspect([this](std::optional<double> at) { pointerReported(at); });
     m_body->addWidget(m_chart);
     m_summary = new HistorySummary(m_content);

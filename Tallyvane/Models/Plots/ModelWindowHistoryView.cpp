@@ -13,6 +13,21 @@ namespace tallyvane {
 
 namespace {
 
+// One window's line glyph in the provider's colour and its label.
+QHBoxLayout* legendItem(const ModelWindowHistoryPlot::LegendItem& item, const QColor& color, QWidget* row)
+{
+    auto* entry = new QHBoxLayout;
+    entry->setSpacing(4);
+    auto* glyph = plotLabel(item.glyph, TextStyle::caption, Tone::primary, row);
+    glyph->setWordWrap(false);
+    TextStyles::applyColor(*glyph, color);
+    entry->addWidget(glyph);
+    auto* label = plotLabel(item.label, TextStyle::caption, Tone::primary, row);
+    label->setWordWrap(false);
+    entry->addWidget(label);
+    return entry;
+}
+
 QWidget* limitLegend(const ModelWindowHistoryPlot& plot, QWidget* parent)
 {
     auto* row = new QWidget(parent);
@@ -20,18 +35,8 @@ QWidget* limitLegend(const ModelWindowHistoryPlot& plot, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     const QColor color = ModelWindowStyle::color(plot.kind);
-    for (const auto& item : plot.legend()) {
-        auto* entry = new QHBoxLayout;
-        entry->setSpacing(4);
-        auto* glyph = plotLabel(item.glyph, TextStyle::caption, Tone::primary, row);
-        glyph->setWordWrap(false);
-        TextStyles::applyColor(*glyph, color);
-        entry->addWidget(glyph);
-        auto* label = plotLabel(item.label, TextStyle::caption, Tone::primary, row);
-        label->setWordWrap(false);
-        entry->addWidget(label);
-        layout->addLayout(entry);
-    }
+    for (const auto& item : plot.legend())
+        layout->addLayout(legendItem(item, color, row));
     layout->addStretch(1);
     return row;
 }

@@ -34,25 +34,21 @@ QPen linePen(const QColor& color, double width, QList<qreal> dashes = {})
     return pen;
 }
 
-void paintGrid(QPainter& painter, const ModelsMenuChart::Content& content, const QColor& primary, const QFont& font)
+// `lineHeight` is the label font's full line, so descenders ("p" of "cap") are never cut.
+void gridLine(
+    QPainter& painter, const ModelsMenuChart::GridLine& line, double width, double lineHeight, const QColor& primary)
 {
-    const double width = content.size.width();
-    // Each label's box is its font's full line, so descenders ("p" of "cap") are never cut.
-    const double lineHeight = QFontMetricsF(font).height();
-    painter.setFont(font);
-    for (const auto& line : content.grid) {
-        const bool cap = line.value == 100;
-        // Dash lengths are in pen widths; the pen is one point wide.
-        painter.setPen(cap ? linePen(withAlpha(primary, 0.3), 1, { 4, 3 }) : linePen(withAlpha(primary, 0.08), 1));
-        painter.drawLine(QPointF(0, line.y), QPointF(width, line.y));
-        painter.setPen(TextStyles::color(Tone::tertiary));
-        const double top = cap ? line.y + 2 : line.y - lineHeight;
-        painter.drawText(QRectF(2, top, width, lineHeight), Qt::AlignLeft | Qt::AlignTop,
-            cap ? QStringLiteral("100% cap") : QStringLiteral("50%"));
-    }
+    const bool cap = line.value == 100;
+    // Dash lengths are in pen widths; the pen is one point wide.
+    painter.setPen(cap ? linePen(withAlpha(primary, 0.3), 1, { 4, 3 }) : linePen(withAlpha(primary, 0.08), 1));
+    painter.drawLine(QPointF(0, line.y), QPointF(width, line.y));
+    painter.setPen(TextStyles::color(Tone::tertiary));
+    const double top = cap ? line.y + 2 : line.y - lineHeight;
+    painter.drawText(QRectF(2, top, width, lineHeight), Qt::AlignLeft | Qt::AlignTop,
+        cap ? QStringLiteral("100% cap") : QStringLiteral("50%"));
 }
 
-void paintSeries(QPainter& painter, const ModelsMenuChart::Series& series, double plotHeight)
+void chartSeries(QPainter& painter, const ModelsMenuChart::Series& series, double plotHeight)
 {
     const QColor color = ModelWindowStyle::color(series.kind).resolve();
     if (series.line.size() > 1) {
@@ -98,9 +94,12 @@ void paintAllowanceChart(QPainter& painter, const ModelsMenuChart::Content& cont
     painter.setRenderHint(QPainter::Antialiasing);
     if (content.forecastZone)
         painter.fillRect(*content.forecastZone, withAlpha(primary, 0.03));
-    paintGrid(painter, content, primary, small);
+    painter.setFont(small);
+    const double labelLineHeight = QFontMetricsF(small).height();
+    for (const auto& line : content.grid)
+        gridLine(painter, line, content.size.width(), labelLineHeight, primary);
     for (const auto& series : content.series)
-        paintSeries(painter, series, content.plotHeight);
+        chartSeries(painter, series, content.plotHeight);
     // On the right edge in the 24-hour chart: kept half a pen inside so it is not cut away.
     const double nowX = std::clamp(content.nowX, 0.5, std::max(0.5, content.size.width() - 0.5));
     painter.setPen(linePen(withAlpha(primary, 0.35), 1));

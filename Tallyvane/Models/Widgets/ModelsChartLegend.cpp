@@ -64,13 +64,17 @@ void ModelsChartLegend::paintEvent(QPaintEvent*)
         }
         return;
     }
-    double x = 0;
-    for (const auto& entry : m_content.entries) {
+    // A dot in the provider's colour and its name; answers where the next entry starts.
+    const auto legendItem = [&](double x, const ModelsMenuLegend::Entry& entry) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(ModelWindowStyle::color(entry.kind).resolve());
         painter.drawEllipse(QRectF(x, middle - kDot / 2, kDot, kDot));
-        x = textAt(x + kDot + kDotGap, QString::fromStdString(entry.text), TextStyles::color(Tone::primary)) + kItemGap;
-    }
+        return textAt(x + kDot + kDotGap, QString::fromStdString(entry.text), TextStyles::color(Tone::primary))
+            + kItemGap;
+    };
+    double x = 0;
+    for (const auto& entry : m_content.entries)
+        x = legendItem(x, entry);
     if (m_content.forecastNote)
         textAt(x, QString::fromUtf8(ModelsMenuLegend::kForecastNote), TextStyles::color(Tone::tertiary));
 }

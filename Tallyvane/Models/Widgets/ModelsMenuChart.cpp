@@ -61,7 +61,7 @@ std::vector<AxisLabel> axisLabels(ModelsMenuRange range, Date now, const ModelTi
     return labels;
 }
 
-QPolygonF stepLine(const std::vector<AllowanceSample>& visible, const Span& span, Date now, QSizeF size)
+QPolygonF stepPath(const std::vector<AllowanceSample>& visible, const Span& span, Date now, QSizeF size)
 {
     QPolygonF line;
     if (visible.empty())
@@ -128,7 +128,7 @@ Content build(const std::vector<const ModelInsights*>& shown, ModelsMenuRange ra
         content.grid.push_back({ value, yPosition(value, content.plotHeight) });
     for (const ModelInsights* insights : shown) {
         Series series { insights->kind,
-            stepLine(visibleSamples(insights->samples, content.span.start, now), content.span, now, size),
+            stepPath(visibleSamples(insights->samples, content.span.start, now), content.span, now, size),
             week ? forecast(*insights, content.span, now, size) : std::nullopt };
         content.series.push_back(std::move(series));
     }

@@ -89,7 +89,7 @@ struct Content {
 
 // The step line's corners: a level run to each sample, then a rise or fall to its value, and a
 // last level run to now.
-QPolygonF stepLine(const std::vector<AllowanceSample>& visible, const Span& span, Date now, QSizeF size);
+QPolygonF stepPath(const std::vector<AllowanceSample>& visible, const Span& span, Date now, QSizeF size);
 std::optional<Forecast> forecast(const ModelInsights& insights, const Span& span, Date now, QSizeF size);
 
 // Everything the chart draws for the shown providers, in their order.

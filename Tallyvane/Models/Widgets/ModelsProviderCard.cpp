@@ -46,7 +46,7 @@ ModelsProviderCard::ModelsProviderCard(const ModelsMenuCard::Card& card, QWidget
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(9);
-    column->addWidget(makeHeader());
+    column->addWidget(cardHeader());
     m_body = makeBody();
     column->addWidget(m_body);
     applyOpacity();
@@ -93,7 +93,7 @@ void ModelsProviderCard::applyOpacity()
     effect->setOpacity(m_card.opacity);
 }
 
-QWidget* ModelsProviderCard::makeHeader()
+QWidget* ModelsProviderCard::cardHeader()
 {
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
@@ -151,17 +151,7 @@ QWidget* ModelsProviderCard::makeColumn(const ModelsMenuCard::Column& window, QW
     constexpr int besideBar = MenuMeterBar::spacingBeside(7);
 
     ColumnParts parts {};
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(4);
-    parts.label = TextStyles::styledLabel(window.label, TextStyle::caption, Tone::secondary, box);
-    heading->addWidget(parts.label);
-    heading->addStretch(1);
-    parts.percent = TextStyles::plainLabel(QString::fromStdString(window.percent), box);
-    parts.percent->setFont(PointFont::font(20, QFont::DemiBold));
-    parts.percent->setObjectName(QStringLiteral("percent"));
-    heading->addWidget(parts.percent);
-    BaselineLabels::align(*heading, { parts.label, parts.percent });
-    column->addLayout(heading);
+    column->addLayout(windowHeading(window, box, parts));
     column->addSpacing(besideBar);
 
     // Room for a marker whether or not this reading has one: a later one must not shift the card.
@@ -181,6 +171,22 @@ QWidget* ModelsProviderCard::makeColumn(const ModelsMenuCard::Column& window, QW
     fillColumn(parts, window);
     m_columns.push_back(parts);
     return box;
+}
+
+// The window's label and its percentage, on one baseline.
+QHBoxLayout* ModelsProviderCard::windowHeading(const ModelsMenuCard::Column& window, QWidget* box, ColumnParts& parts)
+{
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(4);
+    parts.label = TextStyles::styledLabel(window.label, TextStyle::caption, Tone::secondary, box);
+    heading->addWidget(parts.label);
+    heading->addStretch(1);
+    parts.percent = TextStyles::plainLabel(QString::fromStdString(window.percent), box);
+    parts.percent->setFont(PointFont::font(20, QFont::DemiBold));
+    parts.percent->setObjectName(QStringLiteral("percent"));
+    heading->addWidget(parts.percent);
+    BaselineLabels::align(*heading, { parts.label, parts.percent });
+    return heading;
 }
 
 void ModelsProviderCard::fillColumn(const ColumnParts& parts, const ModelsMenuCard::Column& window)

@@ -34,9 +34,10 @@ private:
         QLabel* resetTrailing;
     };
 
-    QWidget* makeHeader();
+    QWidget* cardHeader();
     QWidget* makeBody();
     QWidget* makeColumn(const ModelsMenuCard::Column& column, QWidget* parent);
+    static QHBoxLayout* windowHeading(const ModelsMenuCard::Column& window, QWidget* box, ColumnParts& parts);
     static void fillColumn(const ColumnParts& parts, const ModelsMenuCard::Column& column);
     void applyOpacity();
 

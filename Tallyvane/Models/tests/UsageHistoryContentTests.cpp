@@ -168,13 +168,13 @@ TEST(UsageHistorySectionContentTest, LegendNoteAndInspectedValues)
     // Without a gap drawn, a point holds for 30 minutes and no longer.
     UsageHistorySectionContent held;
     held.now = kHistoryNow;
-    held.graph.series.push_back(series(ProviderKind::codex, { { before(4'000), 25 } }, {}));
+    held.graphData.series.push_back(series(ProviderKind::codex, { { before(4'000), 25 } }, {}));
     EXPECT_EQ(held.inspectionText(weekFraction(4'000 - 1'799), kHistoryUS), "Sat 3:04 PM \u00b7 Codex 25%");
     EXPECT_EQ(held.inspectionText(weekFraction(4'000 - 1'860), kHistoryUS), "Sat 3:05 PM \u00b7 Codex No reading");
 
     const auto available = UsageHistorySectionContent::make(entries, HistoryRange::week, providers, kHistoryNow, true);
     EXPECT_EQ(available.title, "Allowance available");
-    EXPECT_FALSE(available.graph.latestGapCaption);
+    EXPECT_FALSE(available.graphData.latestGapCaption);
     EXPECT_EQ(available.inspectionText(weekFraction(3'600), kHistoryUS),
         "Sat 2:41 PM \u00b7 Codex 70% \u00b7 Claude No reading");
 }

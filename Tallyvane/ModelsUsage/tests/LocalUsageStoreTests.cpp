@@ -167,7 +167,7 @@ TEST_F(LocalUsageStoreTest, AGrantedFolderIsScannedCachedAndRemembered)
     EXPECT_TRUE(store.messages().empty());
     EXPECT_EQ(defaults->text(LocalUsageStore::grantKey(kClaude)), claudeFolder.string());
     struct stat info { };
-    ASSERT_EQ(::stat(LocalUsageStore::cacheFile(kClaude).c_str(), &info), 0);
+    ASSERT_EQ(::stat(LocalUsageStore::cacheURL(kClaude).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     // A restart shows the cached ledger of the grant before any scan.
@@ -188,7 +188,7 @@ TEST_F(LocalUsageStoreTest, ALogOfAbsurdCountsNeverGetsTheCacheSetAsideAtTheNext
         { { "used_percent", 10 }, { "resets_at", 1'700'018'000'000.0 }, { "window_minutes", 300 } } } };
     append(codexFolder / "2023" / "11" / "rollout-a.jsonl",
         line(absurd) + line(codexTokenCount("2023-11-14T21:00:00.000Z", 400)));
-    const auto cache = LocalUsageStore::cacheFile(kCodex);
+    const auto cache = LocalUsageStore::cacheURL(kCodex);
     const auto asideCopies = [&] {
         std::size_t count = 0;
         for (const auto& entry : fs::directory_iterator(cache.parent_path()))
@@ -264,7 +264,7 @@ TEST_F(LocalUsageStoreTest, StopReadingDuringAScanLeavesNoLedgerNowOrAfterAResta
     store.flushWrites();
     EXPECT_TRUE(store.ledgers().empty());
     EXPECT_TRUE(store.messages().empty());
-    EXPECT_FALSE(fs::exists(LocalUsageStore::cacheFile(kClaude)));
+    EXPECT_FALSE(fs::exists(LocalUsageStore::cacheURL(kClaude)));
     EXPECT_FALSE(defaults->value(LocalUsageStore::grantKey(kClaude)));
 
     auto& restarted = makeStore();
@@ -293,8 +293,8 @@ TEST_F(LocalUsageStoreTest, ACacheWithoutAGrantIsKeptAndOneOfAnUnresolvedGrantIs
     EXPECT_TRUE(restarted.ledgers().empty());
     EXPECT_TRUE(restarted.folders().empty());
     restarted.flushWrites();
-    EXPECT_TRUE(fs::exists(LocalUsageStore::cacheFile(kClaude)));
-    EXPECT_TRUE(fs::exists(LocalUsageStore::cacheFile(kCodex)));
+    EXPECT_TRUE(fs::exists(LocalUsageStore::cacheURL(kClaude)));
+    EXPECT_TRUE(fs::exists(LocalUsageStore::cacheURL(kCodex)));
 
     // The Claude folder is gone for now: its cache stays on disk but is not loaded.
     fs::rename(claudeFolder, home / "moved");
@@ -302,7 +302,7 @@ TEST_F(LocalUsageStoreTest, ACacheWithoutAGrantIsKeptAndOneOfAnUnresolvedGrantIs
     auto& unresolved = makeStore();
     EXPECT_TRUE(unresolved.loading().empty()) << "no grant resolves: nothing to load";
     EXPECT_TRUE(unresolved.ledgers().empty());
-    EXPECT_TRUE(fs::exists(LocalUsageStore::cacheFile(kClaude)));
+    EXPECT_TRUE(fs::exists(LocalUsageStore::cacheURL(kClaude)));
 
     // Granted again in the settings: the kept cache is taken up and scanned on, as the logs it
     // counted lie in that folder (the log it counted is gone: only the cache remembers its
@@ -323,8 +323,8 @@ TEST_F(LocalUsageStoreTest, ACacheWithoutAGrantIsKeptAndOneOfAnUnresolvedGrantIs
         regranted.flushWrites();
     }
     fs::rename(home / "s1.jsonl", log);
-    fs::remove(LocalUsageStore::cacheFile(kCodex));
-    fs::copy_file(LocalUsageStore::cacheFile(kClaude), LocalUsageStore::cacheFile(kCodex));
+    fs::remove(LocalUsageStore::cacheURL(kCodex));
+    fs::copy_file(LocalUsageStore::cacheURL(kClaude), LocalUsageStore::cacheURL(kCodex));
     defaults->set(LocalUsageStore::grantKey(kCodex), { codexFolder.string() });
     auto& again = makeStore();
     ASSERT_TRUE(loaded());
@@ -526,7 +526,7 @@ TEST_F(LocalUsageStoreTest, AScanAskedForDuringTheCacheLoadFollowsItAndStopReadi
     third.flushWrites();
     EXPECT_TRUE(third.ledgers().empty());
     EXPECT_EQ(tokens(kClaude), -1);
-    EXPECT_FALSE(fs::exists(LocalUsageStore::cacheFile(kClaude)));
+    EXPECT_FALSE(fs::exists(LocalUsageStore::cacheURL(kClaude)));
     EXPECT_EQ(scans, 2);
 }
 
@@ -535,7 +535,7 @@ TEST_F(LocalUsageStoreTest, AScanAskedForDuringTheCacheLoadFollowsItAndStopReadi
 TEST_F(LocalUsageStoreTest, ALedgerHandedToTheWriterBeforeTheSleepSignalIsOnDiskWhenItReturns)
 {
     const auto cachedTokens = [] {
-        std::ifstream in(LocalUsageStore::cacheFile(kClaude));
+        std::ifstream in(LocalUsageStore::cacheURL(kClaude));
         return ledgerFromJson(nlohmann::json::parse(in)).totalTokens(dateFromUnixSeconds(0));
     };
     auto& store = makeStore();

@@ -115,7 +115,7 @@ TEST_F(ProviderStatusPolling, AServerErrorOrATimeOutIsUnknownWithoutACheckTime)
 {
     auto& statuses = poller(std::chrono::milliseconds(300));
     pages.status = 500;
-    statuses.refresh();
+    statuses.refreshProviderStatuses();
     ASSERT_TRUE(pumpUntil([&] { return published == 1; }));
     EXPECT_EQ(statuses.statuses().codex,
         ProviderOperationalStatus::unchecked(ProviderKind::codex, "https://status.codex.example/api/v2/summary.json"));
@@ -124,7 +124,7 @@ TEST_F(ProviderStatusPolling, AServerErrorOrATimeOutIsUnknownWithoutACheckTime)
 
     pages.status = 200;
     pages.stall = true;
-    statuses.refresh();
+    statuses.refreshProviderStatuses();
     ASSERT_TRUE(pumpUntil([&] { return published == 2; }));
     EXPECT_EQ(statuses.statuses().claude.severity, Severity::unknown);
     EXPECT_FALSE(statuses.statuses().claude.checkedAt);
@@ -135,20 +135,20 @@ TEST_F(ProviderStatusPolling, ASuspensionDropsThePassInFlightAndAResumeStartsANe
 {
     auto& statuses = poller();
     pages.stall = true;
-    statuses.refresh();
-    statuses.refresh();
+    statuses.refreshProviderStatuses();
+    statuses.refreshProviderStatuses();
     ASSERT_TRUE(pages.server.waitForRequests(2, std::chrono::seconds(5)));
     EXPECT_FALSE(pages.server.waitForRequests(3, std::chrono::milliseconds(300)))
         << "two quick refreshes start one pass";
 
-    statuses.suspend();
+    statuses.suspendStatusUpdates();
     EXPECT_FALSE(statuses.passRunning());
-    statuses.refresh();
+    statuses.refreshProviderStatuses();
     EXPECT_FALSE(statuses.passRunning()) << "no pass while suspended";
 
     pages.stall = false;
     pages.indicator = 2;
-    statuses.resume();
+    statuses.resumeStatusUpdates();
     EXPECT_TRUE(statuses.passRunning());
     pages.server.releaseBodies();
     ASSERT_TRUE(passDone());
@@ -160,25 +160,25 @@ TEST_F(ProviderStatusPolling, WithWarningsOffNothingIsAskedAndTheLastSnapshotSta
 {
     auto& statuses = poller();
     pages.indicator = 1;
-    statuses.refresh();
+    statuses.refreshProviderStatuses();
     ASSERT_TRUE(pumpUntil([&] { return published == 1; }));
     const auto last = statuses.statuses();
 
     allowed = false;
-    statuses.refresh();
+    statuses.refreshProviderStatuses();
     EXPECT_FALSE(statuses.passRunning());
     EXPECT_EQ(pages.served, 2);
 
     // A pass that ends after warnings went off is not applied.
     allowed = true;
     pages.indicator = 3;
-    statuses.refresh();
+    statuses.refreshProviderStatuses();
     allowed = false;
     ASSERT_TRUE(passDone());
     EXPECT_EQ(statuses.statuses(), last);
 
     statuses.stop();
-    EXPECT_TRUE(statuses.suspended());
+    EXPECT_TRUE(statuses.statusSuspended());
     EXPECT_EQ(statuses.statuses(), last);
 }
 

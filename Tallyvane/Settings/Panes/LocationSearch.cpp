@@ -13,7 +13,7 @@ LocationSearch::LocationSearch(const Services& services, QObject* parent)
     : QObject(parent)
     , m_store(services.store)
     , m_clock(services.clock)
-    , m_service(services.geocoder, services.workers, services.clock)
+    , m_locationSearchService(services.geocoder, services.workers, services.clock)
 {
 }
 
@@ -21,7 +21,7 @@ LocationSearch::~LocationSearch() = default;
 
 std::string LocationSearch::trimmedText() const
 {
-    return std::string(Text::trimmed(m_text));
+    return std::string(Text::trimmed(m_locationSearchText));
 }
 
 std::optional<std::string> LocationSearch::statusLine() const
@@ -30,35 +30,37 @@ std::optional<std::string> LocationSearch::statusLine() const
         return "Searching";
     if (trimmedText().empty())
         return std::nullopt;
-    if (m_error)
-        return m_error;
-    if (m_results.empty())
+    if (m_searchError)
+        return m_searchError;
+    if (m_searchResults.empty())
         return "No matching cities found.";
     return std::nullopt;
 }
 
-void LocationSearch::setText(std::string text)
+void LocationSearch::scheduleLocationSearch(std::string text)
 {
-    m_text = std::move(text);
-    m_task.cancel();
-    m_error.reset();
-    m_results.clear();
+    m_locationSearchText = std::move(text);
+    m_searchTask.cancel();
+    m_searchError.reset();
+    m_searchResults.clear();
     const auto query = trimmedText();
     m_searching = !query.empty();
     if (m_searching)
-        m_task.start([this, query](std::stop_token stop) { return run(LoopGuard<LocationSearch>(stop, this), query); });
+        m_searchTask.start([this, query](std::stop_token stop) {
+            return runLocationSearch(LoopGuard<LocationSearch>(stop, this), query);
+        });
     emit changed();
 }
 
-void LocationSearch::add(const WeatherLocation& location)
+void LocationSearch::addSearchResult(const WeatherLocation& location)
 {
     m_store.addLocation(location);
     if (const auto selected = m_store.selectedLocation())
         m_store.selectAndRefresh(*selected);
-    setText({});
+    scheduleLocationSearch({});
 }
 
-QCoro::Task<> LocationSearch::run(LoopGuard<LocationSearch> guard, std::string query)
+QCoro::Task<> LocationSearch::runLocationSearch(LoopGuard<LocationSearch> guard, std::string query)
 {
     LocationSearch* search = guard.live();
     if (!search)
@@ -70,7 +72,7 @@ QCoro::Task<> LocationSearch::run(LoopGuard<LocationSearch> guard, std::string q
     std::vector<WeatherLocation> found;
     std::optional<std::string> failure;
     try {
-        found = co_await search->m_service.search(query);
+        found = co_await search->m_locationSearchService.search(query);
     } catch (const Cancelled&) {
         co_return;
     } catch (const std::exception& error) {
@@ -84,12 +86,12 @@ QCoro::Task<> LocationSearch::run(LoopGuard<LocationSearch> guard, std::string q
 
 void LocationSearch::finish(std::vector<WeatherLocation> results, std::optional<std::string> error)
 {
-    m_results.clear();
+    m_searchResults.clear();
     if (!error)
         for (auto& location : results)
             if (!m_store.containsLocation(location))
-                m_results.push_back(std::move(location));
-    m_error = std::move(error);
+                m_searchResults.push_back(std::move(location));
+    m_searchError = std::move(error);
     m_searching = false;
     emit changed();
 }

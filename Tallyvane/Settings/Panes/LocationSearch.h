@@ -36,38 +36,38 @@ public:
     explicit LocationSearch(const Services& services, QObject* parent = nullptr);
     ~LocationSearch() override;
 
-    const std::string& text() const { return m_text; }
+    const std::string& locationSearchText() const { return m_locationSearchText; }
     // The text without white space and line breaks at both ends.
     std::string trimmedText() const;
-    const std::vector<WeatherLocation>& results() const { return m_results; }
+    const std::vector<WeatherLocation>& searchResults() const { return m_searchResults; }
     bool isSearching() const { return m_searching; }
-    const std::optional<std::string>& error() const { return m_error; }
+    const std::optional<std::string>& searchError() const { return m_searchError; }
     // The status line under the field: "Searching", the error, "No matching cities found." or none.
     std::optional<std::string> statusLine() const;
 
     // The user edited the text.
-    void setText(std::string text);
+    void scheduleLocationSearch(std::string text);
     // Keeps a found place (the store saves and selects it), then empties the search.
-    void add(const WeatherLocation& location);
+    void addSearchResult(const WeatherLocation& location);
     // Ends a pending search; what is shown stays.
-    void cancel() { m_task.cancel(); }
+    void cancel() { m_searchTask.cancel(); }
 
 signals:
     void changed();
 
 private:
-    static QCoro::Task<> run(LoopGuard<LocationSearch> guard, std::string query);
+    static QCoro::Task<> runLocationSearch(LoopGuard<LocationSearch> guard, std::string query);
     void finish(std::vector<WeatherLocation> results, std::optional<std::string> error);
 
     WeatherStore& m_store;
     LoopClock& m_clock;
-    std::string m_text;
-    std::vector<WeatherLocation> m_results;
+    std::string m_locationSearchText;
+    std::vector<WeatherLocation> m_searchResults;
     bool m_searching = false;
-    std::optional<std::string> m_error;
-    LocationSearchService m_service;
+    std::optional<std::string> m_searchError;
+    LocationSearchService m_locationSearchService;
     // Declared last: cancelled before the service goes.
-    LoopTask m_task;
+    LoopTask m_searchTask;
 };
 
 } // namespace tallyvane

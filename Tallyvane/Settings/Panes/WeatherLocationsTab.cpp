@@ -13,7 +13,7 @@
 
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
-#include "Tallyvane/Settings/Panes/LocationRowButton.h"
+#include "Tallyvane/Settings/Panes/MacLocationRow.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 
 namespace tallyvane {
@@ -61,8 +61,8 @@ WeatherLocationsTab::WeatherLocationsTab(const Services& services, QWidget* pare
     searchRows->addRow(statusRow);
     m_statusRow = statusRow;
 
-    connect(
-        m_field, &QLineEdit::textEdited, this, [this](const QString& text) { m_search.setText(text.toStdString()); });
+    connect(m_field, &QLineEdit::textEdited, this,
+        [this](const QString& text) { m_search.scheduleLocationSearch(text.toStdString()); });
     connect(&m_search, &LocationSearch::changed, this, &WeatherLocationsTab::rebuild);
     connect(&m_store, &WeatherStore::changed, this, [this] {
         // Search results do not depend on the store; the places do.
@@ -86,12 +86,12 @@ QStringList WeatherLocationsTab::sectionTitles() const
     return titles;
 }
 
-std::vector<LocationRowButton*> WeatherLocationsTab::rows() const
+std::vector<MacLocationRow*> WeatherLocationsTab::rows() const
 {
-    std::vector<LocationRowButton*> found;
+    std::vector<MacLocationRow*> found;
     for (const auto& section : m_sections)
         if (section)
-            for (auto* row : section->findChildren<LocationRowButton*>())
+            for (auto* row : section->findChildren<MacLocationRow*>())
                 found.push_back(row);
     return found;
 }
@@ -114,8 +114,8 @@ void WeatherLocationsTab::hideEvent(QHideEvent* event)
 
 void WeatherLocationsTab::rebuild()
 {
-    if (m_field->text().toStdString() != m_search.text())
-        m_field->setText(QString::fromStdString(m_search.text()));
+    if (m_field->text().toStdString() != m_search.locationSearchText())
+        m_field->setText(QString::fromStdString(m_search.locationSearchText()));
     showStatus();
     // A row's own click may have caused this rebuild: its section goes once the click is over.
     for (auto& section : m_sections)
@@ -150,9 +150,9 @@ QFormLayout* WeatherLocationsTab::placeSection(const QString& title)
 void WeatherLocationsTab::buildResults()
 {
     auto* rows = placeSection(QStringLiteral("Search Results"));
-    for (const auto& location : m_search.results()) {
-        auto* row = new LocationRowButton(LocationRowContent::searchResult(location));
-        connect(row, &QPushButton::clicked, this, [this, location] { m_search.add(location); });
+    for (const auto& location : m_search.searchResults()) {
+        auto* row = new MacLocationRow(LocationRowContent::searchResult(location));
+        connect(row, &QPushButton::clicked, this, [this, location] { m_search.addSearchResult(location); });
         rows->addRow(row);
     }
 }
@@ -165,7 +165,7 @@ void WeatherLocationsTab::buildPlaces()
     auto* line = new QHBoxLayout(currentLine);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    auto* currentRow = new LocationRowButton(LocationRowContent::current(m_store), currentLine);
+    auto* currentRow = new MacLocationRow(LocationRowContent::current(m_store), currentLine);
     connect(currentRow, &QPushButton::clicked, this, [this, current] {
         m_store.selectLocation(current);
         m_store.refresh();
@@ -176,7 +176,7 @@ void WeatherLocationsTab::buildPlaces()
         line->addWidget(smallSpinner(currentLine));
     m_update = new QPushButton(QStringLiteral("Update"), currentLine);
     m_update->setEnabled(!resolving);
-    connect(m_update, &QPushButton::clicked, this, [this] { m_store.useCurrentLocation(); });
+    connect(m_update, &QPushButton::clicked, this, &WeatherLocationsTab::updateCurrentLocation);
     line->addWidget(m_update);
     currentRows->addRow(currentLine);
 
@@ -193,7 +193,7 @@ void WeatherLocationsTab::buildPlaces()
         auto* savedLayout = new QHBoxLayout(savedLine);
         savedLayout->setContentsMargins(0, 4, 0, 4);
         savedLayout->setSpacing(10);
-        auto* row = new LocationRowButton(LocationRowContent::saved(location, m_store), savedLine);
+        auto* row = new MacLocationRow(LocationRowContent::saved(location, m_store), savedLine);
         connect(row, &QPushButton::clicked, this, [this, location] {
             m_store.selectLocation(location);
             m_store.selectAndRefresh(location);
@@ -205,13 +205,21 @@ void WeatherLocationsTab::buildPlaces()
         remove->setIcon(Symbols::icon("trash"));
         remove->setToolTip(QStringLiteral("Delete"));
         remove->setAccessibleName(QStringLiteral("Delete"));
-        connect(remove, &QPushButton::clicked, this, [this, offset] {
-            m_store.removeLocations({ offset });
-            m_store.refresh();
-        });
+        connect(remove, &QPushButton::clicked, this, [this, offset] { deleteSavedLocation(offset); });
         savedLayout->addWidget(remove);
         savedRows->addRow(savedLine);
     }
+}
+
+void WeatherLocationsTab::updateCurrentLocation()
+{
+    m_store.useCurrentLocation();
+}
+
+void WeatherLocationsTab::deleteSavedLocation(std::size_t offset)
+{
+    m_store.removeLocations({ offset });
+    m_store.refresh();
 }
 
 } // namespace tallyvane

@@ -17,7 +17,7 @@ class QPushButton;
 
 namespace tallyvane {
 
-class LocationRowButton;
+class MacLocationRow;
 
 // The weather pane's "Locations" tab: a place search whose results can be kept, the current
 // location (which follows the computer) and the saved places, each selectable, the saved ones
@@ -37,7 +37,7 @@ public:
     // The titles of the sections below the search, in order.
     QStringList sectionTitles() const;
     // The place rows as shown, in order.
-    std::vector<LocationRowButton*> rows() const;
+    std::vector<MacLocationRow*> rows() const;
     QPushButton* updateButton() const { return m_update; }
     std::vector<QPushButton*> deleteButtons() const;
 
@@ -50,6 +50,8 @@ private:
     void buildResults();
     void buildPlaces();
     QFormLayout* placeSection(const QString& title);
+    void updateCurrentLocation();
+    void deleteSavedLocation(std::size_t offset);
 
     WeatherStore& m_store;
     LocationSearch m_search;

@@ -23,7 +23,7 @@ KeysStep::KeysStep(AppModel& model, WeatherStore* weather, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    QWidget* header = makeStepHeader(QStringLiteral("Extra forecasts (optional)"),
+    QWidget* header = new StepHeader(QStringLiteral("Extra forecasts (optional)"),
         QStringLiteral("Click Get a free key, sign up, and copy the key. When you come back, Tallyvane offers to use "
                        "it and tests it."),
         this);

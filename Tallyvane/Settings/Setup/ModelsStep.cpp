@@ -119,7 +119,7 @@ QWidget* ModelsStep::claudeCard()
     const bool statusLine = m_probes.statusLineInstalled();
     const bool ownSession = m_model.claudeOwnSession();
     auto* card = new SetupCard(QStringLiteral("Claude"), QStringLiteral("sparkle"),
-        ModelsStepStates::claude(state, statusLine, ownSession), m_cards->parentWidget());
+        ModelsStepStates::claudeState(state, statusLine, ownSession), m_cards->parentWidget());
     QVBoxLayout* content = card->content();
     if (m_probes.locate(InstalledTools::Tool::claude)) {
         auto* statusLineSwitch = new CaptionedSwitch(QStringLiteral("Read limits from Claude Code (recommended)"),
@@ -131,29 +131,7 @@ QWidget* ModelsStep::claudeCard()
         connect(toggle, &QCheckBox::clicked, this, [this](bool on) { m_model.setClaudeStatusLine(on); });
         content->addWidget(statusLineSwitch);
         content->addWidget(DashboardParts::divider(card));
-        auto* sessionRow = new QHBoxLayout;
-        sessionRow->addWidget(makeCaptioned(QStringLiteral("Want a reading right now?"),
-                                  QStringLiteral("Sign in to Claude for Tallyvane in your browser. It keeps its own "
-                                                 "separate sign-in."),
-                                  2, card),
-            1);
-        if (ownSession) {
-            // The text in the green that reads on the card; the symbol keeps the bright one.
-            sessionRow->addWidget(makeSymbolMark("checkmark.circle.fill", systemColor(SystemColor::green), 13, card));
-            QLabel* signedIn = SettingsForm::text(QStringLiteral("Signed in"), card);
-            signedIn->setStyleSheet(QStringLiteral("color: %1;").arg(MeterChartStyle::green().resolve().name()));
-            sessionRow->addWidget(signedIn);
-        } else if (state.modelBusy.contains("claude")) {
-            sessionRow->addWidget(makeSpinner(card));
-            auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
-            connect(cancel, &QPushButton::clicked, this, [this] { m_model.cancelSignIn("claude"); });
-            sessionRow->addWidget(cancel);
-        } else {
-            auto* signIn = new QPushButton(QStringLiteral("Sign In\u2026"), card);
-            connect(signIn, &QPushButton::clicked, this, [this] { m_model.signInClaude(); });
-            sessionRow->addWidget(signIn);
-        }
-        content->addLayout(sessionRow);
+        content->addLayout(ownSessionRow(card, ownSession));
     } else {
         content->addWidget(callout(QStringLiteral("Claude's limits come from Claude Code, which isn't on this "
                                                   "computer. Install Claude Code, then come back to this step."),
@@ -163,6 +141,35 @@ QWidget* ModelsStep::claudeCard()
     if (const auto message = state.modelMessages.find("claude"); message != state.modelMessages.end())
         content->addWidget(SettingsForm::footnote(QString::fromStdString(message->second), card));
     return card;
+}
+
+// "Want a reading right now?" and the program's own Claude session: signed in, signing in, or a
+// button that signs in.
+QHBoxLayout* ModelsStep::ownSessionRow(QWidget* card, bool ownSession)
+{
+    auto* sessionRow = new QHBoxLayout;
+    sessionRow->addWidget(makeCaptioned(QStringLiteral("Want a reading right now?"),
+                              QStringLiteral("Sign in to Claude for Tallyvane in your browser. It keeps its own "
+                                             "separate sign-in."),
+                              2, card),
+        1);
+    if (ownSession) {
+        // The text in the green that reads on the card; the symbol keeps the bright one.
+        sessionRow->addWidget(makeSymbolMark("checkmark.circle.fill", systemColor(SystemColor::green), 13, card));
+        QLabel* signedIn = SettingsForm::text(QStringLiteral("Signed in"), card);
+        signedIn->setStyleSheet(QStringLiteral("color: %1;").arg(MeterChartStyle::green().resolve().name()));
+        sessionRow->addWidget(signedIn);
+    } else if (m_model.state().modelBusy.contains("claude")) {
+        sessionRow->addWidget(makeSpinner(card));
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
+        connect(cancel, &QPushButton::clicked, this, [this] { m_model.cancelSignIn("claude"); });
+        sessionRow->addWidget(cancel);
+    } else {
+        auto* signIn = new QPushButton(QStringLiteral("Sign In\u2026"), card);
+        connect(signIn, &QPushButton::clicked, this, [this] { m_model.signInClaude(); });
+        sessionRow->addWidget(signIn);
+    }
+    return sessionRow;
 }
 
 void ModelsStep::addInstallLink(const QString& title, const char* page, QWidget* card, QVBoxLayout* content)
@@ -184,28 +191,13 @@ QWidget* ModelsStep::codexCard()
 {
     const bool signedIn = m_probes.codexSignedIn();
     auto* card = new SetupCard(QStringLiteral("Codex"), QStringLiteral("chevron.left.forwardslash.chevron.right"),
-        ModelsStepStates::codex(m_model.state(), signedIn), m_cards->parentWidget());
+        ModelsStepStates::codexState(m_model.state(), signedIn), m_cards->parentWidget());
     QVBoxLayout* content = card->content();
     if (signedIn) {
         content->addWidget(
             callout(QStringLiteral("Using the Codex sign-in already on this computer, read-only."), card));
     } else if (m_probes.locate(InstalledTools::Tool::codex)) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(callout(QStringLiteral("Sign in with your ChatGPT account. Codex opens the sign-in page in "
-                                              "your browser; this updates as soon as you're done."),
-                           card),
-            1);
-        if (m_codexSignIn) {
-            row->addWidget(makeSpinner(card));
-            auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
-            connect(cancel, &QPushButton::clicked, this, &ModelsStep::cancelCodexSignIn);
-            row->addWidget(cancel);
-        } else {
-            auto* signIn = new QPushButton(QStringLiteral("Sign In\u2026"), card);
-            connect(signIn, &QPushButton::clicked, this, &ModelsStep::startCodexSignIn);
-            row->addWidget(signIn);
-        }
-        content->addLayout(row);
+        content->addLayout(codexSignInRow(card));
     } else {
         content->addWidget(callout(QStringLiteral("Codex's limits come from the Codex CLI, which isn't on this "
                                                   "computer. Install it, sign in, then come back to this step."),
@@ -215,6 +207,27 @@ QWidget* ModelsStep::codexCard()
     if (m_codexMessage)
         content->addWidget(SettingsForm::footnote(QString::fromStdString(*m_codexMessage), card));
     return card;
+}
+
+// Codex's sign-in: a button that starts its login, or its progress and Cancel while it runs.
+QHBoxLayout* ModelsStep::codexSignInRow(QWidget* card)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(callout(QStringLiteral("Sign in with your ChatGPT account. Codex opens the sign-in page in "
+                                          "your browser; this updates as soon as you're done."),
+                       card),
+        1);
+    if (m_codexSignIn) {
+        row->addWidget(makeSpinner(card));
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
+        connect(cancel, &QPushButton::clicked, this, &ModelsStep::cancelCodexSignIn);
+        row->addWidget(cancel);
+    } else {
+        auto* signIn = new QPushButton(QStringLiteral("Sign In\u2026"), card);
+        connect(signIn, &QPushButton::clicked, this, &ModelsStep::startCodexSignIn);
+        row->addWidget(signIn);
+    }
+    return row;
 }
 
 void ModelsStep::startCodexSignIn()

@@ -12,6 +12,7 @@
 #include "ModelsCore/InstalledTools.h"
 #include "Tallyvane/Settings/Setup/CodexSignIn.h"
 
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -56,6 +57,8 @@ private:
     void rebuild();
     QWidget* claudeCard();
     QWidget* codexCard();
+    QHBoxLayout* ownSessionRow(QWidget* card, bool ownSession);
+    QHBoxLayout* codexSignInRow(QWidget* card);
     // The link to a tool's install page, and the note (hidden until needed) that says when no
     // browser opened it, with the address to copy.
     void addInstallLink(const QString& title, const char* page, QWidget* card, QVBoxLayout* content);

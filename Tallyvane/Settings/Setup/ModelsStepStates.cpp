@@ -13,7 +13,7 @@ std::string readingText(const ModelReading& reading)
     return fmt::format("Connected \u00b7 {:.0f}% used", std::round(reading.windows.front().used));
 }
 
-SetupCard::State claude(const AppModelState& state, bool statusLineInstalled, bool ownSession)
+SetupCard::State claudeState(const AppModelState& state, bool statusLineInstalled, bool ownSession)
 {
     const bool connected = state.connected.contains("claude");
     if (const auto reading = state.modelReadings.find("claude"); reading != state.modelReadings.end() && connected)
@@ -25,7 +25,7 @@ SetupCard::State claude(const AppModelState& state, bool statusLineInstalled, bo
     return SetupCard::State::waiting("Connected. Fetching your first reading\u2026");
 }
 
-SetupCard::State codex(const AppModelState& state, bool codexSignedIn)
+SetupCard::State codexState(const AppModelState& state, bool codexSignedIn)
 {
     if (const auto reading = state.modelReadings.find("codex"); reading != state.modelReadings.end() && codexSignedIn)
         return SetupCard::State::done(readingText(reading->second));

@@ -12,7 +12,7 @@ namespace tallyvane::ModelsStepStates {
 // "Connected", or "Connected · 42% used" from the first window (halves away from zero); a first
 // window whose figure is not a number reads as "Connected".
 std::string readingText(const ModelReading& reading);
-SetupCard::State claude(const AppModelState& state, bool statusLineInstalled, bool ownSession);
-SetupCard::State codex(const AppModelState& state, bool codexSignedIn);
+SetupCard::State claudeState(const AppModelState& state, bool statusLineInstalled, bool ownSession);
+SetupCard::State codexState(const AppModelState& state, bool codexSignedIn);
 
 } // namespace tallyvane::ModelsStepStates

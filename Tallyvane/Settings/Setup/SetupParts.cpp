@@ -25,22 +25,21 @@ QProgressBar* makeSpinner(QWidget* parent)
     return spinner;
 }
 
-QWidget* makeStepHeader(const QString& title, const QString& detail, QWidget* parent)
+StepHeader::StepHeader(const QString& title, const QString& detail, QWidget* parent)
+    : QWidget(parent)
 {
-    auto* header = new QWidget(parent);
-    auto* layout = new QVBoxLayout(header);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    QLabel* heading = SettingsForm::text(title, header);
+    QLabel* heading = SettingsForm::text(title, this);
     QFont font = heading->font();
     font.setPointSizeF(font.pointSizeF() * 1.5);
     font.setWeight(QFont::DemiBold);
     heading->setFont(font);
     layout->addWidget(heading);
-    QLabel* body = SettingsForm::text(detail, header);
+    QLabel* body = SettingsForm::text(detail, this);
     body->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(body);
-    return header;
 }
 
 StepPage makeStepPage(QWidget* step, const QString& title, const QString& detail)
@@ -54,7 +53,7 @@ StepPage makeStepPage(QWidget* step, const QString& title, const QString& detail
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(18);
-    layout->addWidget(makeStepHeader(title, detail, content));
+    layout->addWidget(new StepHeader(title, detail, content));
     scroll->setWidget(content);
     outer->addWidget(scroll);
     return { scroll, content, layout };

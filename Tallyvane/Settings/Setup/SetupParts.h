@@ -13,7 +13,10 @@ class QVBoxLayout;
 namespace tallyvane {
 
 // The title and detail at the top of a setup step.
-QWidget* makeStepHeader(const QString& title, const QString& detail, QWidget* parent = nullptr);
+class StepHeader : public QWidget {
+public:
+    StepHeader(const QString& title, const QString& detail, QWidget* parent = nullptr);
+};
 
 // A setup step's page: a frameless scroll area filling the step, its content with the header on
 // top; the step adds the rest to `layout`.

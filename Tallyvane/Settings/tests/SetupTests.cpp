@@ -87,20 +87,21 @@ TEST(ModelsStepStates, BadgesFollowConnectionReadingAndSignIn)
 {
     using State = SetupCard::State;
     AppModelState state;
-    EXPECT_EQ(ModelsStepStates::claude(state, true, false), State::todo());
+    EXPECT_EQ(ModelsStepStates::claudeState(state, true, false), State::todo());
     state.connected = { "claude" };
-    EXPECT_EQ(ModelsStepStates::claude(state, true, false),
+    EXPECT_EQ(ModelsStepStates::claudeState(state, true, false),
         State::waiting("Connected. The reading appears after Claude Code's next reply."));
-    EXPECT_EQ(
-        ModelsStepStates::claude(state, true, true), State::waiting("Connected. Fetching your first reading\u2026"));
+    EXPECT_EQ(ModelsStepStates::claudeState(state, true, true),
+        State::waiting("Connected. Fetching your first reading\u2026"));
     state.modelReadings["claude"] = ModelReading {};
-    EXPECT_EQ(ModelsStepStates::claude(state, true, true), State::done("Connected"));
+    EXPECT_EQ(ModelsStepStates::claudeState(state, true, true), State::done("Connected"));
 
-    EXPECT_EQ(ModelsStepStates::codex(state, false), State::todo());
-    EXPECT_EQ(ModelsStepStates::codex(state, true), State::waiting("Signed in. Fetching your first reading\u2026"));
+    EXPECT_EQ(ModelsStepStates::codexState(state, false), State::todo());
+    EXPECT_EQ(
+        ModelsStepStates::codexState(state, true), State::waiting("Signed in. Fetching your first reading\u2026"));
     state.modelReadings["codex"] = ModelReading {};
-    EXPECT_EQ(ModelsStepStates::codex(state, false), State::todo());
-    EXPECT_EQ(ModelsStepStates::codex(state, true), State::done("Connected"));
+    EXPECT_EQ(ModelsStepStates::codexState(state, false), State::todo());
+    EXPECT_EQ(ModelsStepStates::codexState(state, true), State::done("Connected"));
 }
 
 // The pixel farthest from the window: where antialiasing leaves the text's own colour.

@@ -50,7 +50,7 @@ TEST_F(AnalysisExportTest, AllowancesOfTheWorkspaceInStoreOrder)
     texted.confirmed = false;
     frame().reload({ row("Claude", "5 hours", 33.3, ago(400), ahead(600)), odd, texted });
     frame().settings().setWorkspace("compare");
-    ASSERT_TRUE(ModelAnalysisExport::canExport(frame(), analysis()));
+    ASSERT_TRUE(ModelAnalysisExport::canExportAnalysisCSV(frame(), analysis()));
     const auto file = ModelAnalysisExport::file(frame(), analysis());
     ASSERT_TRUE(file);
     EXPECT_EQ(file->name, "Model-Allowances.csv");
@@ -71,7 +71,7 @@ TEST_F(AnalysisExportTest, AllowancesOfTheWorkspaceInStoreOrder)
     frame().settings().setWorkspace("analysis");
     EXPECT_EQ(ModelAnalysisExport::file(frame(), analysis())->rows.size(), 2u);
     frame().chooseProvider("Gemini");
-    EXPECT_FALSE(ModelAnalysisExport::canExport(frame(), analysis()));
+    EXPECT_FALSE(ModelAnalysisExport::canExportAnalysisCSV(frame(), analysis()));
 }
 
 TEST_F(AnalysisExportTest, ActivityWorkspaceExportsTheProvidersOwnReport)
@@ -109,13 +109,13 @@ TEST_F(AnalysisExportTest, ActivityWorkspaceExportsTheProvidersOwnReport)
     for (const char* other : { "Gemini", "Claude \u00b7 Team" }) {
         frame().chooseProvider(other);
         EXPECT_FALSE(ModelAnalysisExport::file(frame(), analysis())) << other;
-        EXPECT_FALSE(ModelAnalysisExport::canExport(frame(), analysis())) << other;
+        EXPECT_FALSE(ModelAnalysisExport::canExportAnalysisCSV(frame(), analysis())) << other;
     }
     // A Codex report whose days all lie outside the range offers nothing.
     reported.codexActivity->days = std::vector<ReportedTokenDay> { { "2026-01-01", 5 } };
     model().setAccountAnalysis(reported);
     frame().chooseProvider("Codex");
-    EXPECT_FALSE(ModelAnalysisExport::canExport(frame(), analysis()));
+    EXPECT_FALSE(ModelAnalysisExport::canExportAnalysisCSV(frame(), analysis()));
 }
 
 } // namespace

@@ -23,11 +23,11 @@
 #include "Tallyvane/Charts/tests/support/ChartElements.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Analysis/ActivityExplorerContent.h"
-#include "Tallyvane/Models/Analysis/ActivityExplorerView.h"
 #include "Tallyvane/Models/Analysis/ActivityFormatting.h"
-#include "Tallyvane/Models/Analysis/TokenBars.h"
+#include "Tallyvane/Models/Analysis/ModelActivityExplorer.h"
+#include "Tallyvane/Models/Analysis/ModelTokenBars.h"
+#include "Tallyvane/Models/Analysis/ModelUsageDrivers.h"
 #include "Tallyvane/Models/Analysis/UsageDriversContent.h"
-#include "Tallyvane/Models/Analysis/UsageDriversView.h"
 #include "Tallyvane/TestSupport/ChannelDistance.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
 
@@ -201,7 +201,7 @@ TEST(UsageDriversTest, NewReportsChangeTheFiguresInPlace)
             = [&](int step) { return UsageDriversContent::build(kind, analysisAt(step), 7, false, kMarch7, kFormat); };
         QScrollArea area;
         area.setWidgetResizable(true);
-        auto* view = new UsageDriversView(content(0), kind, false, [] {});
+        auto* view = new ModelUsageDrivers(content(0), kind, false, [] {});
         area.setWidget(view);
         area.resize(560, 180);
         area.show();
@@ -241,7 +241,7 @@ TEST(UsageDriversTest, NewReportsChangeTheFiguresInPlace)
         EXPECT_EQ(QApplication::focusWidget(), explore);
         EXPECT_EQ(area.verticalScrollBar()->value(), 40);
 
-        UsageDriversView fresh(content(100), kind, false, [] {});
+        ModelUsageDrivers fresh(content(100), kind, false, [] {});
         fresh.resize(view->size());
         fresh.show();
         QCoreApplication::processEvents();
@@ -262,7 +262,7 @@ TEST(UsageDriversTest, AnotherSetOfProductsAddsAndRemovesOnlyThoseRows)
         analysis.claudeProducts = claude;
         return UsageDriversContent::build(ModelKind::claude(), analysis, 7, false, kMarch7, kFormat);
     };
-    UsageDriversView view(
+    ModelUsageDrivers view(
         content({ { "Chat", 50 }, { "Code", 30 }, { "Desktop", 20 } }), ModelKind::claude(), false, [] {});
     view.resize(500, 400);
     view.show();
@@ -357,7 +357,7 @@ TEST_F(ActivityExplorerTest, PressingABarChoosesItsDay)
 {
     m_analysis.codexActivity = activity({ { "2026-03-05", 100 }, { "2026-03-06", 150 }, { "2026-03-07", 40 } });
     const ManualClock clock(kMarch7);
-    ActivityExplorerView view({ ModelKind::codex(), m_analysis, 7, {}, true, clock, kFormat }, m_state);
+    ModelActivityExplorer view({ ModelKind::codex(), m_analysis, 7, {}, true, clock, kFormat }, m_state);
     view.resize(900, 700);
     view.show();
     const auto barCentre = [&](double index) {
@@ -391,7 +391,7 @@ TEST_F(ActivityExplorerTest, TheRangePickerIsItsWidthWithEveryTitleWhole)
 {
     m_analysis.codexActivity = activity({ { "2026-03-06", 150 }, { "2026-03-07", 40 } });
     const ManualClock clock(kMarch7);
-    ActivityExplorerView view({ ModelKind::codex(), m_analysis, 7, {}, true, clock, kFormat }, m_state);
+    ModelActivityExplorer view({ ModelKind::codex(), m_analysis, 7, {}, true, clock, kFormat }, m_state);
     view.resize(900, 700);
     view.show();
     QCoreApplication::processEvents();
@@ -495,7 +495,7 @@ TEST_F(ActivityExplorerTest, TheChosenRowTakesTheAccentTheCaptionOneLineTheEmpty
         palette.setColor(QPalette::Highlight, accent);
         QApplication::setPalette(palette);
         {
-            ActivityExplorerView view({ ModelKind::claude(), m_analysis, 7, {}, true, clock, kFormat }, m_state);
+            ModelActivityExplorer view({ ModelKind::claude(), m_analysis, 7, {}, true, clock, kFormat }, m_state);
             view.resize(900, 700);
             view.show();
             QCoreApplication::processEvents();
@@ -518,7 +518,7 @@ TEST_F(ActivityExplorerTest, TheChosenRowTakesTheAccentTheCaptionOneLineTheEmpty
             EXPECT_LT(caption->height(), 2 * caption->fontMetrics().height()) << "one line";
             EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()));
         }
-        ActivityExplorerView empty({ ModelKind::gemini(), m_analysis, 7, {}, true, clock, kFormat }, m_state);
+        ModelActivityExplorer empty({ ModelKind::gemini(), m_analysis, 7, {}, true, clock, kFormat }, m_state);
         empty.resize(900, 700);
         empty.show();
         QCoreApplication::processEvents();
@@ -537,20 +537,21 @@ TEST_F(ActivityExplorerTest, TheChosenRowTakesTheAccentTheCaptionOneLineTheEmpty
 TEST(TokenBarsTest, BarsRuleAndDayMarks)
 {
     const std::vector<ReportedTokenDay> rows { { "2026-03-05", 800 }, { "2026-03-06", 12'000 }, { "bad", 1'500'000 } };
-    auto chart = TokenBars::content(rows, std::nullopt);
+    auto chart = ModelTokenBars::content(rows, std::nullopt);
     ASSERT_EQ(chart.series.size(), 1u) << "no rule without a selection";
     EXPECT_EQ(chart.series[0].points.size(), 3u);
     EXPECT_EQ(chart.xTicks->front().second, "Mar 5");
     EXPECT_EQ(chart.valueText(1'500'000), "1.50M");
     EXPECT_EQ(chart.valueText(-1), "");
-    chart = TokenBars::content(rows, "2026-03-06");
+    chart = ModelTokenBars::content(rows, "2026-03-06");
     ASSERT_EQ(chart.series.size(), 2u);
     EXPECT_EQ(chart.series[1].points[0].x, 1);
-    EXPECT_EQ(*TokenBars::dayAt(rows, 1.8), "bad");
+    EXPECT_EQ(*ModelTokenBars::dayAt(rows, 1.8), "bad");
     EXPECT_EQ(chart.readout(0)->lines, std::vector<std::string> { "800 reported tokens" });
     const std::vector<ReportedTokenDay> one { { "2026-03-05", 1 } };
-    EXPECT_EQ(TokenBars::content(one, std::nullopt).readout(0)->lines, std::vector<std::string> { "1 reported token" });
-    EXPECT_FALSE(TokenBars::dayAt({}, 0));
+    EXPECT_EQ(
+        ModelTokenBars::content(one, std::nullopt).readout(0)->lines, std::vector<std::string> { "1 reported token" });
+    EXPECT_FALSE(ModelTokenBars::dayAt({}, 0));
 }
 
 // Assistive technology finds each bar under the chart, oldest first: its day key, then its count
@@ -560,14 +561,14 @@ TEST(TokenBarsTest, EachBarIsAnElementWithItsGroupedCount)
     const std::vector<ReportedTokenDay> rows { { "2026-03-05", 800 }, { "2026-03-06", 1'234'567 }, { "bad", 0 } };
     ChartView chart;
     chart.resize(400, 185);
-    chart.setContent(TokenBars::content(rows, "2026-03-06", QLocale(QLocale::English, QLocale::UnitedStates)));
+    chart.setContent(ModelTokenBars::content(rows, "2026-03-06", QLocale(QLocale::English, QLocale::UnitedStates)));
     using Spoken = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(ChartElements::spoken(chart),
         (Spoken { { "2026-03-05", "800 reported tokens" }, { "2026-03-06", "1,234,567 reported tokens" },
             { "bad", "0 reported tokens" } }));
-    chart.setContent(TokenBars::content(rows, std::nullopt, QLocale(QLocale::German, QLocale::Germany)));
+    chart.setContent(ModelTokenBars::content(rows, std::nullopt, QLocale(QLocale::German, QLocale::Germany)));
     EXPECT_EQ(ChartElements::spoken(chart)[1].second, "1.234.567 reported tokens");
-    chart.setContent(TokenBars::content({}, std::nullopt));
+    chart.setContent(ModelTokenBars::content({}, std::nullopt));
     EXPECT_TRUE(ChartElements::spoken(chart).empty());
 }
 

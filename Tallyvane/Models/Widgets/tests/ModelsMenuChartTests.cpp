@@ -65,7 +65,7 @@ TEST(ModelsMenuChartTest, VisibleSamplesCarryTheUseAtTheStartIn)
     EXPECT_EQ(visible[0], (AllowanceSample { start, 30, at(2 * kDay) }));
     EXPECT_TRUE(Chart::visibleSamples({}, start, kNow).empty());
 
-    const auto line = Chart::stepLine(visible, Chart::chartWindow(ModelsMenuRange::day, kNow), kNow, kSize);
+    const auto line = Chart::stepPath(visible, Chart::chartWindow(ModelsMenuRange::day, kNow), kNow, kSize);
     const double x = Chart::xPosition(inside.time, Chart::chartWindow(ModelsMenuRange::day, kNow), kWidth);
     EXPECT_EQ(line,
         QPolygonF({ QPointF(0, Chart::yPosition(30, kPlot)), QPointF(x, Chart::yPosition(30, kPlot)),

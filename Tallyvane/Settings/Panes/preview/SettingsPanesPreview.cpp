@@ -25,11 +25,11 @@
 #include "Tallyvane/Kit/preview/PreviewWindow.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Models/UsageStore.h"
-#include "Tallyvane/Settings/Panes/AboutPane.h"
-#include "Tallyvane/Settings/Panes/BandwidthSettingsPane.h"
+#include "Tallyvane/Settings/Panes/BandwidthSettingsView.h"
 #include "Tallyvane/Settings/Panes/MeterAppearanceSettings.h"
-#include "Tallyvane/Settings/Panes/ModelsSettingsPane.h"
-#include "Tallyvane/Settings/Panes/WeatherSettingsPane.h"
+#include "Tallyvane/Settings/Panes/ModelSettingsView.h"
+#include "Tallyvane/Settings/Panes/SkyloamAboutSettings.h"
+#include "Tallyvane/Settings/Panes/WeatherSettingsView.h"
 #include "Tallyvane/Weather/preview/WeatherPreviewStage.h"
 
 using namespace tallyvane;
@@ -74,42 +74,42 @@ int main(int argc, char** argv)
     QObject presentation;
     model.setPresentation(&presentation);
 
-    const WeatherSettingsPane::Services weatherServices { weather, model, defaults, events };
-    const ModelsSettingsPane::Services modelsServices { .store = usage, .model = model, .events = events };
-    const PrivacyFields::Services privacy { .requestPermission
+    const WeatherSettingsView::Services weatherServices { weather, model, defaults, events };
+    const ModelSettingsView::Services modelsServices { .store = usage, .model = model, .events = events };
+    const SkyloamPrivacyFields::Services privacy { .requestPermission
         = [](std::function<void(std::string)> done) { done("Notifications enabled"); } };
     const auto about = [&](std::string section) {
-        return new AboutPane({ .model = model, .section = std::move(section), .privacy = privacy });
+        return new SkyloamAboutSettings({ .model = model, .section = std::move(section), .privacy = privacy });
     };
     const auto tab = [](QWidget* pane, int index) {
         pane->findChild<QTabWidget*>()->setCurrentIndex(index);
         return pane;
     };
     const std::map<std::string, std::function<QWidget*()>> panes {
-        { "bandwidth-units", [&] { return tab(new BandwidthSettingsPane({ bandwidth }), 0); } },
-        { "bandwidth-monitoring", [&] { return tab(new BandwidthSettingsPane({ bandwidth }), 1); } },
+        { "bandwidth-units", [&] { return tab(new BandwidthSettingsView({ bandwidth }), 0); } },
+        { "bandwidth-monitoring", [&] { return tab(new BandwidthSettingsView({ bandwidth }), 1); } },
         { "bandwidth-menubar",
             [&] {
-                return new BandwidthSettingsPane({ bandwidth, true });
+                return new BandwidthSettingsView({ bandwidth, true });
             } },
-        { "weather-forecast", [&] { return tab(new WeatherSettingsPane(weatherServices), 0); } },
-        { "weather-locations", [&] { return tab(new WeatherSettingsPane(weatherServices), 1); } },
-        { "weather-sources", [&] { return tab(new WeatherSettingsPane(weatherServices), 2); } },
-        { "weather-sources-end", [&] { return scrolledToEnd(tab(new WeatherSettingsPane(weatherServices), 2)); } },
+        { "weather-forecast", [&] { return tab(new WeatherSettingsView(weatherServices), 0); } },
+        { "weather-locations", [&] { return tab(new WeatherSettingsView(weatherServices), 1); } },
+        { "weather-sources", [&] { return tab(new WeatherSettingsView(weatherServices), 2); } },
+        { "weather-sources-end", [&] { return scrolledToEnd(tab(new WeatherSettingsView(weatherServices), 2)); } },
         { "weather-menubar",
             [&] {
                 auto services = weatherServices;
                 services.menuBarOnly = true;
-                return new WeatherSettingsPane(services);
+                return new WeatherSettingsView(services);
             } },
-        { "models-behaviour", [&] { return tab(new ModelsSettingsPane(modelsServices), 0); } },
-        { "models-providers", [&] { return tab(new ModelsSettingsPane(modelsServices), 1); } },
-        { "models-history", [&] { return tab(new ModelsSettingsPane(modelsServices), 2); } },
+        { "models-behaviour", [&] { return tab(new ModelSettingsView(modelsServices), 0); } },
+        { "models-providers", [&] { return tab(new ModelSettingsView(modelsServices), 1); } },
+        { "models-history", [&] { return tab(new ModelSettingsView(modelsServices), 2); } },
         { "models-menubar",
             [&] {
                 auto services = modelsServices;
                 services.menuBarOnly = true;
-                return new ModelsSettingsPane(services);
+                return new ModelSettingsView(services);
             } },
         { "about", [&] { return about("about"); } },
         { "about-all", [&] { return about("all"); } },
@@ -119,10 +119,10 @@ int main(int argc, char** argv)
                 return new MeterAppearanceSettings(
                     { .model = model, .meterPane = [&](const std::string& meter) -> QWidget* {
                          if (meter == "bandwidth")
-                             return new BandwidthSettingsPane({ bandwidth });
+                             return new BandwidthSettingsView({ bandwidth });
                          if (meter == "models")
-                             return new ModelsSettingsPane(modelsServices);
-                         return new WeatherSettingsPane(weatherServices);
+                             return new ModelSettingsView(modelsServices);
+                         return new WeatherSettingsView(weatherServices);
                      } });
             } },
     };

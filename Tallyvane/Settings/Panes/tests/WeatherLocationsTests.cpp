@@ -7,9 +7,9 @@
 #include "MeterCore/tests/support/LoopbackHttpsServer.h"
 #include "Tallyvane/Model/SavedLocations.h"
 #include "Tallyvane/Model/tests/OfflineGeocoder.h"
-#include "Tallyvane/Settings/Panes/LocationRowButton.h"
 #include "Tallyvane/Settings/Panes/LocationRowContent.h"
 #include "Tallyvane/Settings/Panes/LocationSearch.h"
+#include "Tallyvane/Settings/Panes/MacLocationRow.h"
 #include "Tallyvane/Settings/Panes/WeatherLocationsTab.h"
 #include "Tallyvane/Settings/Panes/tests/PaneFixture.h"
 #include "Tallyvane/TestSupport/Contrast.h"
@@ -69,7 +69,7 @@ protected:
     // Types the text, lets the pause pass and waits for the search to end.
     void typeAndWait(LocationSearch& target, const std::string& text)
     {
-        target.setText(text);
+        target.scheduleLocationSearch(text);
         clock.advance(Seconds(LocationSearch::kPauseSeconds));
         ASSERT_TRUE(pumpUntil([&] { return !target.isSearching(); }));
     }
@@ -93,7 +93,7 @@ protected:
 TEST_F(LocationsTest, ABlankTextSearchesNothingAndShowsNoStatus)
 {
     auto& target = search();
-    target.setText("   \n ");
+    target.scheduleLocationSearch("   \n ");
     EXPECT_FALSE(target.isSearching());
     EXPECT_EQ(target.statusLine(), std::nullopt);
     clock.advance(Seconds(1));
@@ -106,18 +106,18 @@ TEST_F(LocationsTest, OnlyTheTextLeftStandingForThePauseIsSearched)
     answer(
         R"({"results":[{"name":"Munich","latitude":48.14,"longitude":11.58,"admin1":"Bavaria","country":"Germany"}]})");
     auto& target = search();
-    target.setText("Mun");
+    target.scheduleLocationSearch("Mun");
     EXPECT_EQ(target.statusLine(), "Searching");
     clock.advance(Seconds(0.2));
-    target.setText("Munic");
+    target.scheduleLocationSearch("Munic");
     clock.advance(Seconds(0.2));
     drainEvents();
     EXPECT_TRUE(m_server.requests().empty()) << "neither text stood for 0.35 s yet";
     clock.advance(Seconds(0.15));
     ASSERT_TRUE(pumpUntil([&] { return !target.isSearching(); }));
     EXPECT_EQ(searchedNames(), std::vector<std::string> { "Munic" });
-    ASSERT_EQ(target.results().size(), 1U);
-    EXPECT_EQ(target.results()[0].name, "Munich");
+    ASSERT_EQ(target.searchResults().size(), 1U);
+    EXPECT_EQ(target.searchResults()[0].name, "Munich");
     EXPECT_EQ(target.statusLine(), std::nullopt);
 }
 
@@ -128,12 +128,12 @@ TEST_F(LocationsTest, PlacesAlreadyKeptAreNotOffered)
            R"({"name":"Lyon North","latitude":45.77,"longitude":4.85,"country":"France"}]})");
     auto& target = search();
     typeAndWait(target, "Lyon");
-    ASSERT_EQ(target.results().size(), 1U) << "0.005° away is kept already, 0.02° is not";
-    EXPECT_EQ(target.results()[0].name, "Lyon North");
+    ASSERT_EQ(target.searchResults().size(), 1U) << "0.005° away is kept already, 0.02° is not";
+    EXPECT_EQ(target.searchResults()[0].name, "Lyon North");
 
     answer(R"({"results":[{"name":"Lyon","latitude":45.751,"longitude":4.849,"country":"France"}]})");
     typeAndWait(target, "Lyon ");
-    EXPECT_TRUE(target.results().empty());
+    EXPECT_TRUE(target.searchResults().empty());
     EXPECT_EQ(target.statusLine(), "No matching cities found.");
 }
 
@@ -141,11 +141,11 @@ TEST_F(LocationsTest, AFailedSearchShowsItsErrorUntilTheNextEdit)
 {
     auto& target = search();
     typeAndWait(target, "broken");
-    ASSERT_TRUE(target.error());
+    ASSERT_TRUE(target.searchError());
     EXPECT_EQ(target.statusLine(), LocationSearchService::kFailedSentence);
-    EXPECT_TRUE(target.results().empty());
-    target.setText("broke");
-    EXPECT_FALSE(target.error());
+    EXPECT_TRUE(target.searchResults().empty());
+    target.scheduleLocationSearch("broke");
+    EXPECT_FALSE(target.searchError());
     EXPECT_EQ(target.statusLine(), "Searching");
 }
 
@@ -208,7 +208,7 @@ TEST_F(LocationsTest, AWarningDetailReadsInEitherAppearance)
     for (const bool dark : { false, true }) {
         SCOPED_TRACE(dark ? "dark" : "light");
         QApplication::setPalette(dark ? darkened(former) : former);
-        LocationRowButton row(content);
+        MacLocationRow row(content);
         row.resize(420, row.sizeHint().height());
         row.show();
         QApplication::processEvents();

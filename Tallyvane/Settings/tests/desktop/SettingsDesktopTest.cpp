@@ -34,8 +34,8 @@
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
-#include "Tallyvane/Settings/Panes/AboutPane.h"
-#include "Tallyvane/Settings/Panes/PrivacyFields.h"
+#include "Tallyvane/Settings/Panes/SkyloamAboutSettings.h"
+#include "Tallyvane/Settings/Panes/SkyloamPrivacyFields.h"
 #include "Tallyvane/Settings/SettingsContext.h"
 #include "Tallyvane/Settings/SettingsDialogs.h"
 #include "Tallyvane/Settings/SettingsPaneSlots.h"
@@ -128,9 +128,10 @@ protected:
             LocalUsageStore::standardServices(m_defaults, LoopClock::system(), m_workers));
         // The panes the program's delegate supplies that need nothing beyond this fixture.
         m_panes.fill(SettingsSlot::privacyFields,
-            [](const SettingsContext&, bool) -> QWidget* { return new PrivacyFields({}); });
-        m_panes.fill(SettingsSlot::about,
-            [](const SettingsContext& context, bool) -> QWidget* { return new AboutPane({ .model = context.model }); });
+            [](const SettingsContext&, bool) -> QWidget* { return new SkyloamPrivacyFields({}); });
+        m_panes.fill(SettingsSlot::about, [](const SettingsContext& context, bool) -> QWidget* {
+            return new SkyloamAboutSettings({ .model = context.model });
+        });
     }
     void TearDown() override
     {
@@ -275,10 +276,10 @@ TEST_F(SettingsOnADesktop, EveryPane)
     const std::map<std::string, std::function<QWidget*()>> suppliedParts {
         { "about",
             [&]() -> QWidget* {
-                const auto* about = workspace.findChild<AboutPane*>();
+                const auto* about = workspace.findChild<SkyloamAboutSettings*>();
                 return about ? about->versionText() : nullptr;
             } },
-        { "privacy", [&]() -> QWidget* { return workspace.findChild<PrivacyFields*>(); } },
+        { "privacy", [&]() -> QWidget* { return workspace.findChild<SkyloamPrivacyFields*>(); } },
     };
     for (const SettingsCategory& category : SettingsCategory::all()) {
         m_model->setSettingsSection(category.id);

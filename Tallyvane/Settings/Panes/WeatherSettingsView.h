@@ -26,7 +26,7 @@ class WeatherStore;
 // the square face shows: no choice there changes it. Every control edits one field of the store's
 // settings through the store, which stores them and asks the central model for a new fetch only
 // when the interval changed. Main thread only.
-class WeatherSettingsPane : public QWidget {
+class WeatherSettingsView : public QWidget {
     Q_OBJECT
 public:
     struct Services {
@@ -36,7 +36,7 @@ public:
         AppEvents& events;
         bool menuBarOnly = false;
     };
-    explicit WeatherSettingsPane(const Services& services, QWidget* parent = nullptr);
+    explicit WeatherSettingsView(const Services& services, QWidget* parent = nullptr);
 
     // The controls, for tests and the desktop preview; those of the other variant are null.
     QTabWidget* tabs() const { return m_tabs; }

@@ -14,7 +14,7 @@ namespace tallyvane {
 // what stays on the computer. The hosts each request may reach and what it sends them are listed in
 // the README, which a test holds to the program's host table. It has no form of its own: the host
 // places the section in its pane. Main thread only.
-class PrivacyFields : public QGroupBox {
+class SkyloamPrivacyFields : public QGroupBox {
     Q_OBJECT
 public:
     struct Services {
@@ -23,7 +23,7 @@ public:
     };
     static const char* const kStatement;
 
-    explicit PrivacyFields(const Services& services, QWidget* parent = nullptr);
+    explicit SkyloamPrivacyFields(const Services& services, QWidget* parent = nullptr);
 
     QPushButton* enableNotifications() const { return m_enable; }
     // The outcome of the last request made here; hidden while empty.

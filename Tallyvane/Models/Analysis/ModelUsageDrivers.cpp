@@ -1,4 +1,4 @@
-#include "Tallyvane/Models/Analysis/UsageDriversView.h"
+#include "Tallyvane/Models/Analysis/ModelUsageDrivers.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -9,7 +9,7 @@
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
 #include "Tallyvane/Models/Analysis/AnalysisPieces.h"
-#include "Tallyvane/Models/Analysis/TokenBars.h"
+#include "Tallyvane/Models/Analysis/ModelTokenBars.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 
 namespace tallyvane {
@@ -40,7 +40,7 @@ TextStyle noteStyle(const UsageDriversContent::Note& note)
 
 } // namespace
 
-UsageDriversView::UsageDriversView(const UsageDriversContent& content, const ModelKind& kind, bool compact,
+ModelUsageDrivers::ModelUsageDrivers(const UsageDriversContent& content, const ModelKind& kind, bool compact,
     std::function<void()> openActivity, QWidget* parent)
     : QWidget(parent)
     , m_kind(kind)
@@ -62,7 +62,7 @@ UsageDriversView::UsageDriversView(const UsageDriversContent& content, const Mod
     m_content = content;
 }
 
-void UsageDriversView::setContent(UsageDriversContent content, const ModelKind& kind)
+void ModelUsageDrivers::setContent(UsageDriversContent content, const ModelKind& kind)
 {
     if (content == m_content && kind == m_kind)
         return;
@@ -71,14 +71,14 @@ void UsageDriversView::setContent(UsageDriversContent content, const ModelKind& 
     m_content = std::move(content);
 }
 
-void UsageDriversView::fill(const UsageDriversContent& content)
+void ModelUsageDrivers::fill(const UsageDriversContent& content)
 {
     showCodex(content);
     showShares(content.shares);
     showNotes(content.notes);
 }
 
-void UsageDriversView::showCodex(const UsageDriversContent& content)
+void ModelUsageDrivers::showCodex(const UsageDriversContent& content)
 {
     const bool shown = content.variant == UsageDriversContent::Variant::codex && !content.days.empty();
     if (!shown) {
@@ -115,11 +115,11 @@ void UsageDriversView::showCodex(const UsageDriversContent& content)
     // m_content is what the block showed last, or other content when the block was hidden or new.
     const bool daysShown = m_content.variant == UsageDriversContent::Variant::codex && m_content.days == content.days;
     if (m_chart && !daysShown)
-        m_chart->setContent(TokenBars::content(content.days, std::nullopt));
+        m_chart->setContent(ModelTokenBars::content(content.days, std::nullopt));
     m_codex->show();
 }
 
-UsageDriversView::ShareRow UsageDriversView::shareRow(const std::string& id)
+ModelUsageDrivers::ShareRow ModelUsageDrivers::shareRow(const std::string& id)
 {
     ShareRow made { id, new QWidget, AnalysisPieces::text({}, TextStyle::callout), AnalysisPieces::bar(0, {}),
         AnalysisPieces::text({}, TextStyle::callout) };
@@ -134,7 +134,7 @@ UsageDriversView::ShareRow UsageDriversView::shareRow(const std::string& id)
     return made;
 }
 
-void UsageDriversView::showShares(const std::vector<UsageDriversContent::Share>& shares)
+void ModelUsageDrivers::showShares(const std::vector<UsageDriversContent::Share>& shares)
 {
     // Each share keeps its row: hover and focus stay with the product.
     std::vector<ShareRow> next;
@@ -177,7 +177,7 @@ void UsageDriversView::showShares(const std::vector<UsageDriversContent::Share>&
     m_shareColumn->parentWidget()->setVisible(!m_shares.empty());
 }
 
-void UsageDriversView::showNotes(const std::vector<UsageDriversContent::Note>& notes)
+void ModelUsageDrivers::showNotes(const std::vector<UsageDriversContent::Note>& notes)
 {
     while (m_notes.size() > notes.size()) {
         delete m_notes.back().label;

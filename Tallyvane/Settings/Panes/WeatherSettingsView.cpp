@@ -1,4 +1,4 @@
-#include "Tallyvane/Settings/Panes/WeatherSettingsPane.h"
+#include "Tallyvane/Settings/Panes/WeatherSettingsView.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -45,7 +45,7 @@ QString refreshText(long long minutes)
 
 } // namespace
 
-WeatherSettingsPane::WeatherSettingsPane(const Services& services, QWidget* parent)
+WeatherSettingsView::WeatherSettingsView(const Services& services, QWidget* parent)
     : QWidget(parent)
     , m_store(services.store)
 {
@@ -66,11 +66,11 @@ WeatherSettingsPane::WeatherSettingsPane(const Services& services, QWidget* pare
         m_tabs->addTab(m_sources, Symbols::icon("server.rack"), QStringLiteral("Sources"));
         m_tabs->setCurrentIndex(0);
     }
-    connect(&m_store, &WeatherStore::changed, this, &WeatherSettingsPane::sync);
+    connect(&m_store, &WeatherStore::changed, this, &WeatherSettingsView::sync);
     sync();
 }
 
-void WeatherSettingsPane::buildForecast(QTabWidget& tabs)
+void WeatherSettingsView::buildForecast(QTabWidget& tabs)
 {
     const auto pane = SettingsPaneStyle::tab(tabs, QStringLiteral("Forecast"), "cloud.sun");
     auto* units = SettingsPaneStyle::section(pane, QStringLiteral("Units"));
@@ -117,7 +117,7 @@ void WeatherSettingsPane::buildForecast(QTabWidget& tabs)
     });
 }
 
-void WeatherSettingsPane::buildMenuBar()
+void WeatherSettingsView::buildMenuBar()
 {
     const auto pane = SettingsPaneStyle::form(this);
     layout()->addWidget(pane.scroll);
@@ -132,12 +132,12 @@ void WeatherSettingsPane::buildMenuBar()
     rows->addRow(m_panelNote);
 }
 
-void WeatherSettingsPane::change(const std::function<void(WeatherSettings&)>& edit)
+void WeatherSettingsView::change(const std::function<void(WeatherSettings&)>& edit)
 {
     m_store.updateSettings(edit);
 }
 
-void WeatherSettingsPane::sync()
+void WeatherSettingsView::sync()
 {
     const auto settings = m_store.settings();
     if (m_temperature) {

@@ -20,7 +20,7 @@
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Settings/Panes/SourcePanelView.h"
-#include "Tallyvane/Settings/Panes/WeatherSettingsPane.h"
+#include "Tallyvane/Settings/Panes/WeatherSettingsView.h"
 #include "Tallyvane/Settings/Panes/WeatherSourcesTab.h"
 #include "Tallyvane/Settings/Panes/tests/PaneFixture.h"
 #include "Tallyvane/TestSupport/ChannelDistance.h"
@@ -37,9 +37,9 @@ protected:
         m_panes.clear();
         PaneFixture::TearDown();
     }
-    WeatherSettingsPane& pane(bool menuBarOnly)
+    WeatherSettingsView& pane(bool menuBarOnly)
     {
-        m_panes.push_back(std::make_unique<WeatherSettingsPane>(WeatherSettingsPane::Services { .store = weather(),
+        m_panes.push_back(std::make_unique<WeatherSettingsView>(WeatherSettingsView::Services { .store = weather(),
             .model = model(),
             .defaults = *defaults,
             .events = events,
@@ -47,7 +47,7 @@ protected:
         return *m_panes.back();
     }
     SourceForecast forecast(WeatherSource source) const { return { .source = source, .fetchedAt = clock.now() }; }
-    std::vector<std::unique_ptr<WeatherSettingsPane>> m_panes;
+    std::vector<std::unique_ptr<WeatherSettingsView>> m_panes;
 };
 
 TEST_F(WeatherPaneTest, WithNothingStoredBothVariantsShowTheDefaults)

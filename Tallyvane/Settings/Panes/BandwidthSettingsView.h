@@ -22,7 +22,7 @@ class SegmentedPicker;
 // a change reads the record afresh, replaces that field and assigns the whole record back, so
 // fields without a control here pass through. Controls are read again on every change the store
 // announces. Main thread only.
-class BandwidthSettingsPane : public QWidget {
+class BandwidthSettingsView : public QWidget {
     Q_OBJECT
 public:
     struct Services {
@@ -30,7 +30,7 @@ public:
         bool menuBarOnly = false;
     };
 
-    explicit BandwidthSettingsPane(const Services& services, QWidget* parent = nullptr);
+    explicit BandwidthSettingsView(const Services& services, QWidget* parent = nullptr);
 
     // The controls, for tests and the desktop preview; those of the other variant are null.
     QTabWidget* tabs() const { return m_tabs; }

@@ -11,9 +11,9 @@
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
+#include "Tallyvane/Settings/Panes/ModelSettingsView.h"
 #include "Tallyvane/Settings/Panes/ModelsHistoryGraphTab.h"
 #include "Tallyvane/Settings/Panes/ModelsMenuBarDisplay.h"
-#include "Tallyvane/Settings/Panes/ModelsSettingsPane.h"
 #include "Tallyvane/Settings/Panes/tests/PaneFixture.h"
 #include "Tallyvane/TestSupport/Contrast.h"
 
@@ -27,9 +27,9 @@ protected:
         m_panes.clear();
         PaneFixture::TearDown();
     }
-    ModelsSettingsPane& pane(bool menuBarOnly)
+    ModelSettingsView& pane(bool menuBarOnly)
     {
-        m_panes.push_back(std::make_unique<ModelsSettingsPane>(ModelsSettingsPane::Services { .store = usage(),
+        m_panes.push_back(std::make_unique<ModelSettingsView>(ModelSettingsView::Services { .store = usage(),
             .model = model(),
             .events = events,
             .refreshProviderStatuses = [this] { ++refreshes; },
@@ -47,7 +47,7 @@ protected:
     }
 
     int refreshes = 0;
-    std::vector<std::unique_ptr<ModelsSettingsPane>> m_panes;
+    std::vector<std::unique_ptr<ModelSettingsView>> m_panes;
 };
 
 TEST_F(ModelsPaneTest, WithNothingStoredTheBehaviourAndProvidersShowTheDefaults)

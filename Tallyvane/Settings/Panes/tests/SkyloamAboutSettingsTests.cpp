@@ -14,9 +14,9 @@
 #include "MeterCore/tests/support/TemporaryFolder.h"
 
 #include "Tallyvane/Kit/SegmentedPicker.h"
-#include "Tallyvane/Settings/Panes/AboutPane.h"
 #include "Tallyvane/Settings/Panes/FeedbackMail.h"
 #include "Tallyvane/Settings/Panes/MeterAppearanceSettings.h"
+#include "Tallyvane/Settings/Panes/SkyloamAboutSettings.h"
 #include "Tallyvane/Settings/Panes/tests/PaneFixture.h"
 #include "Tallyvane/TestSupport/Contrast.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
@@ -24,11 +24,11 @@
 namespace tallyvane {
 namespace {
 
-class AboutPaneTest : public PaneFixture {
+class SkyloamAboutSettingsTest : public PaneFixture {
 protected:
-    std::unique_ptr<AboutPane> pane(const std::string& section, std::optional<std::string> build = "57")
+    std::unique_ptr<SkyloamAboutSettings> pane(const std::string& section, std::optional<std::string> build = "57")
     {
-        return std::make_unique<AboutPane>(AboutPane::Services { .model = model(),
+        return std::make_unique<SkyloamAboutSettings>(SkyloamAboutSettings::Services { .model = model(),
             .section = section,
             .privacy = { .requestPermission
                 = [this](std::function<void(std::string)> done) { answers.push_back(std::move(done)); } },
@@ -42,7 +42,7 @@ protected:
     std::vector<QUrl> opened;
 };
 
-TEST_F(AboutPaneTest, TheSectionChoosesWhichPartsShowInTheirOrder)
+TEST_F(SkyloamAboutSettingsTest, TheSectionChoosesWhichPartsShowInTheirOrder)
 {
     const std::vector<std::pair<std::string, QStringList>> cases {
         { "about", { "Tallyvane", "Support" } },
@@ -57,7 +57,7 @@ TEST_F(AboutPaneTest, TheSectionChoosesWhichPartsShowInTheirOrder)
     }
 }
 
-TEST_F(AboutPaneTest, AMissingBuildReadsUnavailableAndUnknownInTheMail)
+TEST_F(SkyloamAboutSettingsTest, AMissingBuildReadsUnavailableAndUnknownInTheMail)
 {
     const auto shown = pane("about", std::nullopt);
     EXPECT_EQ(shown->versionText()->text(), "2.1");
@@ -125,7 +125,7 @@ TEST(FeedbackMail, PrettyNameOfAnOsReleaseText)
         EXPECT_EQ(FeedbackMail::prettyName(text), expected) << text;
 }
 
-TEST_F(AboutPaneTest, DocumentsOpenWhereTheyAreAndMissingOnesDoNothing)
+TEST_F(SkyloamAboutSettingsTest, DocumentsOpenWhereTheyAreAndMissingOnesDoNothing)
 {
     const auto shown = pane("about");
     shown->button("Licenses")->click();
@@ -142,7 +142,7 @@ TEST_F(AboutPaneTest, DocumentsOpenWhereTheyAreAndMissingOnesDoNothing)
 
 // "Website and Support" is drawn as a link among the buttons: the pane's ground under its title,
 // no frame, and its letters in the link colour.
-TEST_F(AboutPaneTest, TheWebsiteIsALink)
+TEST_F(SkyloamAboutSettingsTest, TheWebsiteIsALink)
 {
     const QPalette former = QApplication::palette();
     for (const bool dark : { false, true }) {
@@ -176,7 +176,7 @@ TEST_F(AboutPaneTest, TheWebsiteIsALink)
     QApplication::setPalette(former);
 }
 
-TEST_F(AboutPaneTest, LaunchAtLoginGoesThroughTheCentralModelAndNoUpdaterIsOffered)
+TEST_F(SkyloamAboutSettingsTest, LaunchAtLoginGoesThroughTheCentralModelAndNoUpdaterIsOffered)
 {
     const auto shown = pane("all");
     // Updates come from the package manager: no button pretends otherwise.
@@ -190,7 +190,7 @@ TEST_F(AboutPaneTest, LaunchAtLoginGoesThroughTheCentralModelAndNoUpdaterIsOffer
     EXPECT_FALSE(std::filesystem::exists(root() / "config" / "autostart" / "tallyvane.desktop"));
 }
 
-TEST_F(AboutPaneTest, ThePrivacyStatementAndEachNotificationRequestsMessage)
+TEST_F(SkyloamAboutSettingsTest, ThePrivacyStatementAndEachNotificationRequestsMessage)
 {
     const auto shown = pane("privacy");
     auto* message = shown->privacy()->message();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Tallyvane/Settings/Panes/PrivacyFields.h"
+#include "Tallyvane/Settings/Panes/SkyloamPrivacyFields.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -25,13 +25,13 @@ class AppModel;
 // licences, the web site). `section` chooses the parts: "about" the product and support,
 // "privacy" the privacy fields alone, "all" everything, any other text all but the switch.
 // Main thread only.
-class AboutPane : public QWidget {
+class SkyloamAboutSettings : public QWidget {
     Q_OBJECT
 public:
     struct Services {
         AppModel& model;
         std::string section = "about";
-        PrivacyFields::Services privacy = {};
+        SkyloamPrivacyFields::Services privacy = {};
         // The build system's version and build; none reads "Unavailable".
         std::optional<std::string> version = defaultVersion();
         std::optional<std::string> build = defaultBuild();
@@ -47,7 +47,7 @@ public:
     // Beside the installed program (../share/doc/tallyvane), then the source tree it was built from.
     static std::vector<std::filesystem::path> defaultDocumentFolders();
 
-    explicit AboutPane(const Services& services, QWidget* parent = nullptr);
+    explicit SkyloamAboutSettings(const Services& services, QWidget* parent = nullptr);
 
     // The titles of the sections shown, in order.
     QStringList sectionTitles() const;
@@ -55,7 +55,7 @@ public:
     QLabel* buildText() const { return m_build; }
     QCheckBox* launchAtLogin() const { return m_login; }
     QLabel* generalMessage() const { return m_message; }
-    PrivacyFields* privacy() const { return m_privacy; }
+    SkyloamPrivacyFields* privacy() const { return m_privacy; }
     QPushButton* button(const QString& title) const;
 
     // The support actions.
@@ -72,7 +72,7 @@ private:
     QLabel* m_build = nullptr;
     QCheckBox* m_login = nullptr;
     QLabel* m_message = nullptr;
-    PrivacyFields* m_privacy = nullptr;
+    SkyloamPrivacyFields* m_privacy = nullptr;
 };
 
 } // namespace tallyvane

@@ -1,4 +1,4 @@
-#include "Tallyvane/Models/Analysis/ActivityExplorerView.h"
+#include "Tallyvane/Models/Analysis/ModelActivityExplorer.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -9,7 +9,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Analysis/AnalysisPieces.h"
-#include "Tallyvane/Models/Analysis/TokenBars.h"
+#include "Tallyvane/Models/Analysis/ModelTokenBars.h"
 #include "Tallyvane/Models/Plots/ChartPointerSelection.h"
 
 namespace tallyvane {
@@ -45,7 +45,7 @@ QString qs(const std::string& text)
 
 } // namespace
 
-ActivityExplorerView::ActivityExplorerView(Inputs inputs, ActivityExplorerState& state, QWidget* parent)
+ModelActivityExplorer::ModelActivityExplorer(Inputs inputs, ActivityExplorerState& state, QWidget* parent)
     : QWidget(parent)
     , m_inputs(std::move(inputs))
     , m_state(state)
@@ -63,25 +63,25 @@ ActivityExplorerView::ActivityExplorerView(Inputs inputs, ActivityExplorerState&
     rebuild();
 }
 
-void ActivityExplorerView::selectDay(const std::string& key)
+void ModelActivityExplorer::selectDay(const std::string& key)
 {
     m_state.selectedDay = key;
     rebuild();
 }
 
-void ActivityExplorerView::selectProduct(const std::string& id)
+void ModelActivityExplorer::selectProduct(const std::string& id)
 {
     m_state.selectedProduct = id;
     rebuild();
 }
 
-void ActivityExplorerView::toggleSort()
+void ModelActivityExplorer::toggleSort()
 {
     m_state.descending = !m_state.descending;
     rebuild();
 }
 
-void ActivityExplorerView::rebuild()
+void ModelActivityExplorer::rebuild()
 {
     m_content = ActivityExplorerContent::build(
         m_inputs.kind, m_inputs.analysis, m_inputs.days, m_state, m_inputs.clock.now(), m_inputs.format);
@@ -112,7 +112,7 @@ void ActivityExplorerView::rebuild()
     case ActivityExplorerContent::Case::codexDays: {
         auto* chart = new ChartView;
         chart->setObjectName(QStringLiteral("tokenBars"));
-        auto bars = TokenBars::content(m_content.chartRows, m_state.selectedDay);
+        auto bars = ModelTokenBars::content(m_content.chartRows, m_state.selectedDay);
         if (bars.series.size() > 1)
             bars.series.back().fixedColor = TextStyles::color(Tone::primary);
         chart->setContent(std::move(bars));
@@ -121,7 +121,7 @@ void ActivityExplorerView::rebuild()
         // A press on a bar chooses its day, as the list does. Queued: choosing rebuilds this body,
         // and the chart must not go while it is still handling the press.
         new ChartPointerSelection(chart, [this](double x) {
-            if (const auto day = TokenBars::dayAt(m_content.chartRows, x))
+            if (const auto day = ModelTokenBars::dayAt(m_content.chartRows, x))
                 QMetaObject::invokeMethod(
                     this, [this, key = *day] { selectDay(key); }, Qt::QueuedConnection);
         });
@@ -143,7 +143,7 @@ void ActivityExplorerView::rebuild()
     layout()->addWidget(m_body);
 }
 
-void ActivityExplorerView::place(QVBoxLayout* column, QWidget* list, QWidget* detail)
+void ModelActivityExplorer::place(QVBoxLayout* column, QWidget* list, QWidget* detail)
 {
     if (!m_inputs.wide) {
         column->addWidget(list);
@@ -154,7 +154,7 @@ void ActivityExplorerView::place(QVBoxLayout* column, QWidget* list, QWidget* de
     column->addWidget(AnalysisPieces::besides(list, detail, 235, 22));
 }
 
-QWidget* ActivityExplorerView::codexList()
+QWidget* ModelActivityExplorer::codexList()
 {
     auto* list = new QWidget;
     auto* column = AnalysisPieces::column(list, 8);
@@ -164,7 +164,7 @@ QWidget* ActivityExplorerView::codexList()
     sort->setObjectName(QStringLiteral("sortTokens"));
     sort->setFlat(true);
     sort->setToolTip(QStringLiteral("Sort by reported token count"));
-    connect(sort, &QPushButton::clicked, this, &ActivityExplorerView::toggleSort);
+    connect(sort, &QPushButton::clicked, this, &ModelActivityExplorer::toggleSort);
     column->addWidget(AnalysisPieces::spread(AnalysisPieces::note("Provider date"), sort));
     for (const auto& row : m_content.list) {
         auto* tokens = AnalysisPieces::text(row.tokens, TextStyle::callout);
@@ -181,7 +181,7 @@ QWidget* ActivityExplorerView::codexList()
     return list;
 }
 
-QWidget* ActivityExplorerView::codexDetail()
+QWidget* ModelActivityExplorer::codexDetail()
 {
     auto* detail = new QWidget;
     auto* column = AnalysisPieces::column(detail, 10);
@@ -206,7 +206,7 @@ QWidget* ActivityExplorerView::codexDetail()
     return detail;
 }
 
-QWidget* ActivityExplorerView::shareList()
+QWidget* ModelActivityExplorer::shareList()
 {
     auto* list = new QWidget;
     auto* column = AnalysisPieces::column(list, 12);
@@ -232,7 +232,7 @@ QWidget* ActivityExplorerView::shareList()
     return list;
 }
 
-QWidget* ActivityExplorerView::shareDetail()
+QWidget* ModelActivityExplorer::shareDetail()
 {
     auto* detail = new QWidget;
     auto* column = AnalysisPieces::column(detail, 10);

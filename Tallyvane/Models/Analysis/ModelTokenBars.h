@@ -14,7 +14,7 @@ namespace tallyvane {
 // The bar chart of Codex's reported day totals: one bar per day in the given order (x is the day's
 // index), a rule over the selected day, day labels in UTC ("Mar 7") at four marks, compact token
 // counts on the vertical axis.
-namespace TokenBars {
+namespace ModelTokenBars {
 
 // Each bar is a mark element labelled with its day key, its value the grouped count in `locale`:
 // "1,234,567 reported tokens".
@@ -23,6 +23,6 @@ ChartContent content(const std::vector<ReportedTokenDay>& rows, const std::optio
 // The day key of the bar nearest data x, none without rows.
 std::optional<std::string> dayAt(const std::vector<ReportedTokenDay>& rows, double x);
 
-} // namespace TokenBars
+} // namespace ModelTokenBars
 
 } // namespace tallyvane

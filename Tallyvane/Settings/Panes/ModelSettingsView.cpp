@@ -1,4 +1,4 @@
-#include "Tallyvane/Settings/Panes/ModelsSettingsPane.h"
+#include "Tallyvane/Settings/Panes/ModelSettingsView.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -10,8 +10,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppEvents.h"
@@ -51,7 +51,7 @@ const char* providerSourceNote(const ModelKind& kind)
 
 } // namespace
 
-ModelsSettingsPane::ModelsSettingsPane(const Services& services, QWidget* parent)
+ModelSettingsView::ModelSettingsView(const Services& services, QWidget* parent)
     : QWidget(parent)
     , m_services(services)
 {
@@ -70,29 +70,29 @@ ModelsSettingsPane::ModelsSettingsPane(const Services& services, QWidget* parent
     m_history = new ModelsHistoryGraphTab(services);
     m_tabs->addTab(m_history, Symbols::icon("chart.line.uptrend.xyaxis"), QStringLiteral("Dropdown history"));
     m_tabs->setCurrentIndex(0);
-    connect(&services.store, &UsageStore::changed, this, &ModelsSettingsPane::sync);
-    connect(&services.events, &AppEvents::meterPresentationChanged, this, &ModelsSettingsPane::sync);
+    connect(&services.store, &UsageStore::changed, this, &ModelSettingsView::sync);
+    connect(&services.events, &AppEvents::meterPresentationChanged, this, &ModelSettingsView::sync);
     sync();
 }
 
-ModelsSettingsPane::~ModelsSettingsPane()
+ModelSettingsView::~ModelSettingsView()
 {
     announceLeaving();
 }
 
-void ModelsSettingsPane::hideEvent(QHideEvent* event)
+void ModelSettingsView::hideEvent(QHideEvent* event)
 {
     announceLeaving();
     QWidget::hideEvent(event);
 }
 
-void ModelsSettingsPane::showEvent(QShowEvent* event)
+void ModelSettingsView::showEvent(QShowEvent* event)
 {
     m_onScreen = true;
     QWidget::showEvent(event);
 }
 
-void ModelsSettingsPane::announceLeaving()
+void ModelSettingsView::announceLeaving()
 {
     // Once each time the pane leaves the screen, hidden or deleted, whether or not anything changed.
     if (!m_onScreen)
@@ -101,7 +101,7 @@ void ModelsSettingsPane::announceLeaving()
     m_services.store.preferences().notifyPreferencesChanged();
 }
 
-void ModelsSettingsPane::buildBehaviour()
+void ModelSettingsView::buildBehaviour()
 {
     const auto pane = SettingsPaneStyle::tab(*m_tabs, QStringLiteral("Behaviour"), "slider.horizontal.3");
     auto& preferences = m_services.store.preferences();
@@ -140,7 +140,7 @@ void ModelsSettingsPane::buildBehaviour()
         "trustworthy.")));
 }
 
-void ModelsSettingsPane::rebuildProviders()
+void ModelSettingsView::rebuildProviders()
 {
     // Sections go and come only when the kinds change, never from a switch's own click.
     for (auto* group : m_providersForm.content->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
@@ -167,7 +167,7 @@ void ModelsSettingsPane::rebuildProviders()
     }
 }
 
-QStringList ModelsSettingsPane::providerSections() const
+QStringList ModelSettingsView::providerSections() const
 {
     QStringList titles;
     if (m_providersForm.content)
@@ -176,13 +176,13 @@ QStringList ModelsSettingsPane::providerSections() const
     return titles;
 }
 
-QCheckBox* ModelsSettingsPane::providerSwitch(const std::string& kind) const
+QCheckBox* ModelSettingsView::providerSwitch(const std::string& kind) const
 {
     const auto found = m_providerSwitches.find(kind);
     return found == m_providerSwitches.end() ? nullptr : found->second;
 }
 
-void ModelsSettingsPane::sync()
+void ModelSettingsView::sync()
 {
     const auto& preferences = m_services.store.preferences();
     m_reset->setCurrent(std::string(rawValue(preferences.resetDisplay())));

@@ -9,7 +9,7 @@
 #include <QTabWidget>
 
 #include "Tallyvane/Kit/SegmentedPicker.h"
-#include "Tallyvane/Settings/Panes/BandwidthSettingsPane.h"
+#include "Tallyvane/Settings/Panes/BandwidthSettingsView.h"
 #include "Tallyvane/Settings/Panes/tests/PaneFixture.h"
 
 namespace tallyvane {
@@ -41,12 +41,12 @@ void pick(SegmentedPicker& picker, const std::string& value)
 
 class BandwidthPaneTest : public PaneFixture {
 protected:
-    BandwidthSettingsPane& pane(bool menuBarOnly)
+    BandwidthSettingsView& pane(bool menuBarOnly)
     {
         auto& made = menuBarOnly ? m_menuBar : m_full;
         if (!made)
-            made = std::make_unique<BandwidthSettingsPane>(
-                BandwidthSettingsPane::Services { .model = bandwidth(), .menuBarOnly = menuBarOnly });
+            made = std::make_unique<BandwidthSettingsView>(
+                BandwidthSettingsView::Services { .model = bandwidth(), .menuBarOnly = menuBarOnly });
         return *made;
     }
     void TearDown() override
@@ -55,8 +55,8 @@ protected:
         m_menuBar.reset();
         PaneFixture::TearDown();
     }
-    std::unique_ptr<BandwidthSettingsPane> m_full;
-    std::unique_ptr<BandwidthSettingsPane> m_menuBar;
+    std::unique_ptr<BandwidthSettingsView> m_full;
+    std::unique_ptr<BandwidthSettingsView> m_menuBar;
 };
 
 TEST_F(BandwidthPaneTest, TheMenuBarVariantHasNoTabsAndTheFullPaneNoMenuBarSection)
@@ -178,7 +178,7 @@ TEST_F(BandwidthPaneTest, AStoredValueThatIsNoOptionStaysAndShowsNoSelection)
 TEST_F(BandwidthPaneTest, AChangeInOneVariantShowsInTheOther)
 {
     auto& menuBar = pane(true);
-    auto& other = *new BandwidthSettingsPane({ .model = bandwidth(), .menuBarOnly = true }, &menuBar);
+    auto& other = *new BandwidthSettingsView({ .model = bandwidth(), .menuBarOnly = true }, &menuBar);
     menuBar.showArrows()->click();
     EXPECT_TRUE(other.showArrows()->isChecked());
     auto& full = pane(false);

@@ -1,4 +1,4 @@
-#include "Tallyvane/Settings/Panes/LocationRowButton.h"
+#include "Tallyvane/Settings/Panes/MacLocationRow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +31,7 @@ QColor warningColor()
 
 } // namespace
 
-LocationRowButton::LocationRowButton(const LocationRowContent& content, QWidget* parent)
+MacLocationRow::MacLocationRow(const LocationRowContent& content, QWidget* parent)
     : QPushButton(parent)
     , m_content(content)
 {

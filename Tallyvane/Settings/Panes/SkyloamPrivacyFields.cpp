@@ -1,4 +1,4 @@
-#include "Tallyvane/Settings/Panes/PrivacyFields.h"
+#include "Tallyvane/Settings/Panes/SkyloamPrivacyFields.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -10,11 +10,11 @@
 
 namespace tallyvane {
 
-const char* const PrivacyFields::kStatement
+const char* const SkyloamPrivacyFields::kStatement
     = "Settings, usage and weather history stay on this computer. No packet contents, prompts or transcripts are "
       "collected. This development build sends no app analytics. Requests go directly to the selected providers.";
 
-PrivacyFields::PrivacyFields(const Services& services, QWidget* parent)
+SkyloamPrivacyFields::SkyloamPrivacyFields(const Services& services, QWidget* parent)
     : QGroupBox(QStringLiteral("Privacy"), parent)
     , m_services(services)
     , m_enable(PaneControls::button(QStringLiteral("Enable Notifications")))

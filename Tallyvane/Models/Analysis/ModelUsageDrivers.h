@@ -18,10 +18,10 @@ class MenuMeterBar;
 
 // "What contributed to usage?" laid out from its content: the Codex totals with their bars (full
 // form), the Claude product shares, or the fallback note; "Explore activity" calls `openActivity`.
-class UsageDriversView : public QWidget {
+class ModelUsageDrivers : public QWidget {
     Q_OBJECT
 public:
-    UsageDriversView(const UsageDriversContent& content, const ModelKind& kind, bool compact,
+    ModelUsageDrivers(const UsageDriversContent& content, const ModelKind& kind, bool compact,
         std::function<void()> openActivity, QWidget* parent = nullptr);
 
     // Takes newer content (the minute ages the reported days and notes, a new report changes the

@@ -1,4 +1,4 @@
-#include "Tallyvane/Settings/Panes/AboutPane.h"
+#include "Tallyvane/Settings/Panes/SkyloamAboutSettings.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -34,17 +34,17 @@ QLabel* valueText(const std::optional<std::string>& value)
 
 } // namespace
 
-std::optional<std::string> AboutPane::defaultVersion()
+std::optional<std::string> SkyloamAboutSettings::defaultVersion()
 {
     return nonEmpty(TALLYVANE_VERSION);
 }
 
-std::optional<std::string> AboutPane::defaultBuild()
+std::optional<std::string> SkyloamAboutSettings::defaultBuild()
 {
     return nonEmpty(TALLYVANE_BUILD);
 }
 
-std::vector<std::filesystem::path> AboutPane::defaultDocumentFolders()
+std::vector<std::filesystem::path> SkyloamAboutSettings::defaultDocumentFolders()
 {
     std::vector<std::filesystem::path> folders;
     if (QCoreApplication::instance()) {
@@ -55,7 +55,7 @@ std::vector<std::filesystem::path> AboutPane::defaultDocumentFolders()
     return folders;
 }
 
-AboutPane::AboutPane(const Services& services, QWidget* parent)
+SkyloamAboutSettings::SkyloamAboutSettings(const Services& services, QWidget* parent)
     : QWidget(parent)
     , m_services(services)
 {
@@ -91,7 +91,7 @@ AboutPane::AboutPane(const Services& services, QWidget* parent)
         });
     }
     if (privacy) {
-        m_privacy = new PrivacyFields(m_services.privacy, pane.content);
+        m_privacy = new SkyloamPrivacyFields(m_services.privacy, pane.content);
         pane.column->insertWidget(pane.column->count() - 1, m_privacy);
         m_sections.push_back(m_privacy);
     }
@@ -117,7 +117,7 @@ AboutPane::AboutPane(const Services& services, QWidget* parent)
     sync();
 }
 
-QStringList AboutPane::sectionTitles() const
+QStringList SkyloamAboutSettings::sectionTitles() const
 {
     QStringList titles;
     for (auto* section : m_sections)
@@ -125,7 +125,7 @@ QStringList AboutPane::sectionTitles() const
     return titles;
 }
 
-QPushButton* AboutPane::button(const QString& title) const
+QPushButton* SkyloamAboutSettings::button(const QString& title) const
 {
     for (auto* button : findChildren<QPushButton*>())
         if (button->text() == title)
@@ -133,7 +133,7 @@ QPushButton* AboutPane::button(const QString& title) const
     return nullptr;
 }
 
-void AboutPane::openFeedbackMail(const std::string& subject)
+void SkyloamAboutSettings::openFeedbackMail(const std::string& subject)
 {
     const auto system = m_services.systemName ? m_services.systemName() : FeedbackMail::systemName();
     const auto url = FeedbackMail::url(subject, FeedbackMail::body(m_services.version, m_services.build, system));
@@ -141,7 +141,7 @@ void AboutPane::openFeedbackMail(const std::string& subject)
         open(url);
 }
 
-void AboutPane::openDocument(const char* fileName)
+void SkyloamAboutSettings::openDocument(const char* fileName)
 {
     for (const auto& folder : m_services.documentFolders) {
         std::error_code error;
@@ -153,7 +153,7 @@ void AboutPane::openDocument(const char* fileName)
     }
 }
 
-void AboutPane::open(const QUrl& url)
+void SkyloamAboutSettings::open(const QUrl& url)
 {
     if (m_services.open)
         m_services.open(url);
@@ -161,7 +161,7 @@ void AboutPane::open(const QUrl& url)
         QDesktopServices::openUrl(url);
 }
 
-void AboutPane::sync()
+void SkyloamAboutSettings::sync()
 {
     if (!m_login)
         return;

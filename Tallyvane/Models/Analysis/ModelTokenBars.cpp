@@ -1,4 +1,4 @@
-#include "Tallyvane/Models/Analysis/TokenBars.h"
+#include "Tallyvane/Models/Analysis/ModelTokenBars.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "ModelsCore/AccountAnalysisParser.h"
 #include "Tallyvane/Models/Analysis/ActivityFormatting.h"
 
-namespace tallyvane::TokenBars {
+namespace tallyvane::ModelTokenBars {
 
 namespace {
 constexpr std::size_t kDayMarks = 4;
@@ -68,8 +68,9 @@ ChartContent content(
         if (!day)
             return std::nullopt;
         const auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.dateKey == *day; });
-        return ChartReadout { std::round(x), *day, { ActivityFormatting::tokens(found->tokens) + " reported "
-                                                          + ActivityFormatting::tokenWord(found->tokens) } };
+        return ChartReadout { std::round(x), *day,
+            { ActivityFormatting::tokens(found->tokens) + " reported "
+                + ActivityFormatting::tokenWord(found->tokens) } };
     };
     return chart;
 }
@@ -82,4 +83,4 @@ std::optional<std::string> dayAt(const std::vector<ReportedTokenDay>& rows, doub
     return rows[static_cast<std::size_t>(index)].dateKey;
 }
 
-} // namespace tallyvane::TokenBars
+} // namespace tallyvane::ModelTokenBars

@@ -15,7 +15,7 @@ namespace tallyvane {
 // The activity workspace: Codex's reported days (chart, searchable and sortable list, the chosen
 // day's detail) or Claude's weekly product shares, or an empty state. Its choices live in `state`,
 // which the page keeps across redraws; a choice here redraws only this view.
-class ActivityExplorerView : public QWidget {
+class ModelActivityExplorer : public QWidget {
     Q_OBJECT
 public:
     struct Inputs {
@@ -28,7 +28,7 @@ public:
         ModelTimeFormat format = {};
     };
 
-    ActivityExplorerView(Inputs inputs, ActivityExplorerState& state, QWidget* parent = nullptr);
+    ModelActivityExplorer(Inputs inputs, ActivityExplorerState& state, QWidget* parent = nullptr);
 
     const ActivityExplorerContent& content() const { return m_content; }
     QLineEdit* searchField() const { return m_search; }

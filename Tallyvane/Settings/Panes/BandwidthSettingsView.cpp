@@ -1,4 +1,4 @@
-#include "Tallyvane/Settings/Panes/BandwidthSettingsPane.h"
+#include "Tallyvane/Settings/Panes/BandwidthSettingsView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,7 +62,7 @@ template <class Enum> Enum textChoice(const std::string& value)
 
 } // namespace
 
-BandwidthSettingsPane::BandwidthSettingsPane(const Services& services, QWidget* parent)
+BandwidthSettingsView::BandwidthSettingsView(const Services& services, QWidget* parent)
     : QWidget(parent)
     , m_model(services.model)
 {
@@ -73,11 +73,11 @@ BandwidthSettingsPane::BandwidthSettingsPane(const Services& services, QWidget* 
         buildMenuBar(*this);
     else
         buildFull(*this);
-    connect(&m_model, &BandwidthModel::changed, this, &BandwidthSettingsPane::sync);
+    connect(&m_model, &BandwidthModel::changed, this, &BandwidthSettingsView::sync);
     sync();
 }
 
-void BandwidthSettingsPane::buildMenuBar(QWidget& host)
+void BandwidthSettingsView::buildMenuBar(QWidget& host)
 {
     const auto pane = SettingsPaneStyle::form(&host);
     host.layout()->addWidget(pane.scroll);
@@ -100,7 +100,7 @@ void BandwidthSettingsPane::buildMenuBar(QWidget& host)
         "the square takes, each with its arrow where it fits. Point at it for the full rates.")));
 }
 
-void BandwidthSettingsPane::buildFull(QWidget& host)
+void BandwidthSettingsView::buildFull(QWidget& host)
 {
     m_tabs = SettingsPaneStyle::tabs(&host);
     host.layout()->addWidget(m_tabs);
@@ -171,14 +171,14 @@ void BandwidthSettingsPane::buildFull(QWidget& host)
         QStringLiteral("Speed tests transfer data over the internet using the speedtest-cli command.")));
 }
 
-void BandwidthSettingsPane::change(const std::function<void(BandwidthUISettings&)>& edit)
+void BandwidthSettingsView::change(const std::function<void(BandwidthUISettings&)>& edit)
 {
     auto settings = m_model.settings();
     edit(settings);
     m_model.setSettings(settings);
 }
 
-void BandwidthSettingsPane::sync()
+void BandwidthSettingsView::sync()
 {
     const auto settings = m_model.settings();
     if (m_metric) {

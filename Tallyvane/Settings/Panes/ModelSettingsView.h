@@ -25,13 +25,13 @@ class SegmentedPicker;
 // store, provider switches through the central model, which starts or cancels the provider's
 // refresh at once. Leaving the pane announces the preferences once more, so the status items
 // redraw with the final choice. Main thread only.
-class ModelsSettingsPane : public QWidget {
+class ModelSettingsView : public QWidget {
     Q_OBJECT
 public:
     using Services = ModelsPaneServices;
 
-    explicit ModelsSettingsPane(const Services& services, QWidget* parent = nullptr);
-    ~ModelsSettingsPane() override;
+    explicit ModelSettingsView(const Services& services, QWidget* parent = nullptr);
+    ~ModelSettingsView() override;
 
     QTabWidget* tabs() const { return m_tabs; }
     SegmentedPicker* resetTimes() const { return m_reset; }

@@ -9,10 +9,10 @@ namespace tallyvane {
 // One place row of the locations tab as a flat button: the leading icon (a checkmark in blue
 // while selected, orange while it needs the user), the title, the subtitle and the detail, each
 // shown as plain text.
-class LocationRowButton : public QPushButton {
+class MacLocationRow : public QPushButton {
     Q_OBJECT
 public:
-    explicit LocationRowButton(const LocationRowContent& content, QWidget* parent = nullptr);
+    explicit MacLocationRow(const LocationRowContent& content, QWidget* parent = nullptr);
 
     const LocationRowContent& content() const { return m_content; }
 
