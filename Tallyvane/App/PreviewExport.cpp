@@ -169,7 +169,12 @@ bool PreviewExport::writeNext()
 {
     if (m_next >= m_entries.size())
         return false;
-    Entry& entry = m_entries[m_next++];
+    writePreviewImage(m_entries[m_next++]);
+    return true;
+}
+
+void PreviewExport::writePreviewImage(Entry& entry)
+{
     QLayout* layout = entry.window->layout();
     layout->activate();
     unrollScrollArea(*entry.view);
@@ -185,7 +190,6 @@ bool PreviewExport::writeNext()
     entry.window->render(&image);
     PreviewImages::writePng(image, m_folder / (entry.name + ".png"));
     entry.window->hide();
-    return true;
 }
 
 } // namespace tallyvane

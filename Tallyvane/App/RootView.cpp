@@ -142,7 +142,7 @@ QWidget* makeMeterPage(
     return pageFactory(model, defaults, events, panes)(page);
 }
 
-QWidget* makeRootView(AppModel& model, DefaultsStore& defaults, AppEvents& events, const SettingsPaneSlots& panes)
+QWidget* makeRootController(AppModel& model, DefaultsStore& defaults, AppEvents& events, const SettingsPaneSlots& panes)
 {
     auto* host = new AppFrameHost(model, defaults);
     auto* view = new RootView(*host, pageFactory(model, defaults, events, panes));
