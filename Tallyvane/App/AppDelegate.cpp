@@ -152,19 +152,7 @@ void AppDelegate::runLaunchStep()
 void AppDelegate::makeWindow()
 {
     m_window = std::make_unique<MainWindow>(m_model, m_defaults, m_events, m_settingsPanes);
-    std::optional<MainMenu::DeveloperItems> developer;
-    if (m_capturePreviews)
-        developer = MainMenu::DeveloperItems { .toggleDropdown =
-                                                   [self = QPointer(this)](const std::string& id) {
-                                                       if (self && self->m_presentation)
-                                                           self->m_presentation->tray().togglePopup(id);
-                                                   },
-            .exportDropdownImages =
-                [self = QPointer(this)] {
-                    if (self)
-                        self->renderDropdownImages();
-                } };
-    m_menu = new MainMenu(*m_window, m_model, m_events, std::move(developer));
+    buildMainMenu();
 
     m_model.onOpenWindow = [self = QPointer(this)] {
         if (self)
@@ -197,6 +185,27 @@ void AppDelegate::makeWindow()
         if (const auto codex = readings.find("codex"); codex != readings.end())
             m_notifications.notifyIfNeeded(codex->second);
     });
+}
+
+void AppDelegate::buildMainMenu()
+{
+    std::optional<MainMenu::DeveloperItems> developer;
+    if (m_capturePreviews)
+        developer = MainMenu::DeveloperItems { .toggleDropdown =
+                                                   [self = QPointer(this)](const std::string& id) {
+                                                       if (!self || !self->m_presentation)
+                                                           return;
+                                                       if (const auto module = moduleFromRawValue(id))
+                                                           self->m_presentation->openPopover(*module);
+                                                       else
+                                                           self->m_presentation->openSystemMenu();
+                                                   },
+            .exportDropdownImages =
+                [self = QPointer(this)] {
+                    if (self)
+                        self->renderDropdownImages();
+                } };
+    m_menu = new MainMenu(*m_window, m_model, m_events, std::move(developer));
 }
 
 void AppDelegate::makePresentation()

@@ -71,6 +71,7 @@ private:
     // The launch's steps, in their order.
     void runLaunchStep();
     void makeWindow();
+    void buildMainMenu();
     void makePresentation();
     void showStatusItems();
     void showFirstWindow();

@@ -307,11 +307,11 @@ std::vector<HttpCookie> GeminiSignIn::mirroredCookies()
     // the profile, so a window opened on a stored session reports none: the keyring's copy of that
     // session stands in until the window reports one.
     if (all.empty())
-        return m_model.geminiSession()->cookies();
+        return m_model.geminiStore()->cookies();
     auto session = sessionOf(all);
     // An empty profile (not signed in yet, or not yet read) leaves a stored session alone.
     if (!session.empty() && session != m_mirrored) {
-        m_model.geminiSession()->replaceAll(session);
+        m_model.geminiStore()->replaceAll(session);
         m_mirrored = std::move(session);
     }
     return all;
@@ -342,7 +342,7 @@ void GeminiSignIn::mirrorLateCookies()
         return;
     m_mirrored = session;
     // The keyring is a D-Bus service: never written from the main thread.
-    m_lateMirror.start([store = m_model.geminiSession(), session = std::move(session)] { store->replaceAll(session); });
+    m_lateMirror.start([store = m_model.geminiStore(), session = std::move(session)] { store->replaceAll(session); });
 }
 
 void GeminiSignIn::verify(std::stop_token stop)

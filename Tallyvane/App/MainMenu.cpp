@@ -98,15 +98,10 @@ void MainMenu::buildApplicationMenu()
     menu->addSeparator();
     // Ctrl+0 belongs to this item alone: Qt answers a key shared by two items with neither.
     addItem(
-        menu, QStringLiteral("Open Tallyvane"), [this] { m_window.showMainWindow(); },
-        QKeySequence(Qt::CTRL | Qt::Key_0));
+        menu, QStringLiteral("Open Tallyvane"), [this] { showWindow(); }, QKeySequence(Qt::CTRL | Qt::Key_0));
     addItem(
-        menu, QStringLiteral("Settings\u2026"), [this] { showPage("settings"); },
-        QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    addItem(menu, QStringLiteral("Set Up Tallyvane\u2026"), [this] {
-        if (onSetUp)
-            onSetUp();
-    });
+        menu, QStringLiteral("Settings\u2026"), [this] { showSettings(); }, QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    addItem(menu, QStringLiteral("Set Up Tallyvane\u2026"), [this] { showSetup(); });
     menu->addSeparator();
     addItem(
         menu, QStringLiteral("Hide Tallyvane"), [this] { m_window.hide(); }, QKeySequence(Qt::CTRL | Qt::Key_H));
@@ -120,11 +115,11 @@ void MainMenu::buildFileMenu()
     QMenu* menu = addMenu(QStringLiteral("File"));
     m_export = addItem(
         menu, QStringLiteral("Export Current Selection as CSV\u2026"),
-        [this] { emit m_events.meterWindowCommand(MeterWindowCommand::exportSelection); },
+        [this] { postWindowCommand(MeterWindowCommand::exportSelection); },
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     menu->addSeparator();
     m_close = addItem(
-        menu, QStringLiteral("Close Window"), [this] { m_window.close(); }, QKeySequence(Qt::CTRL | Qt::Key_W));
+        menu, QStringLiteral("Close Window"), [this] { closeWindow(); }, QKeySequence(Qt::CTRL | Qt::Key_W));
 }
 
 void MainMenu::buildEditMenu()
@@ -161,32 +156,31 @@ void MainMenu::buildViewMenu()
     }
     menu->addSeparator();
     addItem(
-        menu, QStringLiteral("Toggle Sidebar"),
-        [this] { emit m_events.meterWindowCommand(MeterWindowCommand::toggleSidebar); },
+        menu, QStringLiteral("Toggle Sidebar"), [this] { postWindowCommand(MeterWindowCommand::toggleSidebar); },
         QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
     m_refresh = addItem(
-        menu, QStringLiteral("Refresh Current Readings"),
-        [this] { emit m_events.meterWindowCommand(MeterWindowCommand::refresh); }, QKeySequence(Qt::CTRL | Qt::Key_R));
+        menu, QStringLiteral("Refresh Current Readings"), [this] { refreshSelection(); },
+        QKeySequence(Qt::CTRL | Qt::Key_R));
 }
 
 void MainMenu::buildWindowMenu()
 {
     QMenu* menu = addMenu(QStringLiteral("Window"));
-    addItem(menu, QStringLiteral("Tallyvane"), [this] { m_window.showMainWindow(); });
+    addItem(menu, QStringLiteral("Tallyvane"), [this] { showWindow(); });
     if (m_developer)
         addDeveloperItems(menu);
 }
 
 void MainMenu::addDeveloperItems(QMenu* menu)
 {
-    static constexpr std::array<std::pair<const char*, const char*>, 4> kMeters { {
+    static constexpr std::array<std::pair<const char*, const char*>, 3> kMeters { {
         { WeatherStatusItem::kName, "weather" },
         { BandwidthStatusItem::kName, "bandwidth" },
         { ModelsStatusItem::kName, "models" },
-        { SystemMenuController::kName, "system" },
     } };
     for (const auto& [name, id] : kMeters)
-        addItem(menu, QString::fromUtf8(name), [this, id = std::string(id)] { m_developer->toggleDropdown(id); });
+        addItem(menu, QString::fromUtf8(name), [this, id = std::string(id)] { openMeter(id); });
+    addItem(menu, QString::fromUtf8(SystemMenuController::kName), [this] { openSystemMeter(); });
     addItem(menu, QStringLiteral("Export Dropdown Images"), [this] { m_developer->exportDropdownImages(); });
 
     menu->addSeparator();
@@ -197,20 +191,9 @@ void MainMenu::addDeveloperItems(QMenu* menu)
         { "Review \u00b7 Increased contrast dark", ReviewAppearance::increasedContrastDark },
     } };
     for (const auto& [title, appearance] : kAppearances)
-        addItem(menu, QString::fromUtf8(title), [this, appearance] {
-            QApplication::setPalette(reviewPalette(appearance));
-            // Pages take some colours when they are built: the window's are built again under the
-            // new palette, on the same page and at the same size.
-            delete m_window.takeCentralWidget();
-            m_window.showMainWindow();
-        });
+        addItem(menu, QString::fromUtf8(title), [this, appearance] { inspectAppearance(appearance); });
 
     menu->addSeparator();
-    struct SizeReview {
-        const char* title;
-        QSize size;
-        bool overview; // the "Current page" items keep the page
-    };
     static constexpr std::array<SizeReview, 4> kSizes { {
         { "Overview \u00b7 Narrow", kNarrowReview, true },
         { "Overview \u00b7 Standard", kStandardReview, true },
@@ -218,15 +201,68 @@ void MainMenu::addDeveloperItems(QMenu* menu)
         { "Current page \u00b7 Standard", kStandardReview, false },
     } };
     for (const auto& review : kSizes)
-        addItem(menu, QString::fromUtf8(review.title), [this, review] {
-            if (review.overview)
-                m_model.setSelection("overview");
-            // The window's own area (the menu bar lies inside it here); a maximised window is let go
-            // first, as it keeps the screen's size.
-            m_window.setWindowState(m_window.windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
-            m_window.resize(review.size);
-            m_window.showMainWindow();
-        });
+        addItem(menu, QString::fromUtf8(review.title), [this, review] { inspectOverview(review); });
+}
+
+void MainMenu::showWindow()
+{
+    m_window.showMainWindow();
+}
+
+void MainMenu::showSettings()
+{
+    showPage("settings");
+}
+
+void MainMenu::showSetup()
+{
+    if (onSetUp)
+        onSetUp();
+}
+
+void MainMenu::closeWindow()
+{
+    m_window.close();
+}
+
+void MainMenu::refreshSelection()
+{
+    postWindowCommand(MeterWindowCommand::refresh);
+}
+
+void MainMenu::postWindowCommand(MeterWindowCommand command)
+{
+    emit m_events.meterWindowCommand(command);
+}
+
+void MainMenu::openMeter(const std::string& id)
+{
+    m_developer->toggleDropdown(id);
+}
+
+void MainMenu::openSystemMeter()
+{
+    m_developer->toggleDropdown("system");
+}
+
+void MainMenu::inspectAppearance(ReviewAppearance appearance)
+{
+    QApplication::setPalette(reviewPalette(appearance));
+    // Pages take some colours when they are built: the window's are built again under the new
+    // palette, on the same page and at the same size.
+    delete m_window.takeCentralWidget();
+    m_window.showMainWindow();
+}
+
+void MainMenu::inspectOverview(const SizeReview& review)
+{
+    if (review.overview)
+        m_model.setSelection("overview");
+    // The window's own area (the menu bar lies inside it here); a maximised window is let go first,
+    // as it keeps the screen's size.
+    m_window.setWindowState(m_window.windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    m_window.resize(review.size);
+    m_window.showMainWindow();
 }
 
 void MainMenu::validate()

@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QSize>
 
+#include "Tallyvane/App/ReviewAppearance.h"
+#include "Tallyvane/Model/MeterWindowCommand.h"
+
 class QAction;
 class QMenu;
 
@@ -57,6 +60,25 @@ private:
     QMenu* addMenu(const QString& title);
     QAction* addItem(QMenu* menu, const QString& title, std::function<void()> action, const QKeySequence& keys = {});
     void showPage(const std::string& page);
+    // The items' actions.
+    void showWindow();
+    void showSettings();
+    void showSetup();
+    void closeWindow();
+    void refreshSelection();
+    // Hands the command to the page the window shows.
+    void postWindowCommand(MeterWindowCommand command);
+    // The developer's review items: a meter's dropdown, the window under a review palette or at a
+    // review size.
+    struct SizeReview {
+        const char* title;
+        QSize size;
+        bool overview; // the "Current page" items keep the page
+    };
+    void openMeter(const std::string& id);
+    void openSystemMeter();
+    void inspectAppearance(ReviewAppearance appearance);
+    void inspectOverview(const SizeReview& review);
 
     MainWindow& m_window;
     AppModel& m_model;

@@ -50,14 +50,14 @@ MainWindow::MainWindow(AppModel& model, DefaultsStore& defaults, AppEvents& even
         restoreGeometry(QByteArray::fromStdString(*frame));
     if (screen)
         move(screen->availableGeometry().center() - rect().center());
-    setCentralWidget(makeRootView(m_model, m_defaults, m_events, m_panes));
+    setCentralWidget(makeRootController(m_model, m_defaults, m_events, m_panes));
 }
 
 void MainWindow::showMainWindow()
 {
     if (!centralWidget()) {
         const QSize size = this->size();
-        setCentralWidget(makeRootView(m_model, m_defaults, m_events, m_panes));
+        setCentralWidget(makeRootController(m_model, m_defaults, m_events, m_panes));
         resize(size);
     }
     WindowFront::bring(*this, true);

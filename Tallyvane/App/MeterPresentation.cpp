@@ -190,7 +190,13 @@ void MeterPresentation::updateStatusItems()
 
 void MeterPresentation::openPopover(Module module)
 {
-    m_tray.togglePopup(std::string(rawValue(module)));
+    m_tray.togglePopover(std::string(rawValue(module)));
+}
+
+void MeterPresentation::openSystemMenu()
+{
+    if (m_systemItem)
+        m_tray.togglePopover(m_systemItem->id());
 }
 
 void MeterPresentation::closePopovers()

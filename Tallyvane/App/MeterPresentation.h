@@ -86,6 +86,8 @@ public:
     void exportMenuBarImages(const std::filesystem::path& folder);
     // Toggles the meter's dropdown as a click on its item would.
     void openPopover(Module module);
+    // Toggles the system item's dropdown; nothing without a system item.
+    void openSystemMenu();
     // Closes the open dropdowns of the meters; the system item's stays.
     void closePopovers();
     // Closes every dropdown and takes every item out of the panel.

@@ -169,7 +169,12 @@ bool PreviewExport::writeNext()
 {
     if (m_next >= m_entries.size())
         return false;
-    Entry& entry = m_entries[m_next++];
+    writePreviewImage(m_entries[m_next++]);
+    return true;
+}
+
+void PreviewExport::writePreviewImage(Entry& entry)
+{
     // A view that changed since the last turn (a dropdown rebuilds its blocks at each reading) has
     // its layout's request still queued, and its window's layout would measure the height it had
     // before: the picture would be as tall as that.
@@ -189,7 +194,6 @@ bool PreviewExport::writeNext()
     entry.window->render(&image);
     PreviewImages::writePng(image, m_folder / (entry.name + ".png"));
     entry.window->hide();
-    return true;
 }
 
 } // namespace tallyvane

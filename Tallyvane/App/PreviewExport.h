@@ -70,6 +70,9 @@ private:
         QWidget* view = nullptr; // owned by the window
         int width = 0;
     };
+    // Fits the entry's window to its view's height, draws it at twice its size, writes the PNG
+    // (a failed write is skipped) and hides the window.
+    void writePreviewImage(Entry& entry);
 
     std::filesystem::path m_folder;
     std::shared_ptr<const QPalette> m_dark;

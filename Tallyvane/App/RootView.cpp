@@ -156,7 +156,7 @@ QWidget* makeBandwidthPage(AppModel& model, DefaultsStore& defaults, AppEvents& 
     return presentation ? bandwidthView(model, defaults, events, *presentation, page) : nullptr;
 }
 
-QWidget* makeRootView(AppModel& model, DefaultsStore& defaults, AppEvents& events, const SettingsPaneSlots& panes)
+QWidget* makeRootController(AppModel& model, DefaultsStore& defaults, AppEvents& events, const SettingsPaneSlots& panes)
 {
     auto* host = new AppFrameHost(model, defaults);
     auto* view = new RootView(*host, pageFactory(model, defaults, events, panes));

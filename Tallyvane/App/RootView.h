@@ -16,7 +16,8 @@ class SettingsPaneSlots;
 // The content of the main window, built afresh whenever the window is shown after a close: the
 // frame with its sidebar and pages, following the central model and answering window commands.
 // The settings page takes its supplied panes from `panes`, which outlives the view.
-QWidget* makeRootView(AppModel& model, DefaultsStore& defaults, AppEvents& events, const SettingsPaneSlots& panes);
+QWidget* makeRootController(
+    AppModel& model, DefaultsStore& defaults, AppEvents& events, const SettingsPaneSlots& panes);
 
 // The view of one meter page, as the frame shows it; none for a page without a view of its own
 // (or before the presentation exists).

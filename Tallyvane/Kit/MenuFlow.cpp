@@ -45,7 +45,8 @@ Size sizeThatFits(const std::vector<Size>& children, std::optional<double> propo
     return { proposedWidth.value_or(widest), height };
 }
 
-std::vector<Placement> place(const std::vector<Size>& children, double left, double top, double width, double spacing)
+std::vector<Placement> placeSubviews(
+    const std::vector<Size>& children, double left, double top, double width, double spacing)
 {
     std::vector<Placement> result(children.size());
     for (const auto& row : rows(children, width, spacing)) {
@@ -127,7 +128,7 @@ void MenuFlowLayout::setGeometry(const QRect& rect)
     QLayout::setGeometry(rect);
     const auto sizes = childSizes();
     const QRect inner = rect.marginsRemoved(contentsMargins());
-    const auto placements = MenuFlow::place(sizes, inner.left(), inner.top(), inner.width(), m_spacing);
+    const auto placements = MenuFlow::placeSubviews(sizes, inner.left(), inner.top(), inner.width(), m_spacing);
     for (int index = 0; index < m_items.size(); ++index) {
         const auto& size = sizes[std::size_t(index)];
         const auto& at = placements[std::size_t(index)];

@@ -39,7 +39,8 @@ std::vector<Row> rows(const std::vector<Size>& children, double maxWidth, double
 // The proposed width when there is one, else the widest row; the height of all rows.
 Size sizeThatFits(const std::vector<Size>& children, std::optional<double> proposedWidth, double spacing);
 // Top-left corners of the children inside bounds of `width` starting at (left, top).
-std::vector<Placement> place(const std::vector<Size>& children, double left, double top, double width, double spacing);
+std::vector<Placement> placeSubviews(
+    const std::vector<Size>& children, double left, double top, double width, double spacing);
 
 } // namespace MenuFlow
 

@@ -111,7 +111,7 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     , m_codex(std::make_shared<RPCTransport>(m_services.models.codex))
     , m_claude(std::make_shared<ClaudeClient>(std::nullopt, m_services.models.claude))
     , m_gemini(geminiClient(m_services))
-    , m_geminiSession(std::make_shared<GeminiSessionStore>(keyring(m_services)))
+    , m_geminiStore(std::make_shared<GeminiSessionStore>(keyring(m_services)))
     , m_claudeHTTP(usageEndpointClient(m_services.models))
     , m_chatGPTHTTP(usageEndpointClient(m_services.models))
     , m_claudeLiveNotBefore(kDistantPast)
@@ -495,7 +495,7 @@ void AppModel::refreshCodexActivityIfDue(Generation generation)
         return;
     m_activityAttempt = now;
     m_activityTask.start([&](std::stop_token stop) {
-        return runCodexActivity(LoopGuard<AppModel>(std::move(stop), this, generation,
+        return refreshCodexActivity(LoopGuard<AppModel>(std::move(stop), this, generation,
             [](const AppModel& model) { return model.modelEpoch().current("codex"); }));
     });
 }

@@ -332,7 +332,7 @@ public:
     const std::shared_ptr<RPCTransport>& codex() const { return m_codex; }
     const std::shared_ptr<ClaudeClient>& claude() const { return m_claude; }
     const std::shared_ptr<NativeClient>& gemini() const { return m_gemini; }
-    const std::shared_ptr<GeminiSessionStore>& geminiSession() const { return m_geminiSession; }
+    const std::shared_ptr<GeminiSessionStore>& geminiStore() const { return m_geminiStore; }
     // The usage endpoints' own clients: each request may reach exactly its own host.
     const std::shared_ptr<BoundedHTTP>& claudeHTTP() const { return m_claudeHTTP; }
     const std::shared_ptr<BoundedHTTP>& chatGPTHTTP() const { return m_chatGPTHTTP; }
@@ -449,7 +449,7 @@ private:
     std::shared_ptr<RPCTransport> m_codex;
     std::shared_ptr<ClaudeClient> m_claude;
     std::shared_ptr<NativeClient> m_gemini;
-    std::shared_ptr<GeminiSessionStore> m_geminiSession;
+    std::shared_ptr<GeminiSessionStore> m_geminiStore;
     std::shared_ptr<BoundedHTTP> m_claudeHTTP;
     std::shared_ptr<BoundedHTTP> m_chatGPTHTTP;
     std::map<std::string, std::shared_ptr<ClaudeClient>> m_claudeAccountClients;

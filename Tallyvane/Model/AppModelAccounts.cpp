@@ -129,7 +129,7 @@ QCoro::Task<> runGeminiDisconnect(LoopGuard<AppModel> guard)
         if (!(model = guard.live()))
             co_return;
     }
-    auto forget = [session = model->geminiSession()](std::stop_token) {
+    auto forget = [session = model->geminiStore()](std::stop_token) {
         session->clear();
         std::error_code ignored;
         std::filesystem::remove_all(AppFiles::baseURL() / SignInPages::kGeminiProfileFolder, ignored);

@@ -234,7 +234,7 @@ QCoro::Task<Outcome> readCodex(LoopGuard<AppModel> guard)
 QCoro::Task<Outcome> readGemini(LoopGuard<AppModel> guard)
 {
     AppModel* model = guard.live();
-    auto probe = [session = model->geminiSession(), client = model->gemini(),
+    auto probe = [session = model->geminiStore(), client = model->gemini(),
                      domain = model->modelServices().hosts.googleCookieDomain,
                      now = model->clock().now()](std::stop_token stop) {
         const auto header = SessionCookiePolicy::cookieHeader(session->cookies(), now, domain);
@@ -249,7 +249,7 @@ QCoro::Task<Outcome> readGemini(LoopGuard<AppModel> guard)
     // stopped half-way would leave a session the next probe cannot use.
     if (!model->state().settings.models.collect)
         co_return Outcome::cancelled();
-    auto writeBack = [session = model->geminiSession(), cookies = model->gemini()->rotatedCookies(),
+    auto writeBack = [session = model->geminiStore(), cookies = model->gemini()->rotatedCookies(),
                          now = model->clock().now()](std::stop_token) {
         for (const auto& cookie : cookies) {
             if (cookie.expires && *cookie.expires <= now)

@@ -123,7 +123,7 @@ QCoro::Task<> runModelRefresh(LoopGuard<AppModel> guard, std::string kind, bool 
     }
 }
 
-QCoro::Task<> runCodexActivity(LoopGuard<AppModel> guard)
+QCoro::Task<> refreshCodexActivity(LoopGuard<AppModel> guard)
 {
     AppModel* model = guard.live();
     if (!model)

@@ -29,6 +29,6 @@ QCoro::Task<> runModelRefresh(LoopGuard<AppModel> guard, std::string kind, bool 
 
 // The Codex daily-activity fetch through the app server; applied only while `guard` is live and
 // Codex is still connected and collected.
-QCoro::Task<> runCodexActivity(LoopGuard<AppModel> guard);
+QCoro::Task<> refreshCodexActivity(LoopGuard<AppModel> guard);
 
 } // namespace tallyvane

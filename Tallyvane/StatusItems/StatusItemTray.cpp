@@ -298,7 +298,7 @@ void StatusItemTray::show(Entry& entry)
     connect(entry.icon.get(), &PanelIcon::activated, this,
         [this, id, rightClickToggles](QSystemTrayIcon::ActivationReason reason, std::optional<QPoint> at) {
             if (reason == QSystemTrayIcon::Trigger || (reason == QSystemTrayIcon::Context && rightClickToggles)) {
-                togglePopup(id, reasonName(reason), at);
+                togglePopover(id, reasonName(reason), at);
             } else if (reason == QSystemTrayIcon::Context) {
                 if (auto* open = popup(id))
                     open->close();
@@ -354,7 +354,7 @@ void StatusItemTray::forgetFace(Entry& entry)
     entry.toolTip.clear();
 }
 
-void StatusItemTray::togglePopup(const std::string& id, const std::string& event, std::optional<QPoint> at)
+void StatusItemTray::togglePopover(const std::string& id, const std::string& event, std::optional<QPoint> at)
 {
     auto* entry = find(id);
     if (!entry || !entry->icon)
@@ -371,60 +371,65 @@ void StatusItemTray::togglePopup(const std::string& id, const std::string& event
     openPopup(*entry, event, at);
 }
 
+StatusDropdown* StatusItemTray::makePopover(Entry& entry)
+{
+    const auto id = entry.item->id();
+    auto* dropdown = new StatusDropdown();
+    dropdown->setObjectName(QString::fromStdString("dropdown." + id));
+    // Never shown (the popup has no frame); names the window for the window list and tests.
+    dropdown->setWindowTitle(QString::fromStdString("Tallyvane " + id));
+    const QPointer<StatusDropdown> weak(dropdown);
+    StatusDropdownHooks hooks;
+    hooks.close = [weak] {
+        if (weak)
+            weak->close();
+    };
+    hooks.onResize = [weak] {
+        QTimer::singleShot(0, weak, [weak] {
+            if (weak && weak->isVisible())
+                weak->refit();
+        });
+    };
+    hooks.openWindow = [this, weak, id] {
+        if (weak)
+            weak->close();
+        if (m_services.openWindow)
+            m_services.openWindow(id);
+    };
+    dropdown->setContent(entry.item->makeDropdown(hooks));
+    connect(dropdown, &StatusDropdown::settingsRequested, this, [this, weak, id] {
+        if (weak)
+            weak->close();
+        if (m_services.openSettings)
+            m_services.openSettings(id);
+    });
+    // The next opening builds a fresh dropdown, once this one has really gone.
+    connect(dropdown, &StatusDropdown::closed, this, [this, weak, id] {
+        if (auto* closedEntry = find(id); closedEntry && closedEntry->popup == weak) {
+            closedEntry->closedAt.start();
+            if (closedEntry->icon)
+                closedEntry->icon->setToolTip(closedEntry->toolTip);
+        }
+        QTimer::singleShot(0, this, [this, weak, id] {
+            auto* later = find(id);
+            if (weak && !weak->isVisible() && later && later->popup == weak) {
+                later->popup = nullptr;
+                weak->deleteLater();
+                // The code that built and drew it has done its work until the next opening.
+                if (std::ranges::none_of(
+                        m_entries, [](const auto& other) { return other->popup && other->popup->isVisible(); }))
+                    emit dropdownsIdle();
+            }
+        });
+    });
+    return dropdown;
+}
+
 void StatusItemTray::openPopup(Entry& entry, const std::string& event, std::optional<QPoint> at)
 {
     const auto id = entry.item->id();
-    if (!entry.popup) {
-        auto* dropdown = new StatusDropdown();
-        dropdown->setObjectName(QString::fromStdString("dropdown." + id));
-        // Never shown (the popup has no frame); names the window for the window list and tests.
-        dropdown->setWindowTitle(QString::fromStdString("Tallyvane " + id));
-        const QPointer<StatusDropdown> weak(dropdown);
-        StatusDropdownHooks hooks;
-        hooks.close = [weak] {
-            if (weak)
-                weak->close();
-        };
-        hooks.onResize = [weak] {
-            QTimer::singleShot(0, weak, [weak] {
-                if (weak && weak->isVisible())
-                    weak->refit();
-            });
-        };
-        hooks.openWindow = [this, weak, id] {
-            if (weak)
-                weak->close();
-            if (m_services.openWindow)
-                m_services.openWindow(id);
-        };
-        dropdown->setContent(entry.item->makeDropdown(hooks));
-        connect(dropdown, &StatusDropdown::settingsRequested, this, [this, weak, id] {
-            if (weak)
-                weak->close();
-            if (m_services.openSettings)
-                m_services.openSettings(id);
-        });
-        // The next opening builds a fresh dropdown, once this one has really gone.
-        connect(dropdown, &StatusDropdown::closed, this, [this, weak, id] {
-            if (auto* closedEntry = find(id); closedEntry && closedEntry->popup == weak) {
-                closedEntry->closedAt.start();
-                if (closedEntry->icon)
-                    closedEntry->icon->setToolTip(closedEntry->toolTip);
-            }
-            QTimer::singleShot(0, this, [this, weak, id] {
-                auto* later = find(id);
-                if (weak && !weak->isVisible() && later && later->popup == weak) {
-                    later->popup = nullptr;
-                    weak->deleteLater();
-                    // The code that built and drew it has done its work until the next opening.
-                    if (std::ranges::none_of(
-                            m_entries, [](const auto& other) { return other->popup && other->popup->isVisible(); }))
-                        emit dropdownsIdle();
-                }
-            });
-        });
-        entry.popup = dropdown;
-    }
+    if (!entry.popup)
+        entry.popup = makePopover(entry);
     const QRect geometry = entry.icon->geometry();
     const auto item = geometry.isValid() && !geometry.isEmpty() ? std::optional(geometry) : std::nullopt;
     entry.popup->place(item, at.value_or(QCursor::pos()));

@@ -49,7 +49,7 @@ public:
         std::function<void()> quit;
         // Told of an opened dropdown once shown ("shown") and half a second later ("settled"),
         // with the tray's rectangle of its item where the panel tells one and the input that
-        // opened it (togglePopup's `event`); none: not told.
+        // opened it (togglePopover's `event`); none: not told.
         std::function<void(const StatusDropdown&, const std::optional<QRect>& item, const std::string& id,
             const std::string& phase, const std::string& event)>
             dropdownPlaced;
@@ -74,7 +74,8 @@ public:
     // the tray icon's activation reason ("Trigger", "Context"), or "none" for a call of the program.
     // The dropdown opens at the item's place where the panel tells it, else at `at`, the point of
     // the click where the panel tells one, else at the pointer.
-    void togglePopup(const std::string& id, const std::string& event = "none", std::optional<QPoint> at = std::nullopt);
+    void togglePopover(
+        const std::string& id, const std::string& event = "none", std::optional<QPoint> at = std::nullopt);
     // Closes every open dropdown but that of the item `keep` names, when it names one.
     void closePopups(std::string_view keep = {});
     // Closes every dropdown and takes every icon out of the panel.
@@ -147,6 +148,9 @@ private:
     static void forgetFace(Entry& entry);
     // Draws the entry's face when its key changed; `panel` is completed with the entry's slot.
     void draw(Entry& entry, const StatusItemContext& panel);
+    // A new dropdown of the entry's content, wired to close, refit, open the window or the
+    // settings, and to be let go once it has closed.
+    StatusDropdown* makePopover(Entry& entry);
     void openPopup(Entry& entry, const std::string& event, std::optional<QPoint> at);
     static bool dropdownOpen(const Entry& entry);
     Entry* find(const std::string& id);

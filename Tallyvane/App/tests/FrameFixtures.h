@@ -30,7 +30,7 @@ protected:
         m_model = std::make_unique<AppModel>(
             AppModelServices { .defaults = *m_defaults, .journal = *m_journal, .events = m_events, .clock = m_clock });
         m_model->setPresentation(&m_presentation);
-        m_view.reset(qobject_cast<RootView*>(makeRootView(*m_model, *m_defaults, m_events, m_panes)));
+        m_view.reset(qobject_cast<RootView*>(makeRootController(*m_model, *m_defaults, m_events, m_panes)));
         ASSERT_TRUE(m_view);
     }
     void TearDown() override

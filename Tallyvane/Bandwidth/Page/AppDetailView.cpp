@@ -54,34 +54,46 @@ QColor withAlpha(QColor color, float alpha)
 }
 
 // A tile of one figure on its colour at low opacity, outlined in the same colour.
-QWidget* detailMetric(const AppDetailContent::Metric& metric, QWidget* parent)
-{
-    const auto key = metric.colorKey;
-    auto* tile = new RoundedPanel({ 6, [key] { return withAlpha(paletteColor(key), 0.16f); },
-                                      [key] { return withAlpha(paletteColor(key), 0.18f); }, 1 },
-        parent);
-    auto* column = new QVBoxLayout(tile);
-    column->setContentsMargins(8, 6, 8, 6);
-    column->setSpacing(3);
-    column->addWidget(PageWidgets::label(metric.title, TextStyle::caption2, Tone::secondary, tile, QFont::Medium));
-    // One line that shrinks to three quarters of its size before it is cut.
-    auto* value = ElidedLabel::inRow(QString::fromStdString(metric.value), TextStyle::caption, Tone::primary,
-        QString::fromStdString(metric.title), tile, QFont::DemiBold);
-    value->setSmallestScale(0.75);
-    column->addWidget(value);
-    return tile;
-}
+class DetailMetric : public RoundedPanel {
+public:
+    DetailMetric(const AppDetailContent::Metric& metric, QWidget* parent)
+        : RoundedPanel({ 6, [key = metric.colorKey] { return withAlpha(paletteColor(key), 0.16f); },
+                           [key = metric.colorKey] { return withAlpha(paletteColor(key), 0.18f); }, 1 },
+            parent)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(8, 6, 8, 6);
+        column->setSpacing(3);
+        column->addWidget(PageWidgets::label(metric.title, TextStyle::caption2, Tone::secondary, this, QFont::Medium));
+        // One line that shrinks to three quarters of its size before it is cut.
+        auto* value = ElidedLabel::inRow(QString::fromStdString(metric.value), TextStyle::caption, Tone::primary,
+            QString::fromStdString(metric.title), this, QFont::DemiBold);
+        value->setSmallestScale(0.75);
+        column->addWidget(value);
+    }
+};
+
+// A card's heading: semibold capitals in the secondary colour.
+class DetailSectionTitle : public QLabel {
+public:
+    DetailSectionTitle(const std::string& title, QWidget* parent)
+        : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setText(QString::fromStdString(title));
+        setWordWrap(true);
+        TextStyles::apply(*this, TextStyle::caption, Tone::secondary, QFont::DemiBold);
+        QFont shown = font();
+        shown.setCapitalization(QFont::AllUppercase);
+        setFont(shown);
+    }
+};
 
 QWidget* card(const std::string& title, QWidget* parent, QVBoxLayout*& column)
 {
     auto* body = new QWidget;
     column = PageWidgets::column(body, 8);
-    auto* heading = PageWidgets::label(title, TextStyle::caption, Tone::secondary, body);
-    QFont font = heading->font();
-    font.setWeight(QFont::DemiBold);
-    font.setCapitalization(QFont::AllUppercase);
-    heading->setFont(font);
-    column->addWidget(heading);
+    column->addWidget(new DetailSectionTitle(title, body));
     auto* panel = new RoundedPanel({ 8, [] { return QApplication::palette().color(QPalette::Base); }, {}, 1 }, parent);
     auto* inset = new QVBoxLayout(panel);
     inset->setContentsMargins(10, 10, 10, 10);
@@ -89,26 +101,29 @@ QWidget* card(const std::string& title, QWidget* parent, QVBoxLayout*& column)
     return panel;
 }
 
-QWidget* infoLine(const std::string& title, const std::string& value, QWidget* parent)
-{
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* name = PageWidgets::label(title, TextStyle::caption, Tone::secondary, row);
-    name->setFixedWidth(72);
-    name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    layout->addWidget(name);
-    // At most two lines, broken anywhere a path or identifier needs it; the whole value is the tooltip.
-    auto* shown = new LineCappedLabel(2, row);
-    shown->setFullText(QString::fromStdString(value));
-    shown->setToolTip(TextStyles::plainToolTip(shown->fullText()));
-    shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    TextStyles::apply(*shown, TextStyle::caption, Tone::primary);
-    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    shown->setObjectName(QString::fromStdString(title));
-    layout->addWidget(shown, 1);
-    return row;
-}
+// A title 72 points wide beside its value.
+class InfoLine : public QWidget {
+public:
+    InfoLine(const std::string& title, const std::string& value, QWidget* parent)
+        : QWidget(parent)
+    {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* name = PageWidgets::label(title, TextStyle::caption, Tone::secondary, this);
+        name->setFixedWidth(72);
+        name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        layout->addWidget(name);
+        // At most two lines, broken anywhere a path or identifier needs it; the whole value is the tooltip.
+        auto* shown = new LineCappedLabel(2, this);
+        shown->setFullText(QString::fromStdString(value));
+        shown->setToolTip(TextStyles::plainToolTip(shown->fullText()));
+        shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        TextStyles::apply(*shown, TextStyle::caption, Tone::primary);
+        shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        shown->setObjectName(QString::fromStdString(title));
+        layout->addWidget(shown, 1);
+    }
+};
 
 std::shared_ptr<const DesktopApplicationSource>& applicationSource()
 {
@@ -187,12 +202,12 @@ AppDetailView::AppDetailView(AppIdentity identity, BandwidthUISettings settings,
     grid->setSpacing(8);
     const auto metrics = AppDetailContent::metrics(identity, settings);
     for (std::size_t i = 0; i < metrics.size(); ++i)
-        grid->addWidget(detailMetric(metrics[i], cards), int(i / 2), int(i % 2));
+        grid->addWidget(new DetailMetric(metrics[i], cards), int(i / 2), int(i % 2));
     body->addLayout(grid);
 
     cardColumn->addWidget(card("Identity", cards, body));
     for (const auto& [title, value] : AppDetailContent::identityLines(identity))
-        body->addWidget(infoLine(title, value, cards));
+        body->addWidget(new InfoLine(title, value, cards));
     if (identity.bundlePath) {
         m_reveal = new QPushButton(Symbols::icon("finder"), QStringLiteral("Show in File Manager"), cards);
         m_reveal->setFlat(true);
@@ -206,7 +221,7 @@ AppDetailView::AppDetailView(AppIdentity identity, BandwidthUISettings settings,
     }
 
     cardColumn->addWidget(card("Processes", cards, body));
-    body->addWidget(infoLine("PID", AppDetailContent::pidText(identity.app.pid), cards));
+    body->addWidget(new InfoLine("PID", AppDetailContent::pidText(identity.app.pid), cards));
     for (const auto& process : identity.rawProcesses) {
         auto* line = PageWidgets::label(process, TextStyle::caption, Tone::secondary, cards);
         line->setWordWrap(false);

@@ -42,7 +42,7 @@ TEST(MenuFlow, SizeAndPlacement)
     EXPECT_EQ(MenuFlow::sizeThatFits({}, std::nullopt, 5), (Size { 0, 0 }));
     EXPECT_EQ(MenuFlow::sizeThatFits({}, 80.0, 5), (Size { 80, 0 }));
     // Children of one row share its top edge; rows are left-aligned at the bounds.
-    const auto placed = MenuFlow::place(children, 7, 3, 100, 5);
+    const auto placed = MenuFlow::placeSubviews(children, 7, 3, 100, 5);
     EXPECT_EQ(placed, (std::vector<MenuFlow::Placement> { { 7, 3 }, { 52, 3 }, { 7, 28 } }));
 }
 

@@ -657,7 +657,7 @@ TEST_F(StatusItemTrayTest, DisplayedFacesAreWhatThePanelShows)
 TEST_F(StatusItemTrayTest, HidingAnItemRemovesItsIconAndClosesItsDropdown)
 {
     tray.update();
-    tray.togglePopup("weather");
+    tray.togglePopover("weather");
     ASSERT_NE(tray.popup("weather"), nullptr);
     EXPECT_TRUE(tray.popup("weather")->isVisible());
 
@@ -676,7 +676,7 @@ TEST_F(StatusItemTrayTest, HidingAnItemRemovesItsIconAndClosesItsDropdown)
 TEST_F(StatusItemTrayTest, OpeningOneDropdownClosesTheOtherAndTogglingClosesIt)
 {
     tray.update();
-    tray.togglePopup("weather");
+    tray.togglePopover("weather");
     auto* first = tray.popup("weather");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->width(), 320);
@@ -684,18 +684,18 @@ TEST_F(StatusItemTrayTest, OpeningOneDropdownClosesTheOtherAndTogglingClosesIt)
     EXPECT_TRUE(first->windowFlags().testFlag(Qt::Popup));
     EXPECT_TRUE(first->windowFlags().testFlag(Qt::FramelessWindowHint));
 
-    tray.togglePopup("models");
+    tray.togglePopover("models");
     EXPECT_FALSE(first->isVisible());
     ASSERT_NE(tray.popup("models"), nullptr);
     EXPECT_TRUE(tray.popup("models")->isVisible());
 
-    tray.togglePopup("models");
+    tray.togglePopover("models");
     EXPECT_FALSE(tray.popup("models") && tray.popup("models")->isVisible());
     // A closed dropdown is dropped once the event loop turns; the next opening builds a new one.
     QApplication::processEvents();
     EXPECT_EQ(tray.popup("models"), nullptr);
     QTest::qWait(350); // past the guard that keeps the closing click from reopening
-    tray.togglePopup("models");
+    tray.togglePopover("models");
     EXPECT_EQ(models.dropdownsMade, 2);
 }
 
@@ -712,7 +712,7 @@ TEST_F(StatusItemTrayTest, ClosingTheDropdownsKeepsTheNamedItemsOpen)
         std::vector<Case> { { "weather", "weather", true }, { "weather", "models", false }, { "models", "", false } }) {
         if (!tray.popup(c.open) || !tray.popup(c.open)->isVisible()) {
             QTest::qWait(350); // past the guard that keeps a closing click from reopening
-            tray.togglePopup(c.open);
+            tray.togglePopover(c.open);
         }
         ASSERT_NE(tray.popup(c.open), nullptr) << c.open;
         ASSERT_TRUE(tray.popup(c.open)->isVisible()) << c.open;
@@ -728,12 +728,12 @@ TEST_F(StatusItemTrayTest, TheTraySaysWhenNoDropdownIsLeft)
 {
     tray.update();
     QSignalSpy idle(&tray, &StatusItemTray::dropdownsIdle);
-    tray.togglePopup("weather");
-    tray.togglePopup("models"); // closes the weather dropdown
+    tray.togglePopover("weather");
+    tray.togglePopover("models"); // closes the weather dropdown
     QApplication::processEvents();
     EXPECT_EQ(tray.popup("weather"), nullptr);
     EXPECT_EQ(idle.count(), 0) << "the models dropdown is still shown";
-    tray.togglePopup("models");
+    tray.togglePopover("models");
     QApplication::processEvents();
     EXPECT_EQ(tray.popup("models"), nullptr);
     EXPECT_EQ(idle.count(), 1);
@@ -745,7 +745,7 @@ TEST_F(StatusItemTrayTest, NoTooltipWhileTheDropdownIsOpen)
     tray.update();
     auto* icon = tray.trayIcon("weather");
     ASSERT_NE(icon, nullptr);
-    tray.togglePopup("weather");
+    tray.togglePopover("weather");
     ASSERT_TRUE(tray.popup("weather") && tray.popup("weather")->isVisible());
     EXPECT_EQ(icon->toolTip(), QString());
     EXPECT_EQ(tray.trayIcon("models")->toolTip(), "models\n42") << "only the open item's tooltip goes";
@@ -754,14 +754,14 @@ TEST_F(StatusItemTrayTest, NoTooltipWhileTheDropdownIsOpen)
     tray.update();
     EXPECT_EQ(icon->toolTip(), QString()) << "a new figure is held back while the dropdown is open";
 
-    tray.togglePopup("weather");
+    tray.togglePopover("weather");
     EXPECT_EQ(icon->toolTip(), "weather\n43") << "closed, the item shows its newest tooltip";
 
     // Closed by opening another item's dropdown, too.
     QTest::qWait(350);
-    tray.togglePopup("weather");
+    tray.togglePopover("weather");
     EXPECT_EQ(icon->toolTip(), QString());
-    tray.togglePopup("models");
+    tray.togglePopover("models");
     EXPECT_EQ(icon->toolTip(), "weather\n43");
     EXPECT_EQ(tray.trayIcon("models")->toolTip(), QString());
 }
@@ -769,7 +769,7 @@ TEST_F(StatusItemTrayTest, NoTooltipWhileTheDropdownIsOpen)
 TEST_F(StatusItemTrayTest, CtrlCommaInADropdownOpensThatMetersSettings)
 {
     tray.update();
-    tray.togglePopup("models");
+    tray.togglePopover("models");
     auto* popup = tray.popup("models");
     ASSERT_NE(popup, nullptr);
     QTest::keyClick(popup, Qt::Key_Comma, Qt::ControlModifier);
@@ -780,7 +780,7 @@ TEST_F(StatusItemTrayTest, CtrlCommaInADropdownOpensThatMetersSettings)
 TEST_F(StatusItemTrayTest, DropdownHooksOpenTheWindowAndFitTheHeight)
 {
     tray.update();
-    tray.togglePopup("weather");
+    tray.togglePopover("weather");
     auto* popup = tray.popup("weather");
     ASSERT_NE(popup, nullptr);
     const int top = popup->y();
@@ -817,7 +817,7 @@ TEST_F(StatusItemTrayTest, ContextMenuRefreshesOpensSettingsAndQuits)
     EXPECT_EQ(texts, (std::vector<std::string> { "Refresh", "Settings\u2026", "-", "Quit Tallyvane" }));
     EXPECT_EQ(menu->actions()[3]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    tray.togglePopup("weather");
+    tray.togglePopover("weather");
     menu->actions()[0]->trigger();
     menu->actions()[1]->trigger();
     menu->actions()[3]->trigger();
@@ -877,9 +877,9 @@ TEST(StatusItemTrayGeometry, AnOpenedDropdownIsReportedShownThenSettled)
     EXPECT_EQ(reports, (Reports { { "weather", "shown" }, { "weather", "settled" } }));
     EXPECT_EQ(events, (std::vector<std::string> { "Trigger", "Trigger" }));
     // Closed before it settled: no settled report.
-    tray.togglePopup("weather");
+    tray.togglePopover("weather");
     QTest::qWait(350);
-    tray.togglePopup("weather");
+    tray.togglePopover("weather");
     tray.closePopups();
     QTest::qWait(700);
     EXPECT_EQ(reports.size(), 3U);

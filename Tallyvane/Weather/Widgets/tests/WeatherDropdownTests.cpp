@@ -355,7 +355,7 @@ TEST_F(WeatherDropdownTest, TheWeatherItemOpensTheDropdown)
     StatusItemTray tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .clock = clock });
     tray.add(item);
     tray.update();
-    tray.togglePopup("weather");
+    tray.togglePopover("weather");
     ASSERT_NE(tray.popup("weather"), nullptr);
     EXPECT_EQ(tray.popup("weather")->width(), 320);
     auto* dropdown = qobject_cast<WeatherMenuPopover*>(tray.popup("weather")->content());
@@ -389,7 +389,7 @@ TEST_F(WeatherDropdownTest, TheDropdownOpensAtItsFullSizeWhereItStays)
         tray.add(item);
         tray.update();
         QCursor::setPos(cursor);
-        tray.togglePopup("weather");
+        tray.togglePopover("weather");
         ASSERT_TRUE(QTest::qWaitFor([&] { return placed.contains("settled"); }, 10'000));
         const auto text = [](const QRect& r) {
             return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at y " + std::to_string(r.y());
