@@ -36,6 +36,7 @@ class AppModel;
 class ChartView;
 class ConditionIconLabel;
 class DefaultsStore;
+class ElidedLabel;
 class ForecastLanesView;
 class InsightCard;
 class InsightSection;
@@ -172,7 +173,7 @@ private:
         QWidget* divider = nullptr;
         QWidget* badge = nullptr;
         QLabel* badgeTitle = nullptr;
-        QLabel* badgeLine = nullptr;
+        ElidedLabel* badgeLine = nullptr;
     } m_header;
     // One row of the sources beside the comparison chart, kept while the same sources are listed.
     struct CompareRow {
