@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace tallyvane {
 
@@ -24,6 +25,19 @@ inline double contrastRatio(double a, double b)
 inline double contrastRatio(const QColor& a, const QColor& b)
 {
     return contrastRatio(relativeLuminance(a), relativeLuminance(b));
+}
+
+// `colour` moved step by step towards white on a dark ground (towards black on a light one; the
+// first ground decides) until it reads at 4.5:1 on every ground.
+QColor readableOn(QColor colour, std::initializer_list<QColor> grounds);
+
+// The ink for text written on a filled shape: white or black, whichever stands out more from the
+// fill. One of the two always reads at 4.5:1 or more; white on orange or yellow reads at under 2:1.
+inline QColor inkOn(const QColor& fill)
+{
+    const QColor white(Qt::white);
+    const QColor black(Qt::black);
+    return contrastRatio(white, fill) >= contrastRatio(black, fill) ? white : black;
 }
 
 } // namespace tallyvane

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "Tallyvane/Charts/ColourContrast.h"
+
 namespace tallyvane {
 
 namespace {
@@ -70,6 +72,44 @@ Appearance currentAppearance()
 QColor systemColor(SystemColor color)
 {
     return systemColor(color, currentAppearance());
+}
+
+QColor textColor(SystemColor color, Appearance appearance, const QColor& window)
+{
+    // The chart palette's deep variants, drawn to stand out on light grounds.
+    using Deep = const NamedColor& (*)();
+    static constexpr std::array<std::pair<SystemColor, Deep>, 7> kDeep { {
+        { SystemColor::blue, MeterChartStyle::blue },
+        { SystemColor::teal, MeterChartStyle::teal },
+        { SystemColor::green, MeterChartStyle::green },
+        { SystemColor::orange, MeterChartStyle::orange },
+        { SystemColor::purple, MeterChartStyle::purple },
+        { SystemColor::red, MeterChartStyle::red },
+        { SystemColor::yellow, MeterChartStyle::yellow },
+    } };
+    const NamedColor* deep = nullptr;
+    for (const auto& [named, variant] : kDeep)
+        if (named == color)
+            deep = &variant();
+    const QColor standard
+        = appearance == Appearance::light && deep ? deep->resolve(Appearance::light) : systemColor(color, appearance);
+    // A translucent colour is a faded tone, not a named colour's text.
+    if (standard.alpha() < 255)
+        return standard;
+    // Text also stands on the faint panels the pages lay over the window (cards, tinted rows): the
+    // window with a touch of the opposite ink over it.
+    const QColor ink = window.lightness() < 128 ? Qt::white : Qt::black;
+    constexpr float kPanelInk = 0.06f;
+    const auto towardsInk = [&](float from, float to) { return from + (to - from) * kPanelInk; };
+    const QColor panel = QColor::fromRgbF(towardsInk(window.redF(), ink.redF()),
+        towardsInk(window.greenF(), ink.greenF()), towardsInk(window.blueF(), ink.blueF()));
+    return readableOn(standard, { window, panel });
+}
+
+QColor textColor(SystemColor color)
+{
+    const QColor window = qGuiApp ? QGuiApplication::palette().color(QPalette::Window) : QColor(Qt::white);
+    return textColor(color, currentAppearance(), window);
 }
 
 NamedColor::NamedColor(std::string_view key, std::uint32_t lightRGB, QColor dark)

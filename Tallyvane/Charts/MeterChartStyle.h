@@ -20,6 +20,15 @@ QColor systemColor(SystemColor color, Appearance appearance);
 Appearance currentAppearance();
 QColor systemColor(SystemColor color);
 
+// Text in a named colour. The standard colours are for marks, bars and fills: as text on a light
+// window the orange, red and green read at under 3:1, so text on a light look takes the chart
+// palette's deep variant. Either look's colour is then moved towards the window's opposite where it
+// would still read at under 4.5:1 on `window` or on the faint panels laid over it (the dark red on a
+// lighter desktop grey).
+QColor textColor(SystemColor color, Appearance appearance, const QColor& window);
+// In the current appearance, on the application palette's window.
+QColor textColor(SystemColor color);
+
 // One named palette colour "Skyloam.chart.<key>": a fixed light variant and a dark variant that is
 // either a fixed colour or a system colour.
 class NamedColor {

@@ -148,7 +148,7 @@ void AnalysisState::setState(const QString& text, bool warning)
     const int side = QFontMetrics(m_text->font()).height();
     m_symbol->setPixmap(QPixmap::fromImage(Symbols::tinted(
         warning ? "exclamationmark.circle" : "info.circle", QSizeF(side, side), devicePixelRatioF(), color)));
-    TextStyles::applyColor(*m_text, color);
+    TextStyles::applyColor(*m_text, warning ? textColor(SystemColor::orange) : color);
 }
 
 } // namespace tallyvane

@@ -72,7 +72,7 @@ QColor insightHeadlineColor(InsightAnswer::Tone tone)
     case InsightAnswer::Tone::good:
         return MeterChartStyle::green().resolve();
     case InsightAnswer::Tone::warning:
-        return systemColor(SystemColor::orange);
+        return textColor(SystemColor::orange);
     case InsightAnswer::Tone::neutral:
         break;
     }

@@ -59,8 +59,9 @@ QPushButton* destructiveButton(const QString& title, QWidget* parent)
     auto* button = new QPushButton(title, parent);
     button->setProperty("destructive", true);
     QPalette palette = button->palette();
-    // The system red of the palette's appearance: a fixed dark red is lost on a dark button.
-    palette.setColor(QPalette::ButtonText, systemColor(SystemColor::red));
+    // The red for text in the palette's appearance: a fixed dark red is lost on a dark button, the
+    // standard red too pale to read on a light one.
+    palette.setColor(QPalette::ButtonText, textColor(SystemColor::red));
     button->setPalette(palette);
     return button;
 }

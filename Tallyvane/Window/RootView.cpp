@@ -54,7 +54,9 @@ RootView::RootView(FrameHost& host, PageFactory pages, QWidget* parent)
     , m_export(new QAction(Symbols::icon("square.and.arrow.up"), QStringLiteral("Export CSV"), this))
     , m_primary(new QAction(this))
 {
-    setMinimumSize(820, 600);
+    // Only the width: the window holds the least height, and a menu bar inside the window takes its
+    // share of it, so a root as tall as the window would run below the window's bottom edge.
+    setMinimumWidth(820);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);

@@ -1,3 +1,4 @@
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -116,6 +117,28 @@ TEST_F(MainMenuTest, TheSizeItemsSetTheWindowsSizeAndOnlyTheOverviewItemsThePage
         EXPECT_EQ(m_window->size(), size) << title;
         EXPECT_EQ(model().state().selection, page) << title;
         EXPECT_TRUE(m_window->isVisible()) << title;
+    }
+}
+
+// The menu bar lies inside the window: at the narrow size the page's scroll area, its down arrow
+// included, still ends within the window rather than below its bottom edge.
+TEST_F(MainMenuTest, AtTheNarrowSizeThePageEndsInsideTheWindow)
+{
+    build(MainMenu::DeveloperItems { .toggleDropdown = [](const std::string&) {}, .exportDropdownImages = [] {} });
+    for (const char* page : { "bandwidth", "overview", "weather" }) {
+        model().setSelection(page);
+        trigger("Current page \u00b7 Narrow");
+        QApplication::processEvents();
+        ASSERT_EQ(m_window->size(), QSize(820, 600)) << page;
+        ASSERT_GT(m_window->menuBar()->height(), 0) << page;
+        // The page area and any scroll area in it (a page still loading has none).
+        for (auto* area : m_window->findChildren<QAbstractScrollArea*>()) {
+            if (!area->isVisibleTo(m_window.get()))
+                continue;
+            const int bottom = area->mapTo(m_window.get(), QPoint(0, area->height())).y();
+            EXPECT_LE(bottom, m_window->height()) << page << " " << area->metaObject()->className();
+        }
+        EXPECT_LE(m_window->centralWidget()->geometry().bottom() + 1, m_window->height()) << page;
     }
 }
 

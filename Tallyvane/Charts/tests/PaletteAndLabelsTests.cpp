@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Tallyvane/Charts/ClockText.h"
+#include "Tallyvane/Charts/ColourContrast.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/MeterWindowLabels.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -63,6 +64,50 @@ TEST(MeterChartStyle, AppearanceFollowsTheApplicationPalette)
     QGuiApplication::setPalette(light);
     EXPECT_EQ(QColor(MeterChartStyle::red()), QColor(194, 44, 53));
     QGuiApplication::setPalette(original);
+}
+
+// Text in a named colour reads at 4.5:1 or better on the windows each look is drawn on and on the
+// faint panels over them (the light greys of the desktop and the review palette, white, and the
+// dark greys of the preview pictures and of desktop themes; the panel grounds as measured on the
+// pages). On a light look it keeps the hue of the charts' deep variant; on a dark one it is the
+// standard colour wherever that reads already.
+TEST(MeterChartStyle, TextInANamedColourReadsOnItsWindow)
+{
+    struct Ground {
+        Appearance appearance;
+        QColor window;
+        QColor panel;
+    };
+    const Ground grounds[] = { { Appearance::light, QColor(239, 239, 239), QColor(227, 227, 227) },
+        { Appearance::light, QColor(236, 236, 236), QColor(230, 230, 230) },
+        { Appearance::light, QColor(Qt::white), QColor(242, 242, 242) },
+        { Appearance::dark, QColor(30, 30, 32), QColor(44, 44, 46) },
+        { Appearance::dark, QColor(40, 40, 43), QColor(52, 52, 55) },
+        { Appearance::dark, QColor(53, 53, 53), QColor(66, 66, 66) } };
+    const SystemColor named[] = { SystemColor::orange, SystemColor::red, SystemColor::green, SystemColor::yellow,
+        SystemColor::blue, SystemColor::teal, SystemColor::purple, SystemColor::cyan, SystemColor::gray };
+    for (const auto& [appearance, window, panel] : grounds)
+        for (const SystemColor colour : named) {
+            const QColor text = textColor(colour, appearance, window);
+            for (const QColor& ground : { window, panel })
+                EXPECT_GE(contrastRatio(text, ground), 4.5)
+                    << int(colour) << " on " << ground.name().toStdString() << ": " << text.name().toStdString();
+        }
+    const QColor lightWindow(239, 239, 239);
+    for (const SystemColor colour : { SystemColor::orange, SystemColor::red, SystemColor::green }) {
+        const QColor deep = MeterChartStyle::byKey(colour == SystemColor::orange ? "orange"
+                : colour == SystemColor::red                                     ? "red"
+                                                                                 : "green")
+                                ->resolve(Appearance::light);
+        const QColor text = textColor(colour, Appearance::light, lightWindow);
+        EXPECT_NEAR(text.hslHue(), deep.hslHue(), 4) << int(colour) << " " << text.name().toStdString();
+        EXPECT_LE(text.lightness(), deep.lightness()) << int(colour);
+    }
+    const QColor darkWindow(30, 30, 32);
+    EXPECT_EQ(textColor(SystemColor::orange, Appearance::dark, darkWindow),
+        systemColor(SystemColor::orange, Appearance::dark));
+    // Marks keep the standard colour, which as text would not read.
+    EXPECT_LT(contrastRatio(systemColor(SystemColor::orange, Appearance::light), lightWindow), 2);
 }
 
 TEST(MeterChartStyle, SeriesAndProviderColours)

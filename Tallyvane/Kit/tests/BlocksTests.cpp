@@ -2,11 +2,14 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include "Tallyvane/Charts/ColourContrast.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 
@@ -41,7 +44,7 @@ TEST(AnalysisBlocks, StateLineWarnsInOrangeAndOffersSettingsOnlyWithAnAction)
     EXPECT_EQ(info.textLabel()->palette().color(QPalette::WindowText), TextStyles::color(Tone::secondary));
     int opened = 0;
     AnalysisState warning("Collection is off", true, [&] { ++opened; });
-    EXPECT_EQ(warning.textLabel()->palette().color(QPalette::WindowText), systemColor(SystemColor::orange));
+    EXPECT_EQ(warning.textLabel()->palette().color(QPalette::WindowText), textColor(SystemColor::orange));
     ASSERT_NE(warning.settingsButton(), nullptr);
     EXPECT_EQ(warning.settingsButton()->text(), "Settings");
     warning.settingsButton()->click();
@@ -56,9 +59,40 @@ TEST(InsightBlocks, CardShowsTheQuestionInCapitalsAndTheHeadlineInItsTone)
     InsightCard good({ "MOST MEMORY", "Firefox", "", InsightAnswer::Tone::good });
     EXPECT_EQ(good.questionLabel()->text(), "MOST MEMORY");
     EXPECT_EQ(good.headlineLabel()->palette().color(QPalette::WindowText), MeterChartStyle::green().resolve());
-    EXPECT_EQ(insightHeadlineColor(InsightAnswer::Tone::warning), systemColor(SystemColor::orange));
+    EXPECT_EQ(insightHeadlineColor(InsightAnswer::Tone::warning), textColor(SystemColor::orange));
     // Two answers with the same question are one item.
     EXPECT_EQ((InsightAnswer { "Q", "a", "" }).id(), (InsightAnswer { "Q", "b", "" }).id());
+}
+
+// A warning headline ("Possible · 36%") and a warning state line ("Could not update…") as drawn,
+// light and dark: their letters read at 4.5:1 or better on the ground they stand on.
+TEST(InsightBlocks, WarningTextReadsAsDrawn)
+{
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const ChartPixels::AppearanceScope scope(appearance);
+        const std::string look = appearance == Appearance::dark ? "dark" : "light";
+        QWidget host;
+        auto* card = new InsightCard(
+            { "Rain \u00b7 3 days", "Possible \u00b7 36%", "Today 15:00", InsightAnswer::Tone::warning }, &host);
+        auto* state = new AnalysisState(
+            QStringLiteral("Could not update. Any saved forecast is shown with its age."), true, {}, &host);
+        auto* column = new QVBoxLayout(&host);
+        column->addWidget(card);
+        column->addWidget(state);
+        host.resize(420, 200);
+        host.show();
+        QCoreApplication::processEvents();
+        const QImage image = ChartPixels::render(host, 2);
+        ChartPixels::keep(image, "warning-text " + look);
+        for (const QLabel* label : { card->headlineLabel(), state->textLabel() }) {
+            const QRect area(label->mapTo(&host, QPoint(0, 0)) * 2, label->size() * 2);
+            const QColor ground = image.pixelColor(area.topLeft());
+            const QColor ink = ChartPixels::strongestInk(image, area, ground);
+            EXPECT_GE(contrastRatio(ink, ground), 4.5)
+                << look << " " << label->text().toStdString() << " " << ink.name().toStdString() << " on "
+                << ground.name().toStdString();
+        }
+    }
 }
 
 // The shared list builder: one card per answer in the answers' order, on the given parent, each
@@ -136,7 +170,7 @@ TEST(InsightBlocks, ANewAnswerIsShownInTheSameLabels)
     EXPECT_EQ(card.questionLabel()->text(), "BUSIEST");
     EXPECT_EQ(headline->text(), QString::fromStdString(words));
     EXPECT_EQ(card.detailLabel()->text(), "94% of a core");
-    EXPECT_EQ(headline->palette().color(QPalette::WindowText), systemColor(SystemColor::orange));
+    EXPECT_EQ(headline->palette().color(QPalette::WindowText), textColor(SystemColor::orange));
     EXPECT_LT(headline->font().pointSizeF(), full);
     EXPECT_EQ(card.accessibleName(), QString::fromStdString("BUSIEST, " + words + ", 94% of a core"));
     card.setAnswer({ "Busiest", "Firefox", "", InsightAnswer::Tone::neutral });

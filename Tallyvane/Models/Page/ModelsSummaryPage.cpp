@@ -183,7 +183,7 @@ public:
         if (content.warning != m_warning) {
             m_warning = content.warning;
             TextStyles::applyColor(
-                *m_headline, m_warning ? systemColor(SystemColor::orange) : TextStyles::color(Tone::primary));
+                *m_headline, m_warning ? textColor(SystemColor::orange) : TextStyles::color(Tone::primary));
         }
         m_second->setFullText(QString::fromStdString(content.secondLine));
         showText(*m_reset, content.reset);

@@ -300,7 +300,7 @@ void MeterPanel::setContent(const MeterCardContent& content)
 QColor MeterPanel::readoutColor(const Readout& readout)
 {
     if (readout.warn)
-        return systemColor(SystemColor::orange);
+        return textColor(SystemColor::orange);
     if (readout.good)
         return MeterChartStyle::green();
     return TextStyles::color(Tone::primary);

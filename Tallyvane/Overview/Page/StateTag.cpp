@@ -52,8 +52,10 @@ QColor StateTag::dotColor(OverviewBriefing::Tone tone)
 
 QColor StateTag::wordColor(OverviewBriefing::Tone tone)
 {
-    if (tone == OverviewBriefing::Tone::bad || tone == OverviewBriefing::Tone::warn)
-        return dotColor(tone);
+    if (tone == OverviewBriefing::Tone::bad)
+        return textColor(SystemColor::red);
+    if (tone == OverviewBriefing::Tone::warn)
+        return textColor(SystemColor::orange);
     return TextStyles::color(Tone::secondary);
 }
 

@@ -183,11 +183,11 @@ TEST_F(Workspace, PrivacyButtonsOnlyAskAndTheSystemHistoryGoesOnlyWhenConfirmed)
     ASSERT_TRUE(privacy);
     // Linux grants the Wi-Fi name to every user: there is no permission to ask for.
     EXPECT_EQ(privacy->findChildren<QPushButton*>().size(), 5);
-    // The destructive buttons' red is the appearance's: on a light button it is the light red, and
-    // it is never the fixed dark red a dark button would swallow.
+    // The destructive buttons' red is the appearance's red for text: on a light button the deep
+    // red, and never the fixed dark red a dark button would swallow.
     const auto* clear = privacy->button(QStringLiteral("Clear traffic history\u2026"));
     ASSERT_TRUE(clear);
-    EXPECT_EQ(clear->palette().color(QPalette::ButtonText), systemColor(SystemColor::red));
+    EXPECT_EQ(clear->palette().color(QPalette::ButtonText), textColor(SystemColor::red));
     EXPECT_NE(clear->palette().color(QPalette::ButtonText), QColor(0xc0, 0x39, 0x2b));
 
     answer = false;

@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "Tallyvane/Charts/ColourContrast.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/MenuFlow.h"
@@ -158,9 +159,10 @@ void MemoryStackBar::paintEvent(QPaintEvent*)
     painter.setFont(caption);
     for (const auto& segment : layout.segments) {
         const QRectF block(segment.x, kStackTop, segment.width, kStackHeight);
-        painter.fillRect(block, m_color(segment.name));
+        const QColor fill = m_color(segment.name);
+        painter.fillRect(block, fill);
         if (segment.named) {
-            painter.setPen(Qt::white);
+            painter.setPen(inkOn(fill));
             const QRectF inside = block.adjusted(6, 0, -6, 0);
             painter.drawText(inside, Qt::AlignLeft | Qt::AlignVCenter,
                 blockText(QString::fromStdString(m_displayName(segment.name)), caption, inside.width()));

@@ -329,7 +329,7 @@ QWidget* SystemWorkspace::memorySection(const Frame& frame, PeriodSummaries& sum
             symbol->setObjectName(QStringLiteral("measuringSymbol"));
             measuring->addWidget(symbol);
             auto* words = label("Measuring compressed memory\u2026", content, TextStyle::caption);
-            TextStyles::applyColor(*words, orange());
+            TextStyles::applyColor(*words, textColor(SystemColor::orange));
             measuring->addWidget(words);
             measuring->addStretch(1);
             layout->addLayout(measuring);
@@ -413,7 +413,7 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
         auto* noteLabel = nameLabel(note.text, button, TextStyle::caption, Tone::secondary);
         noteLabel->setFixedWidth(noteWidth);
         if (note.orange)
-            TextStyles::applyColor(*noteLabel, orange());
+            TextStyles::applyColor(*noteLabel, textColor(SystemColor::orange));
         line->addWidget(noteLabel);
         RowWidgets* shown = nullptr;
         if (m_memoryShown)
@@ -430,8 +430,9 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
                     nameLabel(Utf8Text::visibleControls(group.label), table, TextStyle::callout, Tone::secondary));
                 for (const auto& tag : MemoryRows::groupTags(group)) {
                     const QColor outline = tag.orange ? orange() : TextStyles::color(Tone::secondary, 0.4);
-                    groupLine->addWidget(SystemPageBlocks::tag(
-                        tag.text, tag.orange ? orange() : TextStyles::color(Tone::secondary), outline, table));
+                    groupLine->addWidget(SystemPageBlocks::tag(tag.text,
+                        tag.orange ? textColor(SystemColor::orange) : TextStyles::color(Tone::secondary), outline,
+                        table));
                 }
                 groupLine->addStretch(1);
                 const auto figures = groupFigures(group);

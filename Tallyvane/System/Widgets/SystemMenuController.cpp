@@ -70,7 +70,7 @@ PanelIcon* SystemMenuController::button() const
 void SystemMenuController::togglePopover()
 {
     if (m_services.tray)
-        m_services.tray->togglePopup(id());
+        m_services.tray->togglePopover(id());
 }
 
 StatusDropdown* SystemMenuController::shownDropdown() const

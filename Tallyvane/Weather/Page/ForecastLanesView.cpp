@@ -9,6 +9,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
+#include "Tallyvane/Kit/MenuFlow.h"
 #include "Tallyvane/Weather/Page/ForecastLanesContent.h"
 
 namespace tallyvane {
@@ -62,9 +63,9 @@ ForecastLanesView::ForecastLanesView(WeatherForecastChart chart, SolarMemo& memo
     m_chartView->setContent(ForecastLanesContent::content(m_chart, memo));
     m_chartView->setAccessibleName(QStringLiteral("Forecast lanes for temperature, rain, wind and UV"));
     buildReadout();
-    auto* legend = new QHBoxLayout(m_legend);
+    // The entries wrap onto a second line on a narrow page.
+    auto* legend = new MenuFlowLayout(m_legend, 14);
     legend->setContentsMargins(0, 0, 0, 0);
-    legend->setSpacing(14);
     fillLegend();
 
     auto* column = new QVBoxLayout(this);
@@ -119,18 +120,19 @@ void ForecastLanesView::fillLegend()
         return;
     m_legendItems = std::move(items);
     const auto& shown = m_legendItems;
-    auto* legend = static_cast<QHBoxLayout*>(m_legend->layout());
+    QLayout* legend = m_legend->layout();
     clearLayout(legend);
     for (const auto& item : shown) {
-        auto* entry = new QHBoxLayout;
+        auto* entryWidget = new QWidget(m_legend);
+        auto* entry = new QHBoxLayout(entryWidget);
+        entry->setContentsMargins(0, 0, 0, 0);
         entry->setSpacing(5);
-        entry->addWidget(new LegendSwatch(item, m_legend));
-        auto* text = new QLabel(QString::fromStdString(item.text), m_legend);
+        entry->addWidget(new LegendSwatch(item, entryWidget));
+        auto* text = new QLabel(QString::fromStdString(item.text), entryWidget);
         TextStyles::apply(*text, TextStyle::caption, Tone::secondary);
         entry->addWidget(text);
-        legend->addLayout(entry);
+        legend->addWidget(entryWidget);
     }
-    legend->addStretch();
 }
 
 void ForecastLanesView::followSelection()

@@ -27,10 +27,12 @@
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/AnalysisExport.h"
 #include "Tallyvane/Kit/DashboardParts.h"
+#include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/KeptWidgets.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/LineCappedLabel.h"
+#include "Tallyvane/Kit/MenuFlow.h"
 #include "Tallyvane/Kit/OutlinedBadge.h"
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
@@ -64,6 +66,12 @@ void showText(QLabel* shown, const std::string& text)
 {
     if (const QString value = q(text); shown->text() != value)
         shown->setText(value);
+}
+
+void showText(ElidedLabel* shown, const std::string& text)
+{
+    if (const QString value = q(text); shown->fullText() != value)
+        shown->setFullText(value);
 }
 
 QLabel* label(const std::string& text, QWidget* parent, TextStyle style = TextStyle::body, Tone tone = Tone::primary,
@@ -123,6 +131,9 @@ QWidget* segmented(const std::vector<std::pair<std::string, std::string>>& choic
         button->setCheckable(true);
         button->setChecked(tag == chosen);
         TextStyles::apply(*button, TextStyle::caption);
+        // Down to its title and a little room: the style's least button width, several times
+        // over, would make a picker of many choices wider than a narrow page.
+        button->setMinimumWidth(QFontMetrics(button->font()).horizontalAdvance(button->text()) + 16);
         group->addButton(button);
         row->addWidget(button);
         QObject::connect(button, &QPushButton::clicked, box, [pick, tag = tag] { pick(tag); });
@@ -147,13 +158,13 @@ private:
 };
 
 // A title over a secondary line, 3 points apart, as the header shows the hour and the observation.
-QVBoxLayout* titleOverLine(QLabel*& title, QLabel*& line)
+QVBoxLayout* titleOverLine(QLabel*& title, QLabel* line)
 {
     auto* lines = new QVBoxLayout;
     lines->setSpacing(3);
     title = label("", nullptr, TextStyle::title3);
     lines->addWidget(title);
-    line = label("", nullptr, TextStyle::callout, Tone::secondary);
+    TextStyles::apply(*line, TextStyle::callout, Tone::secondary);
     lines->addWidget(line);
     return lines;
 }
@@ -201,7 +212,10 @@ public:
         row->addWidget(mark, 0, Qt::AlignTop);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(3);
+        // The title wraps whole: it names the warning and how long it runs.
         m_title = label("", this, TextStyle::body, Tone::primary, QFont::DemiBold);
+        m_title->setObjectName(QStringLiteral("alertTitle"));
+        m_title->setWordWrap(true);
         lines->addWidget(m_title);
         // At most three lines of the summary, from its start.
         m_summary = new LineCappedLabel(3, this);
@@ -542,6 +556,7 @@ void WeatherWorkspace::addHeader(QVBoxLayout* column)
     m_header.temperature = label("", nullptr);
     m_header.temperature->setFont(PointFont::font(44, QFont::Light));
     row->addWidget(m_header.temperature);
+    m_header.details = TextStyles::plainLabel(QString(), nullptr);
     row->addLayout(titleOverLine(m_header.title, m_header.details));
     // The observation's badge, shown while a recent one is held.
     auto* divider = new QFrame;
@@ -549,6 +564,8 @@ void WeatherWorkspace::addHeader(QVBoxLayout* column)
     divider->setFixedHeight(40);
     m_header.divider = divider;
     row->addWidget(divider);
+    // A station's name can be long: on a narrow page its line gives way, cut with "…".
+    m_header.badgeLine = new ElidedLabel(Qt::ElideRight);
     m_header.badge = wrap(titleOverLine(m_header.badgeTitle, m_header.badgeLine), nullptr);
     row->addWidget(m_header.badge);
     row->addStretch();
@@ -684,10 +701,10 @@ void WeatherWorkspace::goodTimeSection(QVBoxLayout* column)
     column->addWidget(m_goodTimes.section);
 }
 
-QHBoxLayout* WeatherWorkspace::goodTimeControls(QWidget* content)
+QLayout* WeatherWorkspace::goodTimeControls(QWidget* content)
 {
-    auto* controls = new QHBoxLayout;
-    controls->setSpacing(14);
+    // The chips go below the duration where the page is too narrow for both in one row.
+    auto* controls = new MenuFlowLayout(nullptr, 14);
     std::vector<std::pair<std::string, std::string>> durations;
     for (int h = 1; h <= 4; ++h)
         durations.emplace_back(std::to_string(h), GoodTimeSection::durationTitle(h));
@@ -701,20 +718,21 @@ QHBoxLayout* WeatherWorkspace::goodTimeControls(QWidget* content)
     m_goodTimes.durations->setFixedWidth(300);
     m_goodTimes.durations->setAccessibleName(QStringLiteral("Duration"));
     controls->addWidget(m_goodTimes.durations);
-    controls->addLayout(criteriaChips(content));
-    controls->addStretch();
+    controls->addWidget(criteriaChips(content));
     return controls;
 }
 
-QHBoxLayout* WeatherWorkspace::criteriaChips(QWidget* content)
+QWidget* WeatherWorkspace::criteriaChips(QWidget* content)
 {
-    auto* chips = new QHBoxLayout;
+    auto* chipRow = new QWidget(content);
+    auto* chips = new QHBoxLayout(chipRow);
+    chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(6);
     for (std::size_t i = 0; i < kCriteria.size(); ++i) {
-        m_goodTimes.chips[i] = criterionChip(kCriteria[i].second, content);
+        m_goodTimes.chips[i] = criterionChip(kCriteria[i].second, chipRow);
         chips->addWidget(m_goodTimes.chips[i]);
     }
-    return chips;
+    return chipRow;
 }
 
 QPushButton* WeatherWorkspace::criterionChip(bool WeatherInsights::Criteria::*criterion, QWidget* content)
@@ -1027,8 +1045,13 @@ QHBoxLayout* WeatherWorkspace::pairedPanels()
 
 void WeatherWorkspace::addCompare(QVBoxLayout* column, int width)
 {
+    QWidget* content = compareContent(width);
+    QWidget* picker = compareVariablePicker();
+    // Beside the title where there is room for both; on a narrower page above the chart.
+    if (width < 900)
+        static_cast<QBoxLayout*>(content->layout())->insertWidget(0, picker, 0, Qt::AlignLeft);
     column->addWidget(new InsightSection(QStringLiteral("Compare sources"), std::nullopt,
-        QString(WeatherPageFrame::kCompareInfo), compareContent(width), compareVariablePicker()));
+        QString(WeatherPageFrame::kCompareInfo), content, width >= 900 ? picker : nullptr));
 }
 
 QWidget* WeatherWorkspace::compareContent(int width)
@@ -1142,7 +1165,7 @@ void WeatherWorkspace::addDailyOutlook(QVBoxLayout* column, std::size_t dayCount
         row.icon = new ConditionIconLabel(20, content);
         grid->addItem(new ReachingIconItem(row.icon, Qt::AlignLeft | Qt::AlignVCenter), r, 1);
         row.low = cell(2);
-        row.bar = new CapsuleBar([](QPainter&, const QRectF&) {}, 140, content);
+        row.bar = new CapsuleBar([](QPainter&, const QRectF&) {}, 100, content);
         row.bar->setObjectName(QStringLiteral("outlookBar"));
         grid->addWidget(row.bar, r, 3);
         row.high = cell(4);
@@ -1196,7 +1219,7 @@ void WeatherWorkspace::updateDailyOutlook(const WeatherContext& ctx)
             shown.fewSources = row.fewSources;
             const QColor colour
                 = row.fewSources ? systemColor(SystemColor::orange) : TextStyles::color(Tone::secondary);
-            TextStyles::applyColor(*shown.badge, colour);
+            TextStyles::applyColor(*shown.badge, row.fewSources ? textColor(SystemColor::orange) : colour);
             shown.badge->setOutline(row.fewSources ? colour : secondaryAt(0.4f));
         }
     }

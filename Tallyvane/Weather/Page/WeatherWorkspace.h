@@ -37,6 +37,7 @@ class AppModel;
 class ChartView;
 class ConditionIconLabel;
 class DefaultsStore;
+class ElidedLabel;
 class ForecastLanesView;
 class InsightCard;
 class InsightSection;
@@ -134,8 +135,8 @@ private:
     void outlookCards(const WeatherContext& context, int width);
     void addForecast(QVBoxLayout* column, WeatherForecastChart chart, int hours);
     void goodTimeSection(QVBoxLayout* column);
-    QHBoxLayout* goodTimeControls(QWidget* content);
-    QHBoxLayout* criteriaChips(QWidget* content);
+    QLayout* goodTimeControls(QWidget* content);
+    QWidget* criteriaChips(QWidget* content);
     QPushButton* criterionChip(bool WeatherInsights::Criteria::*criterion, QWidget* content);
     void goodTimeContent(const WeatherContext& context);
     void addObservedAndAirQuality(QVBoxLayout* column, int width);
@@ -184,7 +185,7 @@ private:
         QWidget* divider = nullptr;
         QWidget* badge = nullptr;
         QLabel* badgeTitle = nullptr;
-        QLabel* badgeLine = nullptr;
+        ElidedLabel* badgeLine = nullptr;
     } m_header;
     // One row of the sources beside the comparison chart, kept while the same sources are listed.
     struct CompareRow {

@@ -301,7 +301,7 @@ QWidget* WeatherKeysSettings::sourceSection(WeatherSource source)
     if (m_saved.contains(source)) {
         auto* remove = new QPushButton(QStringLiteral("Remove key"));
         remove->setObjectName(nameFor("removeKey", source));
-        TextStyles::applyColor(*remove, systemColor(SystemColor::red));
+        TextStyles::applyColor(*remove, textColor(SystemColor::red));
         connect(remove, &QPushButton::clicked, this, [this, source] { removeKey(source); });
         column->addWidget(remove, 0, Qt::AlignLeft);
     } else {

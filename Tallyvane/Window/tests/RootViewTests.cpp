@@ -55,7 +55,7 @@ TEST(RootView, ShowsProgressUntilTheMetersExist)
     host.ready = false;
     RootView view(host);
     EXPECT_TRUE(view.loading());
-    EXPECT_EQ(view.minimumSize(), QSize(820, 600));
+    EXPECT_EQ(view.minimumWidth(), 820);
     host.ready = true;
     view.reload();
     EXPECT_FALSE(view.loading());

@@ -11,6 +11,8 @@
 #include <QPalette>
 
 #include "SystemCore/tests/MeasuredMemory.h"
+#include "Tallyvane/Charts/ColourContrast.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/System/Page/MemoryBarViews.h"
@@ -104,6 +106,31 @@ TEST(MemoryStackBar, ABlockCutsANameTooLongForIt)
             }
     EXPECT_GT(white, 20) << "the cut name is written inside the block";
     EXPECT_LE(right, int(block.x + block.width) - 6) << "within the block's right inset";
+}
+
+// A block's name reads at 4.5:1 or better on every colour the page gives an application, light and
+// dark: dark letters on the light and orange blocks, white ones on the deep blocks.
+TEST(MemoryStackBar, ABlocksNameReadsOnItsColour)
+{
+    const std::vector<std::pair<std::string, double>> rows { { "Command-line tools", 60 }, { "Browser", 30 } };
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const ChartPixels::AppearanceScope scope(appearance);
+        for (const QColor fill : { QColor(MeterChartStyle::orange()), QColor(MeterChartStyle::yellow()),
+                 QColor(MeterChartStyle::green()), QColor(MeterChartStyle::blue()), QColor(MeterChartStyle::purple()),
+                 QColor(MeterChartStyle::teal()), QColor(MeterChartStyle::red()), QColor(255, 55, 95) }) {
+            const std::string look = fill.name().toStdString() + (appearance == Appearance::dark ? " dark" : " light");
+            MemoryStackBar bar(
+                rows, 100, [fill](const std::string&) { return fill; }, [](const std::string& name) { return name; });
+            bar.resize(600, 54);
+            const QImage image = ChartPixels::render(bar, 2);
+            ChartPixels::keep(image, "memory-stack-block " + look);
+            const auto block = MemoryBarsLayout::stack(rows, 100, 600).segments[0];
+            ASSERT_TRUE(block.named) << look;
+            const QRect inside(int(block.x * 2) + 8, 18 * 2 + 4, int(block.width * 2) - 16, 28 * 2 - 8);
+            const QColor ink = ChartPixels::strongestInk(image, inside, fill);
+            EXPECT_GE(contrastRatio(ink, fill), 4.5) << look << " ink " << ink.name().toStdString();
+        }
+    }
 }
 
 // The rows [top, bottom) of `image` with ink (a pixel away from `ground`) outside the columns

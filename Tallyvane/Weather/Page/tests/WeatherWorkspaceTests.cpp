@@ -964,6 +964,68 @@ TEST_F(WeatherWorkspaceTest, AlertRowsNameTheDayAndCarryAFilledWarningMark)
     }
 }
 
+// The page beside the widest sidebar of the narrowest window, and beside the usual one: nothing
+// scrolls sideways and every part lies within the visible width, light and dark. The long alert
+// titles wrap whole; a name too long for its place ends with "…".
+TEST_F(WeatherWorkspaceTest, TheNarrowestPageFitsItsWidth)
+{
+    const auto nws = washingtonNWS();
+    clock.set(nws.fetchedAt + Seconds(60));
+    buildSettled(kWashington);
+    auto observation = reaganNational(clock.now() - Seconds(600));
+    observation.stationName = "Washington/Reagan National Airport, Arlington, Virginia, United States";
+    model->applyWeatherResult(
+        { .forecasts = { nws }, .airportObservation = observation, .airportAttempted = true }, kWashington);
+    for (const int width : { 570, 620 })
+        for (const auto appearance : { Appearance::light, Appearance::dark }) {
+            const std::string look = std::to_string(width) + (appearance == Appearance::dark ? " dark" : " light");
+            SCOPED_TRACE(look);
+            const ChartPixels::AppearanceScope scope(appearance);
+            auto workspace = page(width);
+            QApplication::processEvents();
+            ChartPixels::keep(ChartPixels::render(*workspace, 1), "weather-page-narrow " + look);
+            EXPECT_EQ(workspace->horizontalScrollBar()->maximum(), 0);
+            EXPECT_LE(workspace->widget()->width(), workspace->viewport()->width());
+            QWidget* viewport = workspace->viewport();
+            for (auto* child : workspace->widget()->findChildren<QWidget*>()) {
+                if (!child->isVisibleTo(workspace.get()) || child->width() == 0)
+                    continue;
+                // Parts of an inner scroll area are its own to show.
+                bool inner = false;
+                for (QWidget* up = child->parentWidget(); up && up != workspace->widget(); up = up->parentWidget())
+                    inner = inner || qobject_cast<QAbstractScrollArea*>(up);
+                if (inner)
+                    continue;
+                const QRect placed(child->mapTo(viewport, QPoint(0, 0)), child->size());
+                EXPECT_GE(placed.left(), 0)
+                    << child->metaObject()->className() << " " << child->objectName().toStdString();
+                EXPECT_LE(placed.right(), viewport->width() - 1)
+                    << child->metaObject()->className() << " " << child->objectName().toStdString() << " "
+                    << (qobject_cast<QLabel*>(child) ? qobject_cast<QLabel*>(child)->text().toStdString() : "");
+            }
+            const auto panels = workspace->widget()->findChildren<QWidget*>(QStringLiteral("alertPanel"));
+            ASSERT_EQ(panels.size(), 2u);
+            for (auto* panel : panels) {
+                auto* title = panel->findChild<QLabel*>(QStringLiteral("alertTitle"));
+                ASSERT_TRUE(title);
+                EXPECT_TRUE(title->text().startsWith(QStringLiteral("Flood Watch issued")));
+                EXPECT_TRUE(title->wordWrap());
+                EXPECT_GE(title->height(), title->heightForWidth(title->width())) << "every line of the title shows";
+                EXPECT_GT(title->height(), QFontMetrics(title->font()).height() * 3 / 2) << "wrapped";
+            }
+            // Lines of one text: either whole within their width or cut with "…".
+            for (auto* label : workspace->widget()->findChildren<QLabel*>()) {
+                if (!label->isVisibleTo(workspace.get()) || label->wordWrap() || label->text().isEmpty()
+                    || label->textFormat() == Qt::RichText)
+                    continue;
+                const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
+                if (needed > label->contentsRect().width())
+                    ADD_FAILURE() << "cut without an ellipsis: " << label->text().toStdString() << " (" << needed
+                                  << " in " << label->contentsRect().width() << ")";
+            }
+        }
+}
+
 // The lines between the sources of "Compare sources" and between the good times are as faint as
 // the program's other separators, not lines in the full text colour.
 TEST_F(WeatherWorkspaceTest, SourceListAndGoodTimeDividersAreFaint)
