@@ -1,6 +1,7 @@
 #include "Tallyvane/Charts/TextStyles.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QTextDocument>
@@ -9,6 +10,58 @@
 #include <algorithm>
 
 namespace tallyvane::TextStyles {
+
+namespace {
+
+void setTextColour(QWidget& widget, const QColor& textColor)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, textColor);
+    palette.setColor(QPalette::ButtonText, textColor);
+    palette.setColor(QPalette::Text, textColor);
+    widget.setPalette(palette);
+}
+
+// Sets its widget's text colour again when the application palette changes, before the widget
+// resolves its palette against the new one.
+class TextColourFollower : public QObject {
+public:
+    TextColourFollower(QWidget& widget, std::function<QColor()> colour)
+        : QObject(&widget)
+        , m_widget(widget)
+        , m_colour(std::move(colour))
+    {
+        widget.installEventFilter(this);
+    }
+
+    void follow(std::function<QColor()> colour)
+    {
+        m_colour = std::move(colour);
+        setTextColour(m_widget, m_colour());
+    }
+
+    static TextColourFollower* of(const QWidget& widget)
+    {
+        for (QObject* child : widget.children())
+            if (auto* follower = dynamic_cast<TextColourFollower*>(child))
+                return follower;
+        return nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_widget && event->type() == QEvent::ApplicationPaletteChange)
+            setTextColour(m_widget, m_colour());
+        return false;
+    }
+
+private:
+    QWidget& m_widget;
+    std::function<QColor()> m_colour;
+};
+
+} // namespace
 
 QFont font(TextStyle style, QFont::Weight weight)
 {
@@ -77,16 +130,41 @@ QColor color(Tone tone, double opacity)
 void apply(QWidget& widget, TextStyle style, Tone tone, QFont::Weight weight)
 {
     widget.setFont(font(style, weight));
-    applyColor(widget, color(tone));
+    applyColor(widget, tone);
+}
+
+void applyColor(QWidget& widget, std::function<QColor()> colour)
+{
+    if (auto* follower = TextColourFollower::of(widget))
+        follower->follow(std::move(colour));
+    else
+        (new TextColourFollower(widget, {}))->follow(std::move(colour));
+}
+
+void applyColor(QWidget& widget, Tone tone)
+{
+    applyColor(widget, [tone] { return color(tone); });
+}
+
+void applyColor(QWidget& widget, const NamedColor& colour)
+{
+    applyColor(widget, [colour] { return colour.resolve(); });
+}
+
+void applyColor(QWidget& widget, SystemColor colour)
+{
+    applyColor(widget, [colour] { return systemColor(colour); });
+}
+
+void applyColor(QWidget& widget, QPalette::ColorRole role)
+{
+    applyColor(widget, [role] { return QApplication::palette().color(role); });
 }
 
 void applyColor(QWidget& widget, const QColor& textColor)
 {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, textColor);
-    palette.setColor(QPalette::ButtonText, textColor);
-    palette.setColor(QPalette::Text, textColor);
-    widget.setPalette(palette);
+    delete TextColourFollower::of(widget);
+    setTextColour(widget, textColor);
 }
 
 QLabel* plainLabel(const QString& text, QWidget* parent)

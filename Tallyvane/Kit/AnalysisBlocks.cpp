@@ -99,7 +99,6 @@ AnalysisMetric::AnalysisMetric(
     m_value->setFont(PointFont::font(18, QFont::DemiBold));
     layout->addWidget(m_value);
     layout->addWidget(m_detail);
-    TextStyles::applyColor(*m_value, color.isValid() ? color : TextStyles::color(Tone::primary));
     setFigures(title, value, detail, color);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
@@ -109,9 +108,10 @@ void AnalysisMetric::setFigures(const QString& title, const QString& value, cons
     m_title->setText(title);
     m_title->setVisible(!title.isEmpty());
     m_value->setText(value);
-    const QColor shown = color.isValid() ? color : TextStyles::color(Tone::primary);
-    if (m_value->palette().color(QPalette::WindowText) != shown)
-        TextStyles::applyColor(*m_value, shown);
+    if (!color.isValid())
+        TextStyles::applyColor(*m_value, Tone::primary);
+    else if (m_value->palette().color(QPalette::WindowText) != color)
+        TextStyles::applyColor(*m_value, color);
     m_detail->setText(detail);
     m_detail->setVisible(!detail.isEmpty());
     setAccessibleName(QStringList { title, value, detail }.join(QStringLiteral(", ")));
@@ -132,7 +132,7 @@ AnalysisState::AnalysisState(const QString& text, bool warning, std::function<vo
         m_settings->setFlat(true);
         m_settings->setCursor(Qt::PointingHandCursor);
         m_settings->setFont(TextStyles::font(TextStyle::caption));
-        TextStyles::applyColor(*m_settings, palette().color(QPalette::Link));
+        TextStyles::applyColor(*m_settings, QPalette::Link);
         connect(m_settings, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
         layout->addWidget(m_settings);
     }
@@ -148,7 +148,9 @@ void AnalysisState::setState(const QString& text, bool warning)
     const int side = QFontMetrics(m_text->font()).height();
     m_symbol->setPixmap(QPixmap::fromImage(Symbols::tinted(
         warning ? "exclamationmark.circle" : "info.circle", QSizeF(side, side), devicePixelRatioF(), color)));
-    TextStyles::applyColor(*m_text, color);
+    TextStyles::applyColor(*m_text, [warning] {
+        return warning ? systemColor(SystemColor::orange) : TextStyles::color(Tone::secondary);
+    });
 }
 
 } // namespace tallyvane

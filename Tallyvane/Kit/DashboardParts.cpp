@@ -16,7 +16,7 @@ namespace tallyvane::DashboardParts {
 QFrame* divider(QWidget* parent)
 {
     auto* line = new Hairline(parent);
-    TextStyles::applyColor(*line, secondaryAt(0.25f));
+    TextStyles::applyColor(*line, [] { return secondaryAt(0.25f); });
     return line;
 }
 
@@ -67,7 +67,7 @@ QWidget* detailRow(const std::string& title, const std::string& value, QWidget* 
     layout->setContentsMargins(0, 0, 0, 0);
     auto* titleLabel = TextStyles::plainLabel(QString::fromStdString(title), row);
     titleLabel->setObjectName(QStringLiteral("detailTitle"));
-    TextStyles::applyColor(*titleLabel, TextStyles::color(Tone::secondary));
+    TextStyles::applyColor(*titleLabel, Tone::secondary);
     titleLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(titleLabel, 0, Qt::AlignTop);
     layout->addStretch(1);

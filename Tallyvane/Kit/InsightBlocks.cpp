@@ -102,10 +102,10 @@ InsightCard::InsightCard(const InsightAnswer& answer, QWidget* parent)
     QFont questionFont = TextStyles::font(TextStyle::caption2, QFont::DemiBold);
     questionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
     m_question->setFont(questionFont);
-    TextStyles::applyColor(*m_question, TextStyles::color(Tone::secondary));
+    TextStyles::applyColor(*m_question, Tone::secondary);
     auto* headline = new FittingHeadline(QString::fromStdString(answer.headline), this);
     headline->setBaseFont(TextStyles::font(TextStyle::title3, QFont::DemiBold));
-    TextStyles::applyColor(*headline, insightHeadlineColor(answer.tone));
+    TextStyles::applyColor(*headline, [tone = answer.tone] { return insightHeadlineColor(tone); });
     m_headline = headline;
     TextStyles::apply(*m_detail, TextStyle::callout, Tone::secondary);
     m_detail->setWordWrap(true);
@@ -132,7 +132,7 @@ void InsightCard::setAnswer(const InsightAnswer& answer)
         static_cast<FittingHeadline*>(m_headline)->fit();
     }
     if (answer.tone != m_answer.tone)
-        TextStyles::applyColor(*m_headline, insightHeadlineColor(answer.tone));
+        TextStyles::applyColor(*m_headline, [tone = answer.tone] { return insightHeadlineColor(tone); });
     setAccessibleName(
         QStringList { m_question->text(), m_headline->text(), m_detail->text() }.join(QStringLiteral(", ")));
     m_answer = answer;

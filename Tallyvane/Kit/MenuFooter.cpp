@@ -51,7 +51,7 @@ MenuFooter::MenuFooter(
     m_open->setText(
         TextStyles::plainButtonText(QStringLiteral("Open ") + content.openTitle + QStringLiteral(" \u203A")));
     m_open->setFont(TextStyles::font(TextStyle::caption));
-    TextStyles::applyColor(*m_open, palette().color(QPalette::Link));
+    TextStyles::applyColor(*m_open, QPalette::Link);
     if (content.open)
         connect(m_open, &QPushButton::clicked, this, [open = content.open] { open(); });
     row->addWidget(m_open);

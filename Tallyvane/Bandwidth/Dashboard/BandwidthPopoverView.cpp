@@ -97,7 +97,7 @@ BandwidthPopoverView::BandwidthPopoverView(BandwidthModel& model, std::function<
     m_detailsButton = new DisclosureButton(QStringLiteral("Details"), content);
     m_detailsButton->setTitles(QStringLiteral("Details"), QStringLiteral("Hide details"));
     m_detailsButton->setFont(PointFont::font(11));
-    TextStyles::applyColor(*m_detailsButton, TextStyles::color(Tone::secondary));
+    TextStyles::applyColor(*m_detailsButton, Tone::secondary);
     connect(m_detailsButton, &DisclosureButton::expandedChanged, this, &BandwidthPopoverView::setShowsDetails);
     connectionRow->addWidget(m_detailsButton);
     m_summary->addLayout(connectionRow);
@@ -156,7 +156,7 @@ BandwidthPopoverView::BandwidthPopoverView(BandwidthModel& model, std::function<
         sort->setFont(PointFont::font(10));
         sort->setFixedWidth(kFigureColumn);
         sort->setStyleSheet(QStringLiteral("text-align: right; padding: 0;"));
-        TextStyles::applyColor(*sort, TextStyles::color(Tone::secondary));
+        TextStyles::applyColor(*sort, Tone::secondary);
         connect(sort, &QPushButton::clicked, this, [this, download] { setSortsDownload(download); });
         columns->addWidget(sort);
     }
@@ -164,7 +164,7 @@ BandwidthPopoverView::BandwidthPopoverView(BandwidthModel& model, std::function<
     m_emptyApps = TextStyles::plainLabel({}, m_appSection);
     m_emptyApps->setFont(TextStyles::font(TextStyle::caption));
     m_emptyApps->setWordWrap(true);
-    TextStyles::applyColor(*m_emptyApps, TextStyles::color(Tone::secondary));
+    TextStyles::applyColor(*m_emptyApps, Tone::secondary);
     m_appRows->addWidget(m_emptyApps);
     m_appRowList = new QVBoxLayout;
     m_appRowList->setSpacing(0);
@@ -173,7 +173,7 @@ BandwidthPopoverView::BandwidthPopoverView(BandwidthModel& model, std::function<
     m_expandApps->setObjectName(QStringLiteral("expandApps"));
     m_expandApps->setFont(PointFont::font(11));
     m_expandApps->setVisible(false);
-    TextStyles::applyColor(*m_expandApps, TextStyles::color(Tone::secondary));
+    TextStyles::applyColor(*m_expandApps, Tone::secondary);
     connect(m_expandApps, &DisclosureButton::expandedChanged, this, &BandwidthPopoverView::setShowsAllApps);
     m_appRows->addWidget(m_expandApps, 0, Qt::AlignLeft);
     column->addWidget(m_appSection);
@@ -191,7 +191,7 @@ BandwidthPopoverView::BandwidthPopoverView(BandwidthModel& model, std::function<
     m_settingsButton = new QPushButton(QStringLiteral("Settings\u2026"), this);
     m_settingsButton->setFlat(true);
     m_settingsButton->setFont(PointFont::font(11));
-    TextStyles::applyColor(*m_settingsButton, TextStyles::color(Tone::secondary));
+    TextStyles::applyColor(*m_settingsButton, Tone::secondary);
     connect(m_settingsButton, &QPushButton::clicked, this, [this] {
         // The application comes to the front before the settings open.
         window()->raise();
@@ -280,7 +280,10 @@ void BandwidthPopoverView::updateStatusLine()
         return;
     const QColor colour = line->warning ? MeterChartStyle::orange().resolve() : TextStyles::color(Tone::secondary);
     m_statusText->setText(QString::fromStdString(line->text));
-    TextStyles::applyColor(*m_statusText, colour);
+    if (line->warning)
+        TextStyles::applyColor(*m_statusText, MeterChartStyle::orange());
+    else
+        TextStyles::applyColor(*m_statusText, Tone::secondary);
     m_statusIcon->setVisible(!line->symbol.empty());
     if (!line->symbol.empty()) {
         const double side = m_statusText->font().pointSizeF() * 1.4;
@@ -367,7 +370,7 @@ void BandwidthPopoverView::buildDetails()
     parts.caption->setFont(TextStyles::font(TextStyle::caption));
     parts.caption->setWordWrap(true);
     parts.caption->setVisible(false);
-    TextStyles::applyColor(*parts.caption, TextStyles::color(Tone::secondary));
+    TextStyles::applyColor(*parts.caption, Tone::secondary);
     speed->addWidget(parts.caption);
     rows->addLayout(speed);
     m_details = panel;
@@ -405,7 +408,7 @@ void BandwidthPopoverView::updateDetails()
                     medium.setWeight(QFont::Medium);
                     text->setFont(medium);
                 } else {
-                    TextStyles::applyColor(*text, TextStyles::color(Tone::secondary));
+                    TextStyles::applyColor(*text, Tone::secondary);
                 }
                 parts.networkRows.push_back(text);
             }

@@ -63,7 +63,7 @@ InternetAnalysisView::InternetAnalysisView(Services services, QWidget* parent)
     auto* exportButton = new QPushButton(QStringLiteral("Export connection checks CSV"), history);
     exportButton->setFlat(true);
     exportButton->setCursor(Qt::PointingHandCursor);
-    TextStyles::applyColor(*exportButton, systemColor(SystemColor::blue));
+    TextStyles::applyColor(*exportButton, SystemColor::blue);
     connect(exportButton, &QPushButton::clicked, this, [this] { exportCSV(); });
     historyColumn->addWidget(exportButton, 0, Qt::AlignLeft);
     column->addWidget(new AnalysisSection(

@@ -94,7 +94,7 @@ BandwidthMenuPopover::BandwidthMenuPopover(Services services, StatusDropdownHook
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setFixedHeight(1);
-    TextStyles::applyColor(*divider, secondaryAt(0.25f));
+    TextStyles::applyColor(*divider, [] { return secondaryAt(0.25f); });
 
     m_status = new QWidget(this);
     addBlock(m_status);

@@ -25,7 +25,7 @@ QWidget* limitLegend(const ModelWindowHistoryPlot& plot, QWidget* parent)
         entry->setSpacing(4);
         auto* glyph = plotLabel(item.glyph, TextStyle::caption, Tone::primary, row);
         glyph->setWordWrap(false);
-        TextStyles::applyColor(*glyph, color);
+        TextStyles::applyColor(*glyph, ModelWindowStyle::color(plot.kind));
         entry->addWidget(glyph);
         auto* label = plotLabel(item.label, TextStyle::caption, Tone::primary, row);
         label->setWordWrap(false);

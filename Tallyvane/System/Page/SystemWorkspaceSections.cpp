@@ -315,7 +315,7 @@ QWidget* SystemWorkspace::memorySection(const Frame& frame, PeriodSummaries& sum
             symbol->setObjectName(QStringLiteral("measuringSymbol"));
             measuring->addWidget(symbol);
             auto* words = label("Measuring compressed memory\u2026", content, TextStyle::caption);
-            TextStyles::applyColor(*words, orange());
+            TextStyles::applyColor(*words, SystemColor::orange);
             measuring->addWidget(words);
             measuring->addStretch(1);
             layout->addLayout(measuring);
@@ -398,7 +398,7 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
         auto* noteLabel = nameLabel(note.text, button, TextStyle::caption, Tone::secondary);
         noteLabel->setFixedWidth(kNoteWidth);
         if (note.orange)
-            TextStyles::applyColor(*noteLabel, orange());
+            TextStyles::applyColor(*noteLabel, SystemColor::orange);
         line->addWidget(noteLabel);
         RowWidgets* shown = nullptr;
         if (m_memoryShown)

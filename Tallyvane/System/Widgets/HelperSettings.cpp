@@ -52,10 +52,10 @@ void HelperSettings::sync()
         // The mark takes the text's green, so the status reads as one tinted label.
         m_mark->setPixmap(QPixmap::fromImage(
             Symbols::tinted("checkmark.circle.fill", QSizeF(14, 14), m_mark->devicePixelRatioF(), green)));
-        TextStyles::applyColor(*m_status, green);
+        TextStyles::applyColor(*m_status, MeterChartStyle::green());
     } else {
         m_status->setText(QString::fromUtf8(kNotRunning));
-        TextStyles::applyColor(*m_status, TextStyles::color(Tone::secondary));
+        TextStyles::applyColor(*m_status, Tone::secondary);
     }
 }
 

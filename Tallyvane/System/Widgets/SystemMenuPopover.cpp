@@ -189,7 +189,8 @@ QWidget* SystemMenuPopover::makeTiles()
     const auto level = monitor.pressureLevel();
     auto* memory = tileBody(row);
     auto* pressure = figureLabel(level ? SystemMonitor::title(*level) : "\u2014", "pressureLevel", memory);
-    TextStyles::applyColor(*pressure, SystemMenuImage::pressureColor(level, TextStyles::color(Tone::primary)));
+    TextStyles::applyColor(
+        *pressure, [level] { return SystemMenuImage::pressureColor(level, TextStyles::color(Tone::primary)); });
     memory->layout()->addWidget(pressure);
     const auto parts = SystemDropdownTexts::memoryComposition(monitor.latest(), m_services.physicalMemory);
     auto* bar = new MemoryBar(parts, memory);

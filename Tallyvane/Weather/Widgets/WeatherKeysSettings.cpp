@@ -301,7 +301,7 @@ QWidget* WeatherKeysSettings::sourceSection(WeatherSource source)
     if (m_saved.contains(source)) {
         auto* remove = new QPushButton(QStringLiteral("Remove key"));
         remove->setObjectName(nameFor("removeKey", source));
-        TextStyles::applyColor(*remove, systemColor(SystemColor::red));
+        TextStyles::applyColor(*remove, SystemColor::red);
         connect(remove, &QPushButton::clicked, this, [this, source] { removeKey(source); });
         column->addWidget(remove, 0, Qt::AlignLeft);
     } else {
@@ -330,7 +330,7 @@ QWidget* WeatherKeysSettings::sourceSection(WeatherSource source)
         signUp->setObjectName(nameFor("signUp", source));
         signUp->setFlat(true);
         signUp->setCursor(Qt::PointingHandCursor);
-        TextStyles::applyColor(*signUp, systemColor(SystemColor::blue));
+        TextStyles::applyColor(*signUp, SystemColor::blue);
         connect(signUp, &QPushButton::clicked, this, [this, source] { openSignUp(source); });
         column->addWidget(signUp, 0, Qt::AlignLeft);
     }

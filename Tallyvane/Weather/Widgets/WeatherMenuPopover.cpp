@@ -429,7 +429,7 @@ public:
         m_icon->holdReach();
         column->addWidget(m_icon, 0, Qt::AlignHCenter);
         column->addWidget(m_temperature, 0, Qt::AlignHCenter);
-        TextStyles::applyColor(*m_rain, MeterChartStyle::blue().resolve());
+        TextStyles::applyColor(*m_rain, MeterChartStyle::blue());
         column->addWidget(m_rain, 0, Qt::AlignHCenter);
     }
     void set(const Sections::HourCell& cell, qreal ratio)
@@ -589,7 +589,7 @@ public:
         items->setContentsMargins(0, 0, 0, overhang());
         items->addWidget(fixedWidth(m_label, 44, Qt::AlignLeft));
         addIcon(items, this, m_icon);
-        TextStyles::applyColor(*m_rain, MeterChartStyle::blue().resolve());
+        TextStyles::applyColor(*m_rain, MeterChartStyle::blue());
         items->addWidget(fixedWidth(m_rain, 30, Qt::AlignRight));
         items->addWidget(fixedWidth(m_low, 30, Qt::AlignRight));
         items->addWidget(m_bar, 1);
