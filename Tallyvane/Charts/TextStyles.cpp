@@ -22,8 +22,7 @@ void setTextColour(QWidget& widget, const QColor& textColor)
     widget.setPalette(palette);
 }
 
-// Sets its widget's text colour again when the application palette changes, before the widget
-// resolves its palette against the new one.
+// Sets its widget's text colour again when the application palette changes.
 class TextColourFollower : public QObject {
 public:
     TextColourFollower(QWidget& widget, std::function<QColor()> colour)
@@ -51,7 +50,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == &m_widget && event->type() == QEvent::ApplicationPaletteChange)
+        // Qt resolves a widget's palette against the new one and tells it with a palette change;
+        // setting the same colour again changes nothing and sends none.
+        if (watched == &m_widget
+            && (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange))
             setTextColour(m_widget, m_colour());
         return false;
     }

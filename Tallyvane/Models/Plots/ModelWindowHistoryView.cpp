@@ -19,7 +19,6 @@ QWidget* limitLegend(const ModelWindowHistoryPlot& plot, QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    const QColor color = ModelWindowStyle::color(plot.kind);
     for (const auto& item : plot.legend()) {
         auto* entry = new QHBoxLayout;
         entry->setSpacing(4);

@@ -89,9 +89,10 @@ TEST(MacPopoverHourly, ShowsWholeCellsFromTheStartToTheEnd)
             EXPECT_GE(view.width(), width - MacPopoverHourly::kCellWidth + 1);
             for (const QWidget* box : boxes) {
                 const QRect cell(box->mapTo(&strip, QPoint(0, 0)), box->size());
-                if (cell.intersects(view))
+                if (cell.intersects(view)) {
                     EXPECT_TRUE(view.contains(cell)) << "a cell from " << cell.left() << " to " << cell.right()
                                                      << " in a view from " << view.left() << " to " << view.right();
+                }
             }
             if (position == bar.maximum()) {
                 const QRect last(boxes.back()->mapTo(&strip, QPoint(0, 0)), boxes.back()->size());
