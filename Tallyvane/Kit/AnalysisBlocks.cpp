@@ -148,9 +148,8 @@ void AnalysisState::setState(const QString& text, bool warning)
     const int side = QFontMetrics(m_text->font()).height();
     m_symbol->setPixmap(QPixmap::fromImage(Symbols::tinted(
         warning ? "exclamationmark.circle" : "info.circle", QSizeF(side, side), devicePixelRatioF(), color)));
-    TextStyles::applyColor(*m_text, [warning] {
-        return warning ? systemColor(SystemColor::orange) : TextStyles::color(Tone::secondary);
-    });
+    TextStyles::applyColor(
+        *m_text, [warning] { return warning ? systemColor(SystemColor::orange) : TextStyles::color(Tone::secondary); });
 }
 
 } // namespace tallyvane

@@ -62,8 +62,7 @@ std::multimap<std::string, double> textContrasts(QWidget& view, const QImage& dr
         const QRect shown = widget->visibleRegion().boundingRect().translated(widget->mapTo(&view, QPoint(0, 0)));
         QImage part = drawn.copy(QRect(shown.topLeft() * 2, shown.size() * 2));
         part.setDevicePixelRatio(1);
-        contrasts.emplace(
-            std::string(widget->metaObject()->className()) + " \"" + text.left(40).toStdString() + "\"",
+        contrasts.emplace(std::string(widget->metaObject()->className()) + " \"" + text.left(40).toStdString() + "\"",
             strongestInkContrast(part, commonestColour(part)));
     }
     return contrasts;
@@ -117,10 +116,10 @@ protected:
             made.push_back({ std::move(name), std::unique_ptr<QWidget>(widget) });
         };
         constexpr QSize kPage { 1'240, 1'600 };
-        for (const auto& [page, name] : { std::pair { FramePage::overview, "overview" },
-                 std::pair { FramePage::weather, "weather-page" },
-                 std::pair { FramePage::bandwidth, "bandwidth-page" }, std::pair { FramePage::models, "models-page" },
-                 std::pair { FramePage::system, "system-page" }, std::pair { FramePage::settings, "settings-page" } })
+        for (const auto& [page, name] :
+            { std::pair { FramePage::overview, "overview" }, std::pair { FramePage::weather, "weather-page" },
+                std::pair { FramePage::bandwidth, "bandwidth-page" }, std::pair { FramePage::models, "models-page" },
+                std::pair { FramePage::system, "system-page" }, std::pair { FramePage::settings, "settings-page" } })
             if (QWidget* view = makeMeterPage(*m_model, *m_defaults, m_events, m_panes, page))
                 add(name, view, kPage);
         const StatusDropdownHooks hooks { .close = [] {}, .onResize = [] {}, .openWindow = [] {} };
@@ -128,7 +127,9 @@ protected:
             add(item->id() + "-dropdown", item->makeDropdown(hooks), { MenuDropdown::width, 900 });
         add("weather-dashboard", new MacDashboardView([] {}, m_meters->weather(), [] {}, [](QSizeF) {}),
             MacDashboardContent::kDefaultSize.toSize());
-        add("bandwidth-dashboard", new BandwidthPopoverView(m_meters->bandwidth(), [] {}, [](QSizeF) {}),
+        add("bandwidth-dashboard",
+            new BandwidthPopoverView(
+                m_meters->bandwidth(), [] {}, [](QSizeF) {}),
             { 440, 860 });
         QApplication::processEvents();
         return made;
@@ -167,13 +168,13 @@ protected:
             std::ostringstream worse;
             for (const auto& [text, contrast] : contrasts) {
                 const auto same = fresh[view.name].find(text);
-                const double expected
-                    = same == fresh[view.name].end() ? kReadable : std::min(kReadable, same->second);
+                const double expected = same == fresh[view.name].end() ? kReadable : std::min(kReadable, same->second);
                 if (contrast < expected - 0.25)
                     worse << "  " << text << ": " << contrast << " (built there: " << expected << ")\n";
             }
             EXPECT_EQ(worse.str(), "") << "texts that lost their contrast in " << view.name;
-            std::cerr << view.name << ": " << contrasts.size() << " texts; under " << kReadable << " when built there:\n"
+            std::cerr << view.name << ": " << contrasts.size() << " texts; under " << kReadable
+                      << " when built there:\n"
                       << unreadable(fresh[view.name]);
         }
         QApplication::setPalette(former);

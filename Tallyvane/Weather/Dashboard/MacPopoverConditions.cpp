@@ -22,8 +22,7 @@ namespace tallyvane {
 namespace {
 
 // `colour`: a tone or a named colour, followed through appearance changes.
-template <typename Colour>
-QLabel* text(const std::string& shown, QFont font, const Colour& colour, QWidget* parent)
+template <typename Colour> QLabel* text(const std::string& shown, QFont font, const Colour& colour, QWidget* parent)
 {
     auto* label = TextStyles::plainLabel(QString::fromStdString(shown), parent);
     label->setFont(font);
@@ -161,8 +160,7 @@ void MacPopoverConditions::buildFull()
     QVBoxLayout* empty = nullptr;
     m_empty = part(this, 8, &empty);
     empty->setContentsMargins(0, 16, 0, 16);
-    auto* title
-        = text("No weather yet", TextStyles::font(TextStyle::headline), Tone::primary, m_empty);
+    auto* title = text("No weather yet", TextStyles::font(TextStyle::headline), Tone::primary, m_empty);
     title->setAlignment(Qt::AlignCenter);
     empty->addWidget(title);
     auto* hint = text("Choose a location in Settings to load your first forecast.",
@@ -203,10 +201,9 @@ void MacPopoverConditions::buildCompact()
 {
     QVBoxLayout* empty = nullptr;
     m_empty = part(this, 8, &empty);
+    empty->addWidget(text("No forecast available", TextStyles::font(TextStyle::callout), Tone::primary, m_empty));
     empty->addWidget(
-        text("No forecast available", TextStyles::font(TextStyle::callout), Tone::primary, m_empty));
-    empty->addWidget(text("See Weather for forecast status.", TextStyles::font(TextStyle::caption),
-        Tone::secondary, m_empty));
+        text("See Weather for forecast status.", TextStyles::font(TextStyle::caption), Tone::secondary, m_empty));
     m_rows->addWidget(m_empty);
 
     QVBoxLayout* current = nullptr;
