@@ -1,13 +1,14 @@
 #include "Tallyvane/Charts/TextStyles.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QTextDocument>
 #include <QWidget>
 
 #include <algorithm>
+
+#include "Tallyvane/Charts/PaletteFollower.h"
 
 namespace tallyvane::TextStyles {
 
@@ -21,47 +22,6 @@ void setTextColour(QWidget& widget, const QColor& textColor)
     palette.setColor(QPalette::Text, textColor);
     widget.setPalette(palette);
 }
-
-// Sets its widget's text colour again when the application palette changes.
-class TextColourFollower : public QObject {
-public:
-    TextColourFollower(QWidget& widget, std::function<QColor()> colour)
-        : QObject(&widget)
-        , m_widget(widget)
-        , m_colour(std::move(colour))
-    {
-        widget.installEventFilter(this);
-    }
-
-    void follow(std::function<QColor()> colour)
-    {
-        m_colour = std::move(colour);
-        setTextColour(m_widget, m_colour());
-    }
-
-    static TextColourFollower* of(const QWidget& widget)
-    {
-        for (QObject* child : widget.children())
-            if (auto* follower = dynamic_cast<TextColourFollower*>(child))
-                return follower;
-        return nullptr;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // Qt resolves a widget's palette against the new one and tells it with a palette change;
-        // setting the same colour again changes nothing and sends none.
-        if (watched == &m_widget
-            && (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange))
-            setTextColour(m_widget, m_colour());
-        return false;
-    }
-
-private:
-    QWidget& m_widget;
-    std::function<QColor()> m_colour;
-};
 
 } // namespace
 
@@ -137,10 +97,8 @@ void apply(QWidget& widget, TextStyle style, Tone tone, QFont::Weight weight)
 
 void applyColor(QWidget& widget, std::function<QColor()> colour)
 {
-    if (auto* follower = TextColourFollower::of(widget))
-        follower->follow(std::move(colour));
-    else
-        (new TextColourFollower(widget, {}))->follow(std::move(colour));
+    PaletteFollower::follow(widget, PaletteFollower::Aspect::textColour,
+        [&widget, colour = std::move(colour)] { setTextColour(widget, colour()); });
 }
 
 void applyColor(QWidget& widget, Tone tone)
@@ -165,7 +123,7 @@ void applyColor(QWidget& widget, QPalette::ColorRole role)
 
 void applyColor(QWidget& widget, const QColor& textColor)
 {
-    delete TextColourFollower::of(widget);
+    PaletteFollower::stop(widget, PaletteFollower::Aspect::textColour);
     setTextColour(widget, textColor);
 }
 

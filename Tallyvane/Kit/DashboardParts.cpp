@@ -6,7 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/Hairline.h"
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
@@ -34,12 +34,11 @@ ScrollingColumn scrollingColumn(QWidget* parent, int margin, int spacing)
     return { area, content, column };
 }
 
-QLabel* symbolLabel(const std::string& symbol, double points, const QColor& colour, QWidget* parent)
+QLabel* symbolLabel(const std::string& symbol, double points, std::function<QColor()> colour, QWidget* parent)
 {
     auto* icon = new QLabel(parent);
     const double side = PointFont::font(points).pointSizeF() * 1.4;
-    icon->setPixmap(
-        QPixmap::fromImage(Symbols::tinted(symbol, QSizeF(side, side), parent->devicePixelRatioF(), colour)));
+    Symbols::showTinted(*icon, symbol, QSizeF(side, side), std::move(colour));
     icon->setAccessibleName({});
     return icon;
 }

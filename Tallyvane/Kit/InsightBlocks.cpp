@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 
 namespace tallyvane {
 
@@ -144,8 +144,7 @@ InsightInfoButton::InsightInfoButton(const QString& text, QWidget* parent)
     , m_popoverText(TextStyles::plainLabel(text, m_popover))
 {
     setAutoRaise(true);
-    setIcon(QIcon(QPixmap::fromImage(
-        Symbols::tinted("info.circle", QSizeF(14, 14), devicePixelRatioF(), TextStyles::color(Tone::secondary)))));
+    Symbols::showTinted(*this, "info.circle", QSizeF(14, 14), [] { return TextStyles::color(Tone::secondary); });
     setToolTip(TextStyles::plainToolTip(text));
     setAccessibleName(QStringLiteral("About this section"));
     auto* layout = new QVBoxLayout(m_popover);

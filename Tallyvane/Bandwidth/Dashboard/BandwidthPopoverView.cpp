@@ -24,7 +24,7 @@
 #include "Tallyvane/Bandwidth/Dashboard/SpeedTestLines.h"
 #include "Tallyvane/Bandwidth/Page/PageWidgets.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/BandwidthDashboardResizeHandle.h"
 #include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
@@ -69,12 +69,13 @@ BandwidthPopoverView::BandwidthPopoverView(BandwidthModel& model, std::function<
     auto* header = new QHBoxLayout;
     header->setContentsMargins(14, 12, 14, 12);
     header->setSpacing(8);
-    header->addWidget(DashboardParts::symbolLabel("speedometer", 14, TextStyles::color(Tone::primary), this));
+    header->addWidget(DashboardParts::symbolLabel(
+        "speedometer", 14, [] { return TextStyles::color(Tone::primary); }, this));
     header->addWidget(PointFont::label("Trafficor", 14, Tone::primary, this, QFont::DemiBold));
     header->addStretch(1);
     m_refreshButton = new QToolButton(this);
     m_refreshButton->setAutoRaise(true);
-    m_refreshButton->setIcon(Symbols::icon("arrow.clockwise"));
+    Symbols::showIcon(*m_refreshButton, "arrow.clockwise");
     m_refreshButton->setAccessibleName(QStringLiteral("Refresh readings"));
     m_refreshButton->setToolTip(QStringLiteral("Refresh readings"));
     connect(m_refreshButton, &QToolButton::clicked, this, [this] { m_model.refresh(); });
@@ -278,7 +279,6 @@ void BandwidthPopoverView::updateStatusLine()
     m_statusRow->setVisible(line.has_value());
     if (!line)
         return;
-    const QColor colour = line->warning ? MeterChartStyle::orange().resolve() : TextStyles::color(Tone::secondary);
     m_statusText->setText(QString::fromStdString(line->text));
     if (line->warning)
         TextStyles::applyColor(*m_statusText, MeterChartStyle::orange());
@@ -287,8 +287,9 @@ void BandwidthPopoverView::updateStatusLine()
     m_statusIcon->setVisible(!line->symbol.empty());
     if (!line->symbol.empty()) {
         const double side = m_statusText->font().pointSizeF() * 1.4;
-        m_statusIcon->setPixmap(
-            QPixmap::fromImage(Symbols::tinted(line->symbol, QSizeF(side, side), devicePixelRatioF(), colour)));
+        Symbols::showTinted(*m_statusIcon, line->symbol, QSizeF(side, side), [warning = line->warning] {
+            return warning ? MeterChartStyle::orange().resolve() : TextStyles::color(Tone::secondary);
+        });
     }
 }
 
@@ -298,8 +299,8 @@ void BandwidthPopoverView::redraw()
     const auto connection = DashboardStatus::connection(m_model.networkConnections());
     m_connectionTitle->setText(QString::fromStdString(connection.text));
     const double side = m_connectionTitle->font().pointSizeF() * 1.4;
-    m_connectionIcon->setPixmap(QPixmap::fromImage(
-        Symbols::tinted(connection.symbol, QSizeF(side, side), devicePixelRatioF(), TextStyles::color(Tone::primary))));
+    Symbols::showTinted(
+        *m_connectionIcon, connection.symbol, QSizeF(side, side), [] { return TextStyles::color(Tone::primary); });
     updateStatusLine();
 
     const auto latest = m_model.latestSampleDate();
@@ -347,7 +348,7 @@ void BandwidthPopoverView::buildDetails()
     speedHeader->addStretch(1);
     parts.run = new QPushButton(QStringLiteral("Run"), panel);
     parts.run->setObjectName(QStringLiteral("runSpeedTest"));
-    parts.run->setIcon(Symbols::icon("play.fill"));
+    Symbols::showIcon(*parts.run, "play.fill");
     // While a test runs the indicator is the button's label, in place of "Run"; the button keeps
     // its size so the header does not shift.
     parts.run->setMinimumWidth(parts.run->sizeHint().width());
@@ -428,7 +429,7 @@ void BandwidthPopoverView::updateDetails()
     if (parts.busy->isHidden() == running) {
         parts.busy->setVisible(running);
         parts.run->setText(running ? QString() : QStringLiteral("Run"));
-        parts.run->setIcon(running ? QIcon() : Symbols::icon("play.fill"));
+        Symbols::showIcon(*parts.run, running ? "" : "play.fill");
         parts.run->setEnabled(!running);
     }
     const auto best = m_model.bestSpeedTest();

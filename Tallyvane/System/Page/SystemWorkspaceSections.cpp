@@ -311,7 +311,7 @@ QWidget* SystemWorkspace::memorySection(const Frame& frame, PeriodSummaries& sum
         if (live && MemoryInsights::isMeasuringMemory(frame.snapshot)) {
             auto* measuring = new QHBoxLayout;
             measuring->setSpacing(4);
-            auto* symbol = DashboardParts::symbolLabel("hourglass", 10, orange(), content);
+            auto* symbol = DashboardParts::symbolLabel("hourglass", 10, orange, content);
             symbol->setObjectName(QStringLiteral("measuringSymbol"));
             measuring->addWidget(symbol);
             auto* words = label("Measuring compressed memory\u2026", content, TextStyle::caption);
@@ -332,7 +332,7 @@ QWidget* SystemWorkspace::memorySection(const Frame& frame, PeriodSummaries& sum
                 auto* legend = new QHBoxLayout;
                 legend->setSpacing(10);
                 auto* symbol = DashboardParts::symbolLabel(
-                    "puzzlepiece.extension", 11, TextStyles::color(Tone::secondary), content);
+                    "puzzlepiece.extension", 11, [] { return TextStyles::color(Tone::secondary); }, content);
                 symbol->setObjectName(QStringLiteral("estimatesSymbol"));
                 legend->addWidget(symbol);
                 legend->addWidget(label("Estimates", content, TextStyle::caption, Tone::secondary));

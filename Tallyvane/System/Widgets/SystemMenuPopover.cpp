@@ -184,7 +184,7 @@ QWidget* SystemMenuPopover::makeTiles()
     cpu->layout()->addWidget(sparkline);
     cpu->layout()->addWidget(label(SystemDropdownTexts::cpuCaption(average, m_services.monitor.processors()),
         TextStyle::caption2, Tone::secondary, "cpuCaption", cpu));
-    layout->addWidget(new MenuTile(QStringLiteral("CPU"), cpu, MenuDropdown::secondaryColor(), row), 1);
+    layout->addWidget(new MenuTile(QStringLiteral("CPU"), cpu, MenuDropdown::secondaryColor, row), 1);
 
     const auto level = monitor.pressureLevel();
     auto* memory = tileBody(row);
@@ -201,7 +201,7 @@ QWidget* SystemMenuPopover::makeTiles()
     memory->layout()->addWidget(barHolder);
     memory->layout()->addWidget(label(SystemDropdownTexts::memoryCaption(monitor.latest(), parts.physical),
         TextStyle::caption2, Tone::secondary, "memoryCaption", memory));
-    layout->addWidget(new MenuTile(QStringLiteral("Memory"), memory, MenuDropdown::secondaryColor(), row), 1);
+    layout->addWidget(new MenuTile(QStringLiteral("Memory"), memory, MenuDropdown::secondaryColor, row), 1);
     return row;
 }
 

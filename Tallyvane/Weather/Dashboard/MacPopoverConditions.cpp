@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/BaselineLabels.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
@@ -137,8 +137,7 @@ void MacPopoverConditions::buildFull()
     titleRow->setSpacing(4);
     auto* icon = new QLabel(m_warning);
     const double side = PointFont::font(11).pointSizeF() * 1.4;
-    icon->setPixmap(QPixmap::fromImage(
-        Symbols::tinted("exclamationmark.triangle", QSizeF(side, side), devicePixelRatioF(), orange())));
+    Symbols::showTinted(*icon, "exclamationmark.triangle", QSizeF(side, side), orange);
     titleRow->addWidget(icon);
     m_warningTitle = text("", PointFont::font(11, QFont::DemiBold), MeterChartStyle::orange(), m_warning);
     titleRow->addWidget(m_warningTitle, 1);
@@ -231,8 +230,7 @@ void MacPopoverConditions::buildCompact()
     row->setSpacing(4);
     auto* icon = new QLabel(m_alertCount);
     const double side = TextStyles::font(TextStyle::caption).pointSizeF() * 1.4;
-    icon->setPixmap(QPixmap::fromImage(
-        Symbols::tinted("exclamationmark.triangle", QSizeF(side, side), devicePixelRatioF(), orange())));
+    Symbols::showTinted(*icon, "exclamationmark.triangle", QSizeF(side, side), orange);
     row->addWidget(icon);
     m_alertCountText = text("", TextStyles::font(TextStyle::caption), MeterChartStyle::orange(), m_alertCount);
     row->addWidget(m_alertCountText, 1);
@@ -320,8 +318,7 @@ std::unique_ptr<MacPopoverConditions::AlertRow> MacPopoverConditions::alertRow(c
     column->setSpacing(4);
     row->toggle = new DisclosureButton(QString(), row->group);
     const double side = TextStyles::font(TextStyle::caption).pointSizeF() * 1.4;
-    row->toggle->setIcon(QIcon(QPixmap::fromImage(
-        Symbols::tinted("exclamationmark.triangle.fill", QSizeF(side, side), devicePixelRatioF(), orange()))));
+    Symbols::showTinted(*row->toggle, "exclamationmark.triangle.fill", QSizeF(side, side), orange);
     row->toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     row->toggle->setWrapsTitle(true); // a long title runs onto more lines, as a label does
     row->toggle->setFont(TextStyles::font(TextStyle::caption));

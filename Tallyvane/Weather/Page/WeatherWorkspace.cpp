@@ -195,8 +195,8 @@ public:
         row->setSpacing(10);
         row->setContentsMargins(12, 12, 12, 12);
         setObjectName(QStringLiteral("alertPanel"));
-        auto* mark
-            = DashboardParts::symbolLabel("exclamationmark.triangle.fill", 13, systemColor(SystemColor::orange), this);
+        auto* mark = DashboardParts::symbolLabel(
+            "exclamationmark.triangle.fill", 13, [] { return systemColor(SystemColor::orange); }, this);
         mark->setObjectName(QStringLiteral("alertMark"));
         row->addWidget(mark, 0, Qt::AlignTop);
         auto* lines = new QVBoxLayout;

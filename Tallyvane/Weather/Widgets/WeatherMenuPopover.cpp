@@ -18,8 +18,8 @@
 #include <functional>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/BaselineLabels.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/LineCappedLabel.h"
@@ -230,16 +230,16 @@ public:
         // No alignment for the row as a whole: an aligned item gets its preferred height, not the
         // height its wrapped title needs at the width it gets. The mark keeps to the top itself.
         auto* mark = new QLabel;
-        mark->setPixmap(QPixmap::fromImage(Symbols::tinted(
-            "exclamationmark.triangle.fill", QSizeF(16, 16), devicePixelRatioF(), systemColor(SystemColor::red))));
+        Symbols::showTinted(
+            *mark, "exclamationmark.triangle.fill", QSizeF(16, 16), [] { return systemColor(SystemColor::red); });
         row->addWidget(mark, 0, Qt::AlignTop);
         auto* texts = new QWidget;
         auto* column = bare<QVBoxLayout>(texts, 1);
         column->addWidget(m_title);
         column->addWidget(m_until);
         row->addWidget(texts, 1);
-        m_chevron->setPixmap(QPixmap::fromImage(
-            Symbols::tinted("chevron.right", QSizeF(10, 10), devicePixelRatioF(), TextStyles::color(Tone::secondary))));
+        Symbols::showTinted(
+            *m_chevron, "chevron.right", QSizeF(10, 10), [] { return TextStyles::color(Tone::secondary); });
         row->addWidget(m_chevron, 0, Qt::AlignVCenter);
     }
     void set(const PublicWeatherAlert& alert, const WeatherContext& ctx)
