@@ -11,8 +11,8 @@
 #include <cmath>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/PointFont.h"
 
 namespace tallyvane {
@@ -86,7 +86,7 @@ AnalysisHeader::AnalysisHeader(const QString& title, const QString& subtitle, QW
 }
 
 AnalysisMetric::AnalysisMetric(
-    const QString& title, const QString& value, const QString& detail, QColor color, QWidget* parent)
+    const QString& title, const QString& value, const QString& detail, const NamedColor* color, QWidget* parent)
     : QWidget(parent)
     , m_title(styledLabel(title, TextStyle::caption, Tone::secondary, this))
     , m_value(TextStyles::plainLabel(value, this))
@@ -103,15 +103,16 @@ AnalysisMetric::AnalysisMetric(
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-void AnalysisMetric::setFigures(const QString& title, const QString& value, const QString& detail, QColor color)
+void AnalysisMetric::setFigures(
+    const QString& title, const QString& value, const QString& detail, const NamedColor* color)
 {
     m_title->setText(title);
     m_title->setVisible(!title.isEmpty());
     m_value->setText(value);
-    if (!color.isValid())
+    if (color)
+        TextStyles::applyColor(*m_value, *color);
+    else
         TextStyles::applyColor(*m_value, Tone::primary);
-    else if (m_value->palette().color(QPalette::WindowText) != color)
-        TextStyles::applyColor(*m_value, color);
     m_detail->setText(detail);
     m_detail->setVisible(!detail.isEmpty());
     setAccessibleName(QStringList { title, value, detail }.join(QStringLiteral(", ")));
@@ -144,12 +145,11 @@ void AnalysisState::setState(const QString& text, bool warning)
     if (m_text->text() != text)
         m_text->setText(text);
     m_text->setVisible(!text.isEmpty());
-    const QColor color = warning ? systemColor(SystemColor::orange) : TextStyles::color(Tone::secondary);
+    const auto colour
+        = [warning] { return warning ? systemColor(SystemColor::orange) : TextStyles::color(Tone::secondary); };
     const int side = QFontMetrics(m_text->font()).height();
-    m_symbol->setPixmap(QPixmap::fromImage(Symbols::tinted(
-        warning ? "exclamationmark.circle" : "info.circle", QSizeF(side, side), devicePixelRatioF(), color)));
-    TextStyles::applyColor(
-        *m_text, [warning] { return warning ? systemColor(SystemColor::orange) : TextStyles::color(Tone::secondary); });
+    Symbols::showTinted(*m_symbol, warning ? "exclamationmark.circle" : "info.circle", QSizeF(side, side), colour);
+    TextStyles::applyColor(*m_text, colour);
 }
 
 } // namespace tallyvane

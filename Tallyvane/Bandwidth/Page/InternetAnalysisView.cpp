@@ -130,8 +130,7 @@ void InternetAnalysisView::redraw()
 
     std::vector<MetricGrid::Tile> tiles;
     for (const auto& metric : InternetContent::metrics(checks)) {
-        const auto* named = MeterChartStyle::byKey(metric.colorKey);
-        tiles.push_back({ metric.title, metric.value, metric.detail, named ? named->resolve() : QColor() });
+        tiles.push_back({ metric.title, metric.value, metric.detail, MeterChartStyle::byKey(metric.colorKey) });
     }
     m_tiles->setTiles(tiles);
     m_summary->setText(QString::fromStdString(InternetContent::summary(checks, m_services.clock)));
