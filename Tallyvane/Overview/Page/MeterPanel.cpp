@@ -161,7 +161,7 @@ void MeterPanel::build()
     auto* link = new QPushButton(TextStyles::plainButtonText(QString::fromStdString("Open " + name)), header);
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
-    TextStyles::applyColor(*link, SystemColor::blue);
+    TextStyles::applyColor(*link, QPalette::Link);
     connect(link, &QPushButton::clicked, this, [this] {
         if (m_open)
             m_open();
