@@ -164,11 +164,15 @@ protected:
                     << " when built dark";
             }
             // A text the appearance itself gives less contrast (a faint tone) is held to what it
-            // reaches when built in that appearance.
+            // reaches when built in that appearance. A text shown more than once (a "—" in two
+            // tiles) is held to its own place: the views list their widgets in the same order.
             std::ostringstream worse;
+            std::map<std::string, int> seen;
             for (const auto& [text, contrast] : contrasts) {
-                const auto same = fresh[view.name].find(text);
-                const double expected = same == fresh[view.name].end() ? kReadable : std::min(kReadable, same->second);
+                auto [same, end] = fresh[view.name].equal_range(text);
+                for (int place = seen[text]++; place > 0 && same != end; --place)
+                    ++same;
+                const double expected = same == end ? kReadable : std::min(kReadable, same->second);
                 if (contrast < expected - 0.25)
                     worse << "  " << text << ": " << contrast << " (built there: " << expected << ")\n";
             }
