@@ -8,7 +8,22 @@
 
 #include <algorithm>
 
+#include "Tallyvane/Charts/PaletteFollower.h"
+
 namespace tallyvane::TextStyles {
+
+namespace {
+
+void setTextColour(QWidget& widget, const QColor& textColor)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, textColor);
+    palette.setColor(QPalette::ButtonText, textColor);
+    palette.setColor(QPalette::Text, textColor);
+    widget.setPalette(palette);
+}
+
+} // namespace
 
 QFont font(TextStyle style, QFont::Weight weight)
 {
@@ -77,16 +92,39 @@ QColor color(Tone tone, double opacity)
 void apply(QWidget& widget, TextStyle style, Tone tone, QFont::Weight weight)
 {
     widget.setFont(font(style, weight));
-    applyColor(widget, color(tone));
+    applyColor(widget, tone);
+}
+
+void applyColor(QWidget& widget, std::function<QColor()> colour)
+{
+    PaletteFollower::follow(widget, PaletteFollower::Aspect::textColour,
+        [&widget, colour = std::move(colour)] { setTextColour(widget, colour()); });
+}
+
+void applyColor(QWidget& widget, Tone tone)
+{
+    applyColor(widget, [tone] { return color(tone); });
+}
+
+void applyColor(QWidget& widget, const NamedColor& colour)
+{
+    applyColor(widget, [colour] { return colour.resolve(); });
+}
+
+void applyColor(QWidget& widget, SystemColor colour)
+{
+    applyColor(widget, [colour] { return systemColor(colour); });
+}
+
+void applyColor(QWidget& widget, QPalette::ColorRole role)
+{
+    applyColor(widget, [role] { return QApplication::palette().color(role); });
 }
 
 void applyColor(QWidget& widget, const QColor& textColor)
 {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, textColor);
-    palette.setColor(QPalette::ButtonText, textColor);
-    palette.setColor(QPalette::Text, textColor);
-    widget.setPalette(palette);
+    PaletteFollower::stop(widget, PaletteFollower::Aspect::textColour);
+    setTextColour(widget, textColor);
 }
 
 QLabel* plainLabel(const QString& text, QWidget* parent)

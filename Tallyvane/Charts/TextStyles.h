@@ -2,8 +2,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 
+#include <functional>
 #include <string>
+
+#include "Tallyvane/Charts/MeterChartStyle.h"
 
 class QLabel;
 class QWidget;
@@ -23,6 +27,15 @@ QColor color(Tone tone);
 QColor color(Tone tone, double opacity);
 // Sets a widget's font and its text colour (through its palette).
 void apply(QWidget& widget, TextStyle style, Tone tone = Tone::primary, QFont::Weight weight = QFont::Normal);
+// Sets a widget's text colour (through its palette) from `colour`, asked again whenever the
+// application palette changes: a colour copied when a view is built would stay light or dark after
+// the desktop switches, black text on a dark window.
+void applyColor(QWidget& widget, std::function<QColor()> colour);
+void applyColor(QWidget& widget, Tone tone);
+void applyColor(QWidget& widget, const NamedColor& colour);
+void applyColor(QWidget& widget, SystemColor colour);
+void applyColor(QWidget& widget, QPalette::ColorRole role); // the application palette's, as `Link`
+// A colour that is the same in every appearance.
 void applyColor(QWidget& widget, const QColor& color);
 
 // Text from outside (place names, provider answers, file names) is shown exactly as it reads:

@@ -11,8 +11,8 @@
 #include <cmath>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/PointFont.h"
 
 namespace tallyvane {
@@ -86,7 +86,7 @@ AnalysisHeader::AnalysisHeader(const QString& title, const QString& subtitle, QW
 }
 
 AnalysisMetric::AnalysisMetric(
-    const QString& title, const QString& value, const QString& detail, QColor color, QWidget* parent)
+    const QString& title, const QString& value, const QString& detail, const NamedColor* color, QWidget* parent)
     : QWidget(parent)
     , m_title(styledLabel(title, TextStyle::caption, Tone::secondary, this))
     , m_value(TextStyles::plainLabel(value, this))
@@ -99,19 +99,20 @@ AnalysisMetric::AnalysisMetric(
     m_value->setFont(PointFont::font(18, QFont::DemiBold));
     layout->addWidget(m_value);
     layout->addWidget(m_detail);
-    TextStyles::applyColor(*m_value, color.isValid() ? color : TextStyles::color(Tone::primary));
     setFigures(title, value, detail, color);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-void AnalysisMetric::setFigures(const QString& title, const QString& value, const QString& detail, QColor color)
+void AnalysisMetric::setFigures(
+    const QString& title, const QString& value, const QString& detail, const NamedColor* color)
 {
     m_title->setText(title);
     m_title->setVisible(!title.isEmpty());
     m_value->setText(value);
-    const QColor shown = color.isValid() ? color : TextStyles::color(Tone::primary);
-    if (m_value->palette().color(QPalette::WindowText) != shown)
-        TextStyles::applyColor(*m_value, shown);
+    if (color)
+        TextStyles::applyColor(*m_value, *color);
+    else
+        TextStyles::applyColor(*m_value, Tone::primary);
     m_detail->setText(detail);
     m_detail->setVisible(!detail.isEmpty());
     setAccessibleName(QStringList { title, value, detail }.join(QStringLiteral(", ")));
@@ -132,7 +133,7 @@ AnalysisState::AnalysisState(const QString& text, bool warning, std::function<vo
         m_settings->setFlat(true);
         m_settings->setCursor(Qt::PointingHandCursor);
         m_settings->setFont(TextStyles::font(TextStyle::caption));
-        TextStyles::applyColor(*m_settings, palette().color(QPalette::Link));
+        TextStyles::applyColor(*m_settings, QPalette::Link);
         connect(m_settings, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
         layout->addWidget(m_settings);
     }
@@ -144,11 +145,12 @@ void AnalysisState::setState(const QString& text, bool warning)
     if (m_text->text() != text)
         m_text->setText(text);
     m_text->setVisible(!text.isEmpty());
-    const QColor color = warning ? systemColor(SystemColor::orange) : TextStyles::color(Tone::secondary);
+    const auto colour
+        = [warning] { return warning ? systemColor(SystemColor::orange) : TextStyles::color(Tone::secondary); };
     const int side = QFontMetrics(m_text->font()).height();
-    m_symbol->setPixmap(QPixmap::fromImage(Symbols::tinted(
-        warning ? "exclamationmark.circle" : "info.circle", QSizeF(side, side), devicePixelRatioF(), color)));
-    TextStyles::applyColor(*m_text, warning ? textColor(SystemColor::orange) : color);
+    Symbols::showTinted(*m_symbol, warning ? "exclamationmark.circle" : "info.circle", QSizeF(side, side), colour);
+    TextStyles::applyColor(
+        *m_text, [warning] { return warning ? textColor(SystemColor::orange) : TextStyles::color(Tone::secondary); });
 }
 
 } // namespace tallyvane

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 
 class QPushButton;
@@ -55,12 +56,14 @@ private:
 class AnalysisMetric : public QWidget {
     Q_OBJECT
 public:
-    AnalysisMetric(const QString& title, const QString& value, const QString& detail = {}, QColor color = {},
-        QWidget* parent = nullptr);
+    // The figure in `color`, asked again at every palette change; none: the primary text colour.
+    AnalysisMetric(const QString& title, const QString& value, const QString& detail = {},
+        const NamedColor* color = nullptr, QWidget* parent = nullptr);
     QLabel* valueLabel() const { return m_value; }
     QLabel* detailLabel() const { return m_detail; }
     // Shows other figures in the same tile (a publish updates tiles in place).
-    void setFigures(const QString& title, const QString& value, const QString& detail = {}, QColor color = {});
+    void setFigures(
+        const QString& title, const QString& value, const QString& detail = {}, const NamedColor* color = nullptr);
 
 private:
     QLabel* m_title;

@@ -6,7 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/Hairline.h"
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
@@ -16,7 +16,7 @@ namespace tallyvane::DashboardParts {
 QFrame* divider(QWidget* parent)
 {
     auto* line = new Hairline(parent);
-    TextStyles::applyColor(*line, secondaryAt(0.25f));
+    TextStyles::applyColor(*line, [] { return secondaryAt(0.25f); });
     return line;
 }
 
@@ -34,12 +34,11 @@ ScrollingColumn scrollingColumn(QWidget* parent, int margin, int spacing)
     return { area, content, column };
 }
 
-QLabel* symbolLabel(const std::string& symbol, double points, const QColor& colour, QWidget* parent)
+QLabel* symbolLabel(const std::string& symbol, double points, std::function<QColor()> colour, QWidget* parent)
 {
     auto* icon = new QLabel(parent);
     const double side = PointFont::font(points).pointSizeF() * 1.4;
-    icon->setPixmap(
-        QPixmap::fromImage(Symbols::tinted(symbol, QSizeF(side, side), parent->devicePixelRatioF(), colour)));
+    Symbols::showTinted(*icon, symbol, QSizeF(side, side), std::move(colour));
     icon->setAccessibleName({});
     return icon;
 }
@@ -67,7 +66,7 @@ QWidget* detailRow(const std::string& title, const std::string& value, QWidget* 
     layout->setContentsMargins(0, 0, 0, 0);
     auto* titleLabel = TextStyles::plainLabel(QString::fromStdString(title), row);
     titleLabel->setObjectName(QStringLiteral("detailTitle"));
-    TextStyles::applyColor(*titleLabel, TextStyles::color(Tone::secondary));
+    TextStyles::applyColor(*titleLabel, Tone::secondary);
     titleLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(titleLabel, 0, Qt::AlignTop);
     layout->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 
 #include "Tallyvane/Kit/SegmentedPicker.h"
@@ -27,8 +28,9 @@ struct ScrollingColumn {
     QVBoxLayout* column;
 };
 ScrollingColumn scrollingColumn(QWidget* parent, int margin, int spacing);
-// A symbol sized to text of `points`, tinted, hidden from assistive technology.
-QLabel* symbolLabel(const std::string& symbol, double points, const QColor& colour, QWidget* parent);
+// A symbol sized to text of `points`, tinted with `colour` again at every palette change, hidden
+// from assistive technology.
+QLabel* symbolLabel(const std::string& symbol, double points, std::function<QColor()> colour, QWidget* parent);
 // A section's header: a 13-point semibold title, then a picker of `width` at the trailing end,
 // added to `into`. The picker's label is for assistive technology only.
 SegmentedPicker* pickerHeader(QBoxLayout* into, const std::string& title, const QString& pickerLabel,

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 
 namespace tallyvane {
 
@@ -114,10 +114,10 @@ InsightCard::InsightCard(const InsightAnswer& answer, QWidget* parent)
     QFont questionFont = TextStyles::font(TextStyle::caption2, QFont::DemiBold);
     questionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
     m_question->setFont(questionFont);
-    TextStyles::applyColor(*m_question, TextStyles::color(Tone::secondary));
+    TextStyles::applyColor(*m_question, Tone::secondary);
     auto* headline = new FittingHeadline(QString::fromStdString(answer.headline), this);
     headline->setBaseFont(TextStyles::font(TextStyle::title3, QFont::DemiBold));
-    TextStyles::applyColor(*headline, insightHeadlineColor(answer.tone));
+    TextStyles::applyColor(*headline, [tone = answer.tone] { return insightHeadlineColor(tone); });
     m_headline = headline;
     TextStyles::apply(*m_detail, TextStyle::callout, Tone::secondary);
     m_detail->setWordWrap(true);
@@ -144,7 +144,7 @@ void InsightCard::setAnswer(const InsightAnswer& answer)
         static_cast<FittingHeadline*>(m_headline)->fit();
     }
     if (answer.tone != m_answer.tone)
-        TextStyles::applyColor(*m_headline, insightHeadlineColor(answer.tone));
+        TextStyles::applyColor(*m_headline, [tone = answer.tone] { return insightHeadlineColor(tone); });
     setAccessibleName(
         QStringList { m_question->text(), m_headline->text(), m_detail->text() }.join(QStringLiteral(", ")));
     m_answer = answer;
@@ -156,8 +156,7 @@ InsightInfoButton::InsightInfoButton(const QString& text, QWidget* parent)
     , m_popoverText(TextStyles::plainLabel(text, m_popover))
 {
     setAutoRaise(true);
-    setIcon(QIcon(QPixmap::fromImage(
-        Symbols::tinted("info.circle", QSizeF(14, 14), devicePixelRatioF(), TextStyles::color(Tone::secondary)))));
+    Symbols::showTinted(*this, "info.circle", QSizeF(14, 14), [] { return TextStyles::color(Tone::secondary); });
     setToolTip(TextStyles::plainToolTip(text));
     setAccessibleName(QStringLiteral("About this section"));
     auto* layout = new QVBoxLayout(m_popover);

@@ -44,7 +44,7 @@ void MenuDropdownPage::replaceBlock(QPointer<QWidget>& slot, QWidget* fresh)
     slot = fresh;
 }
 
-MenuTile::MenuTile(const QString& title, QWidget* content, QColor titleColor, QWidget* parent)
+MenuTile::MenuTile(const QString& title, QWidget* content, std::function<QColor()> titleColor, QWidget* parent)
     : RoundedPanel({ 9, [] { return primaryAt(0.05f); }, {}, 1 }, parent)
     , m_title(TextStyles::plainLabel(title, this))
 {
@@ -53,7 +53,7 @@ MenuTile::MenuTile(const QString& title, QWidget* content, QColor titleColor, QW
     layout->setSpacing(4);
     layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_title->setFont(TextStyles::font(TextStyle::caption));
-    TextStyles::applyColor(*m_title, titleColor);
+    TextStyles::applyColor(*m_title, std::move(titleColor));
     layout->addWidget(m_title);
     layout->addWidget(content);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

@@ -37,12 +37,13 @@ private:
     QVBoxLayout* m_blocks;
 };
 
-// A titled tile: caption title in the top-left, content below, on a 9-point rounded fill.
+// A titled tile: caption title in the top-left, content below, on a 9-point rounded fill. The
+// title's colour is asked again at every palette change.
 class MenuTile : public RoundedPanel {
     Q_OBJECT
 public:
-    explicit MenuTile(const QString& title, QWidget* content, QColor titleColor = MenuDropdown::secondaryColor(),
-        QWidget* parent = nullptr);
+    explicit MenuTile(const QString& title, QWidget* content,
+        std::function<QColor()> titleColor = MenuDropdown::secondaryColor, QWidget* parent = nullptr);
     QLabel* titleLabel() const { return m_title; }
 
 private:

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "Tallyvane/Charts/PaletteFollower.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/DashboardParts.h"
@@ -35,7 +36,7 @@ MenuFooter::MenuFooter(
     setUpdated(content.updated);
     TextStyles::apply(*m_refresh, TextStyle::caption, Tone::tertiary);
     if (content.refresh) {
-        setRefreshSymbol();
+        PaletteFollower::follow(*m_refresh, PaletteFollower::Aspect::symbol, [this] { setRefreshSymbol(); });
         m_refresh->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         m_refresh->setToolTip(QStringLiteral("Refresh now"));
         connect(m_refresh, &QToolButton::clicked, this, [refresh = content.refresh] { refresh(); });
@@ -51,7 +52,7 @@ MenuFooter::MenuFooter(
     m_open->setText(
         TextStyles::plainButtonText(QStringLiteral("Open ") + content.openTitle + QStringLiteral(" \u203A")));
     m_open->setFont(TextStyles::font(TextStyle::caption));
-    TextStyles::applyColor(*m_open, palette().color(QPalette::Link));
+    TextStyles::applyColor(*m_open, QPalette::Link);
     if (content.open)
         connect(m_open, &QPushButton::clicked, this, [open = content.open] { open(); });
     row->addWidget(m_open);

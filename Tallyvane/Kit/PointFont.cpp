@@ -20,7 +20,7 @@ QLabel* label(const std::string& text, double points, Tone tone, QWidget* parent
 {
     auto* shown = TextStyles::plainLabel(QString::fromStdString(text), parent);
     shown->setFont(font(points, weight));
-    TextStyles::applyColor(*shown, TextStyles::color(tone));
+    TextStyles::applyColor(*shown, tone);
     return shown;
 }
 

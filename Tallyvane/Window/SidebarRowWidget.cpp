@@ -8,6 +8,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 
 namespace tallyvane {
 
@@ -73,8 +74,8 @@ SidebarRowWidget::SidebarRowWidget(const SidebarRow& row, QWidget* parent)
     if (row.currentLocation) {
         auto* location = new QLabel(this);
         const int side = QFontMetrics(TextStyles::font(TextStyle::caption2)).height();
-        location->setPixmap(QPixmap::fromImage(Symbols::tinted(
-            "location.fill", QSizeF(side, side), devicePixelRatioF(), TextStyles::color(Tone::secondary))));
+        Symbols::showTinted(
+            *location, "location.fill", QSizeF(side, side), [] { return TextStyles::color(Tone::secondary); });
         location->setAccessibleName(QStringLiteral("Current location"));
         layout->addWidget(location);
     }

@@ -133,9 +133,9 @@ double threadCPUMilliseconds()
 }
 
 // Keeps this thread busy for that much of its own CPU, however long the machine makes that take.
-void spin(double milliseconds)
+void spin(double cpuMilliseconds)
 {
-    const double until = threadCPUMilliseconds() + milliseconds;
+    const double until = threadCPUMilliseconds() + cpuMilliseconds;
     while (threadCPUMilliseconds() < until) { }
 }
 

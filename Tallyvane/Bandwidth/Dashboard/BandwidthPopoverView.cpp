@@ -24,7 +24,7 @@
 #include "Tallyvane/Bandwidth/Dashboard/SpeedTestLines.h"
 #include "Tallyvane/Bandwidth/Page/PageWidgets.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/BandwidthDashboardResizeHandle.h"
 #include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
@@ -69,12 +69,13 @@ BandwidthPopoverView::BandwidthPopoverView(BandwidthModel& model, std::function<
     auto* header = new QHBoxLayout;
     header->setContentsMargins(14, 12, 14, 12);
     header->setSpacing(8);
-    header->addWidget(DashboardParts::symbolLabel("speedometer", 14, TextStyles::color(Tone::primary), this));
+    header->addWidget(DashboardParts::symbolLabel(
+        "speedometer", 14, [] { return TextStyles::color(Tone::primary); }, this));
     header->addWidget(PointFont::label("Trafficor", 14, Tone::primary, this, QFont::DemiBold));
     header->addStretch(1);
     m_refreshButton = new QToolButton(this);
     m_refreshButton->setAutoRaise(true);
-    m_refreshButton->setIcon(Symbols::icon("arrow.clockwise"));
+    Symbols::showIcon(*m_refreshButton, "arrow.clockwise");
     m_refreshButton->setAccessibleName(QStringLiteral("Refresh readings"));
     m_refreshButton->setToolTip(QStringLiteral("Refresh readings"));
     connect(m_refreshButton, &QToolButton::clicked, this, [this] { m_model.refresh(); });
@@ -97,7 +98,7 @@ BandwidthPopoverView::BandwidthPopoverView(BandwidthModel& model, std::function<
     m_detailsButton = new DisclosureButton(QStringLiteral("Details"), content);
     m_detailsButton->setTitles(QStringLiteral("Details"), QStringLiteral("Hide details"));
     m_detailsButton->setFont(PointFont::font(11));
-    TextStyles::applyColor(*m_detailsButton, TextStyles::color(Tone::secondary));
+    TextStyles::applyColor(*m_detailsButton, Tone::secondary);
     connect(m_detailsButton, &DisclosureButton::expandedChanged, this, &BandwidthPopoverView::setShowsDetails);
     connectionRow->addWidget(m_detailsButton);
     m_summary->addLayout(connectionRow);
@@ -144,7 +145,7 @@ BandwidthPopoverView::BandwidthPopoverView(BandwidthModel& model, std::function<
     m_settingsButton = new QPushButton(QStringLiteral("Settings\u2026"), this);
     m_settingsButton->setFlat(true);
     m_settingsButton->setFont(PointFont::font(11));
-    TextStyles::applyColor(*m_settingsButton, TextStyles::color(Tone::secondary));
+    TextStyles::applyColor(*m_settingsButton, Tone::secondary);
     connect(m_settingsButton, &QPushButton::clicked, this, [this] {
         // The application comes to the front before the settings open.
         window()->raise();
@@ -178,7 +179,7 @@ QWidget* BandwidthPopoverView::appActivitySection(QWidget* content)
     m_emptyApps = TextStyles::plainLabel({}, m_appSection);
     m_emptyApps->setFont(TextStyles::font(TextStyle::caption));
     m_emptyApps->setWordWrap(true);
-    TextStyles::applyColor(*m_emptyApps, TextStyles::color(Tone::secondary));
+    TextStyles::applyColor(*m_emptyApps, Tone::secondary);
     m_appRows->addWidget(m_emptyApps);
     m_appRowList = new QVBoxLayout;
     m_appRowList->setSpacing(0);
@@ -187,7 +188,7 @@ QWidget* BandwidthPopoverView::appActivitySection(QWidget* content)
     m_expandApps->setObjectName(QStringLiteral("expandApps"));
     m_expandApps->setFont(PointFont::font(11));
     m_expandApps->setVisible(false);
-    TextStyles::applyColor(*m_expandApps, TextStyles::color(Tone::secondary));
+    TextStyles::applyColor(*m_expandApps, Tone::secondary);
     connect(m_expandApps, &DisclosureButton::expandedChanged, this, &BandwidthPopoverView::setShowsAllApps);
     m_appRows->addWidget(m_expandApps, 0, Qt::AlignLeft);
     return m_appSection;
@@ -220,7 +221,7 @@ QWidget* BandwidthPopoverView::appColumnHeader()
         sort->setFont(PointFont::font(10));
         sort->setFixedWidth(kFigureColumn);
         sort->setStyleSheet(QStringLiteral("text-align: right; padding: 0;"));
-        TextStyles::applyColor(*sort, TextStyles::color(Tone::secondary));
+        TextStyles::applyColor(*sort, Tone::secondary);
         connect(sort, &QPushButton::clicked, this, [this, download] { setSortsDownload(download); });
         columns->addWidget(sort);
     }
@@ -294,14 +295,17 @@ void BandwidthPopoverView::updateStatusLine()
     m_statusRow->setVisible(line.has_value());
     if (!line)
         return;
-    const QColor colour = line->warning ? MeterChartStyle::orange().resolve() : TextStyles::color(Tone::secondary);
     m_statusText->setText(QString::fromStdString(line->text));
-    TextStyles::applyColor(*m_statusText, colour);
+    if (line->warning)
+        TextStyles::applyColor(*m_statusText, MeterChartStyle::orange());
+    else
+        TextStyles::applyColor(*m_statusText, Tone::secondary);
     m_statusIcon->setVisible(!line->symbol.empty());
     if (!line->symbol.empty()) {
         const double side = m_statusText->font().pointSizeF() * 1.4;
-        m_statusIcon->setPixmap(
-            QPixmap::fromImage(Symbols::tinted(line->symbol, QSizeF(side, side), devicePixelRatioF(), colour)));
+        Symbols::showTinted(*m_statusIcon, line->symbol, QSizeF(side, side), [warning = line->warning] {
+            return warning ? MeterChartStyle::orange().resolve() : TextStyles::color(Tone::secondary);
+        });
     }
 }
 
@@ -311,8 +315,8 @@ void BandwidthPopoverView::redraw()
     const auto connection = DashboardStatus::connection(m_model.networkConnections());
     m_connectionTitle->setText(QString::fromStdString(connection.text));
     const double side = m_connectionTitle->font().pointSizeF() * 1.4;
-    m_connectionIcon->setPixmap(QPixmap::fromImage(
-        Symbols::tinted(connection.symbol, QSizeF(side, side), devicePixelRatioF(), TextStyles::color(Tone::primary))));
+    Symbols::showTinted(
+        *m_connectionIcon, connection.symbol, QSizeF(side, side), [] { return TextStyles::color(Tone::primary); });
     updateStatusLine();
 
     const auto latest = m_model.latestSampleDate();
@@ -367,7 +371,7 @@ QVBoxLayout* BandwidthPopoverView::speedTestSection(QWidget* panel, DetailsParts
     parts.caption->setFont(TextStyles::font(TextStyle::caption));
     parts.caption->setWordWrap(true);
     parts.caption->setVisible(false);
-    TextStyles::applyColor(*parts.caption, TextStyles::color(Tone::secondary));
+    TextStyles::applyColor(*parts.caption, Tone::secondary);
     speed->addWidget(parts.caption);
     return speed;
 }
@@ -381,7 +385,7 @@ QHBoxLayout* BandwidthPopoverView::speedTestHeader(QWidget* panel, DetailsParts&
     speedHeader->addStretch(1);
     parts.run = new QPushButton(QStringLiteral("Run"), panel);
     parts.run->setObjectName(QStringLiteral("runSpeedTest"));
-    parts.run->setIcon(Symbols::icon("play.fill"));
+    Symbols::showIcon(*parts.run, "play.fill");
     // While a test runs the indicator is the button's label, in place of "Run"; the button keeps
     // its size so the header does not shift.
     parts.run->setMinimumWidth(parts.run->sizeHint().width());
@@ -429,7 +433,7 @@ void BandwidthPopoverView::updateDetails()
                     medium.setWeight(QFont::Medium);
                     text->setFont(medium);
                 } else {
-                    TextStyles::applyColor(*text, TextStyles::color(Tone::secondary));
+                    TextStyles::applyColor(*text, Tone::secondary);
                 }
                 parts.networkRows.push_back(text);
             }
@@ -449,7 +453,7 @@ void BandwidthPopoverView::updateDetails()
     if (parts.busy->isHidden() == running) {
         parts.busy->setVisible(running);
         parts.run->setText(running ? QString() : QStringLiteral("Run"));
-        parts.run->setIcon(running ? QIcon() : Symbols::icon("play.fill"));
+        Symbols::showIcon(*parts.run, running ? "" : "play.fill");
         parts.run->setEnabled(!running);
     }
     const auto best = m_model.bestSpeedTest();

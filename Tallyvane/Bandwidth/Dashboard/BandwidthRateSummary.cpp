@@ -23,10 +23,10 @@ BandwidthRateSummary::BandwidthRateSummary(Tile tile, QWidget* parent)
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(4);
-    const QColor colour = m_tile.color.resolve();
-    titleRow->addWidget(DashboardParts::symbolLabel(m_tile.symbol, 11, colour, this));
+    titleRow->addWidget(DashboardParts::symbolLabel(
+        m_tile.symbol, 11, [&colour = m_tile.color] { return colour.resolve(); }, this));
     auto* title = PointFont::label(m_tile.title, 11, Tone::primary, this);
-    TextStyles::applyColor(*title, colour);
+    TextStyles::applyColor(*title, m_tile.color);
     titleRow->addWidget(title);
     titleRow->addStretch(1);
     column->addLayout(titleRow);

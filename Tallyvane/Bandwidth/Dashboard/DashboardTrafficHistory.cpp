@@ -65,7 +65,7 @@ DashboardTrafficHistory::DashboardTrafficHistory(Clocking clocking, double chart
     m_body = new QStackedWidget(this);
     m_waiting = new QLabel(QStringLiteral("Waiting for traffic samples"), m_body);
     m_waiting->setFont(TextStyles::font(TextStyle::caption));
-    TextStyles::applyColor(*m_waiting, TextStyles::color(Tone::secondary));
+    TextStyles::applyColor(*m_waiting, Tone::secondary);
     m_waiting->setAlignment(Qt::AlignCenter);
     m_waiting->setMinimumHeight(int(std::ceil(chartHeight)));
     m_body->addWidget(m_waiting);
@@ -90,7 +90,7 @@ DashboardTrafficHistory::DashboardTrafficHistory(Clocking clocking, double chart
     m_inspect = new DisclosureButton(QStringLiteral("Inspect readings"), shown);
     m_inspect->setTitles(QStringLiteral("Inspect readings"), QStringLiteral("Inspect readings"), true);
     m_inspect->setFont(PointFont::font(11));
-    TextStyles::applyColor(*m_inspect, TextStyles::color(Tone::secondary));
+    TextStyles::applyColor(*m_inspect, Tone::secondary);
     shownColumn->addWidget(m_inspect, 0, Qt::AlignLeft);
     m_slider = new QSlider(Qt::Horizontal, shown);
     m_slider->setRange(0, kSliderSteps);

@@ -22,6 +22,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/LineCappedLabel.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
@@ -148,8 +149,8 @@ AppDetailView::AppDetailView(AppIdentity identity, BandwidthUISettings settings,
     top->setSpacing(10);
     auto* icon = new QLabel(this);
     icon->setFixedWidth(24);
-    icon->setPixmap(QPixmap::fromImage(Symbols::tinted(
-        headerSymbol(header.symbol), QSizeF(20, 20), devicePixelRatioF(), paletteColor(header.colorKey))));
+    Symbols::showTinted(*icon, std::string(headerSymbol(header.symbol)), QSizeF(20, 20),
+        [key = header.colorKey] { return paletteColor(key); });
     icon->setAccessibleName(QString::fromStdString(header.symbol));
     top->addWidget(icon);
     auto* names = new QVBoxLayout;

@@ -208,7 +208,7 @@ void AppTrafficSection::rebuildPanel()
         auto* inspect = new QPushButton(QStringLiteral("Inspect app identity"), m_panel);
         inspect->setFlat(true);
         inspect->setCursor(Qt::PointingHandCursor);
-        TextStyles::applyColor(*inspect, systemColor(SystemColor::blue));
+        TextStyles::applyColor(*inspect, SystemColor::blue);
         connect(inspect, &QPushButton::clicked, this, [this] {
             if (m_view.services().openAppDetail)
                 m_view.services().openAppDetail(m_panelRow);

@@ -63,7 +63,7 @@ InternetAnalysisView::InternetAnalysisView(Services services, QWidget* parent)
     auto* exportButton = new QPushButton(QStringLiteral("Export connection checks CSV"), history);
     exportButton->setFlat(true);
     exportButton->setCursor(Qt::PointingHandCursor);
-    TextStyles::applyColor(*exportButton, systemColor(SystemColor::blue));
+    TextStyles::applyColor(*exportButton, SystemColor::blue);
     connect(exportButton, &QPushButton::clicked, this, [this] { exportCSV(); });
     historyColumn->addWidget(exportButton, 0, Qt::AlignLeft);
     column->addWidget(new AnalysisSection(
@@ -130,8 +130,7 @@ void InternetAnalysisView::redraw()
 
     std::vector<MetricGrid::Tile> tiles;
     for (const auto& metric : InternetContent::metrics(checks)) {
-        const auto* named = MeterChartStyle::byKey(metric.colorKey);
-        tiles.push_back({ metric.title, metric.value, metric.detail, named ? named->resolve() : QColor() });
+        tiles.push_back({ metric.title, metric.value, metric.detail, MeterChartStyle::byKey(metric.colorKey) });
     }
     m_tiles->setTiles(tiles);
     m_summary->setText(QString::fromStdString(InternetContent::summary(checks, m_services.clock)));

@@ -30,7 +30,7 @@ void MetricGrid::setTiles(const std::vector<Tile>& tiles)
         m_tiles.pop_back();
     }
     while (m_tiles.size() < tiles.size()) {
-        auto* tile = new AnalysisMetric(QString(), QString(), QString(), QColor(), this);
+        auto* tile = new AnalysisMetric(QString(), QString(), QString(), nullptr, this);
         tile->setMinimumWidth(120);
         grid->addWidget(tile, 0, int(m_tiles.size()), Qt::AlignTop);
         grid->setColumnStretch(int(m_tiles.size()), 1);

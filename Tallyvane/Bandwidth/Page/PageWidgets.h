@@ -34,7 +34,7 @@ public:
         std::string title;
         std::string value;
         std::string detail;
-        QColor color;
+        const NamedColor* color = nullptr; // none: the primary text colour
     };
     explicit MetricGrid(QWidget* parent = nullptr);
     void setTiles(const std::vector<Tile>& tiles);

@@ -21,12 +21,6 @@ namespace tallyvane::TrafficPage {
 
 namespace {
 
-QColor tileColor(const std::string& key)
-{
-    const auto* named = MeterChartStyle::byKey(key);
-    return named ? named->resolve() : QColor();
-}
-
 // A press on the plot writes the time under the pointer as the page's inspected time.
 class InspectionClicks : public QObject {
 public:
@@ -98,7 +92,7 @@ void RatesSection::refresh()
     const auto buckets = store.archive().bucketsInRange(m_view.rangeStart(), m_view.rangeEnd());
     std::vector<MetricGrid::Tile> tiles;
     for (const auto& tile : TrafficContent::tiles(TrafficPage::rates(m_view), buckets, store.settings()))
-        tiles.push_back({ tile.title, tile.value, {}, TrafficPage::tileColor(tile.colorKey) });
+        tiles.push_back({ tile.title, tile.value, {}, MeterChartStyle::byKey(tile.colorKey) });
     m_tiles->setTiles(tiles);
     if (!store.loaded()) {
         m_caption->setText(QString::fromUtf8(BandwidthModel::kLoadingHistory));

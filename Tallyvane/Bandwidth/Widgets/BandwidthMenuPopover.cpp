@@ -21,8 +21,8 @@
 #include "Tallyvane/Bandwidth/Widgets/BandwidthRateChart.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthShareBar.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/BaselineLabels.h"
 #include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/MenuFooter.h"
@@ -94,7 +94,7 @@ BandwidthMenuPopover::BandwidthMenuPopover(Services services, StatusDropdownHook
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setFixedHeight(1);
-    TextStyles::applyColor(*divider, secondaryAt(0.25f));
+    TextStyles::applyColor(*divider, [] { return secondaryAt(0.25f); });
 
     m_status = new QWidget(this);
     addBlock(m_status);
@@ -195,8 +195,7 @@ QWidget* BandwidthMenuPopover::makeStatusRow(const BandwidthMenu::StatusRow& con
     auto* symbol = new QLabel(row);
     symbol->setObjectName(QStringLiteral("connectionSymbol"));
     symbol->setProperty("symbolName", QString::fromStdString(content.symbol));
-    symbol->setPixmap(QPixmap::fromImage(
-        Symbols::tinted(content.symbol, QSizeF(side, side), devicePixelRatioF(), TextStyles::color(Tone::primary))));
+    Symbols::showTinted(*symbol, content.symbol, QSizeF(side, side), [] { return TextStyles::color(Tone::primary); });
     layout->addWidget(symbol);
     auto* label = textLabel(content.label, TextStyle::callout, Tone::primary, "connectionLabel", row, QFont::DemiBold);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -219,7 +218,8 @@ QWidget* BandwidthMenuPopover::makeTiles()
     auto* layout = rowLayout(row);
     for (const bool download : { true, false }) {
         auto& parts = m_tileParts[download ? 0 : 1];
-        const auto colour = (download ? MeterChartStyle::blue() : MeterChartStyle::teal()).resolve();
+        const NamedColor& tint = download ? MeterChartStyle::blue() : MeterChartStyle::teal();
+        const QColor colour = tint.resolve();
         auto* body = new QWidget(row);
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
@@ -241,8 +241,9 @@ QWidget* BandwidthMenuPopover::makeTiles()
         parts.total
             = textLabel({}, TextStyle::caption2, Tone::secondary, download ? "downloadTotal" : "uploadTotal", body);
         column->addWidget(parts.total);
-        layout->addWidget(new MenuTile(download ? QStringLiteral("\u2193 Download") : QStringLiteral("\u2191 Upload"),
-                              body, colour, row),
+        layout->addWidget(new MenuTile(
+                              download ? QStringLiteral("\u2193 Download") : QStringLiteral("\u2191 Upload"), body,
+                              [&tint] { return tint.resolve(); }, row),
             1);
     }
     return row;

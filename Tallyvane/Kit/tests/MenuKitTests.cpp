@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -139,7 +140,8 @@ TEST(MenuFooter, ItsDividerIsTheDropdownsFaintRule)
         palette.setColor(QPalette::ButtonText, look.text);
         QApplication::setPalette(palette);
         ManualClock clock(kUTC.instant(2025, 12, 11, 14, 5));
-        MenuFooter footer({ clock.now(), [] {}, "Bandwidth", [] {} }, clock, kUTC, ClockText::HourCycle::twentyFourHour);
+        MenuFooter footer(
+            { clock.now(), [] {}, "Bandwidth", [] {} }, clock, kUTC, ClockText::HourCycle::twentyFourHour);
         footer.resize(MenuDropdown::width, footer.sizeHint().height());
         QImage image(footer.size(), QImage::Format_ARGB32);
         image.fill(look.window);
@@ -376,18 +378,36 @@ TEST(MenuAppIcon, FallsBackToTheInitialOnTheFallbackColour)
     EXPECT_EQ(rendered(empty).pixelColor(9, 9), fallback); // no initial drawn over the middle
 }
 
-// A tile's title is the palette's secondary colour unless its creator gives one.
-TEST(MenuTile, TitleIsTheSecondaryColourByDefault)
+// A tile's title is the palette's secondary colour unless its creator gives one, and either is
+// asked again when the palette changes under a tile already built.
+TEST(MenuTile, TitleIsTheSecondaryColourByDefaultAndFollowsThePalette)
 {
-    for (const auto& look : kLightAndDark) {
-        const LookScope scope(look);
+    const auto secondaryOf = [](const WindowLook& look) {
         QColor secondary = look.text;
         secondary.setAlphaF(0.55f);
-        EXPECT_EQ(MenuDropdown::secondaryColor(), secondary);
-        MenuTile plain(QStringLiteral("Rain"), new QWidget);
-        EXPECT_EQ(plain.titleLabel()->palette().color(QPalette::WindowText), secondary);
-        MenuTile tinted(QStringLiteral("Download"), new QWidget, QColor(0, 122, 255));
-        EXPECT_EQ(tinted.titleLabel()->palette().color(QPalette::WindowText), QColor(0, 122, 255));
+        return secondary;
+    };
+    const auto tint
+        = [] { return currentAppearance() == Appearance::dark ? QColor(64, 156, 255) : QColor(0, 88, 208); };
+    for (const auto& look : kLightAndDark) {
+        const WindowLook& other = &look == &kLightAndDark.front() ? kLightAndDark.back() : kLightAndDark.front();
+        std::unique_ptr<MenuTile> plain;
+        std::unique_ptr<MenuTile> tinted;
+        {
+            const LookScope built(other);
+            plain = std::make_unique<MenuTile>(QStringLiteral("Rain"), new QWidget);
+            tinted = std::make_unique<MenuTile>(QStringLiteral("Download"), new QWidget, tint);
+            // Qt tells a window of a palette change through its native window: shown, unseen.
+            for (MenuTile* tile : { plain.get(), tinted.get() }) {
+                tile->setAttribute(Qt::WA_DontShowOnScreen);
+                tile->show();
+            }
+        }
+        const LookScope scope(look);
+        QApplication::processEvents();
+        EXPECT_EQ(MenuDropdown::secondaryColor(), secondaryOf(look));
+        EXPECT_EQ(plain->titleLabel()->palette().color(QPalette::WindowText), secondaryOf(look));
+        EXPECT_EQ(tinted->titleLabel()->palette().color(QPalette::WindowText), tint());
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 
 namespace tallyvane::CardText {
 
@@ -33,18 +33,11 @@ QLabel* sizedLabel(std::string_view text, int points, Tone tone, QFont::Weight w
     return result;
 }
 
-QPixmap symbol(std::string_view name, int side, const QColor& color, qreal pixelRatio)
-{
-    QPixmap pixmap = QPixmap::fromImage(Symbols::tinted(name, QSizeF(side, side), pixelRatio, color));
-    pixmap.setDevicePixelRatio(pixelRatio);
-    return pixmap;
-}
-
-QLabel* symbolLabel(std::string_view name, int side, const QColor& color, qreal pixelRatio)
+QLabel* symbolLabel(std::string_view name, int side, std::function<QColor()> color)
 {
     auto* result = new QLabel;
     result->setFixedSize(side, side);
-    result->setPixmap(symbol(name, side, color, pixelRatio));
+    Symbols::showTinted(*result, std::string(name), QSizeF(side, side), std::move(color));
     return result;
 }
 

@@ -3,9 +3,9 @@
 #include <QColor>
 #include <QFont>
 #include <QLabel>
-#include <QPixmap>
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,9 +20,7 @@ QLabel* label(std::string_view text, TextStyle style, Tone tone = Tone::primary,
 // The application font at a size given in points of the layout (one point one pixel).
 QFont sizedFont(int points, QFont::Weight weight = QFont::Normal);
 QLabel* sizedLabel(std::string_view text, int points, Tone tone, QFont::Weight weight = QFont::Normal);
-// A symbol tinted in one colour, `side` points square, at the widget's pixel ratio.
-QPixmap symbol(std::string_view name, int side, const QColor& color, qreal pixelRatio);
-// A label holding a tinted symbol.
-QLabel* symbolLabel(std::string_view name, int side, const QColor& color, qreal pixelRatio);
+// A label holding a symbol `side` points square, tinted in `color` again at every palette change.
+QLabel* symbolLabel(std::string_view name, int side, std::function<QColor()> color);
 
 } // namespace tallyvane::CardText

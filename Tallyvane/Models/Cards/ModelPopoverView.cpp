@@ -81,7 +81,7 @@ ModelPopoverView::ModelPopoverView(UsageStore& store, std::function<void()> open
     header->setContentsMargins(14, 12, 14, 12);
     header->setSpacing(10);
     header->addWidget(CardText::symbolLabel(
-        "gauge.with.dots.needle.33percent", 18, QColor::fromRgbF(0.35f, 0.66f, 0.43f), devicePixelRatioF()));
+        "gauge.with.dots.needle.33percent", 18, [] { return QColor::fromRgbF(0.35f, 0.66f, 0.43f); }));
     header->addWidget(CardText::label("Quotalune", TextStyle::headline));
     header->addStretch(1);
     header->addWidget(m_refresh);

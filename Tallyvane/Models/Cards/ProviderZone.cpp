@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/PaletteFollower.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Models/Cards/CardText.h"
 #include "Tallyvane/Models/Cards/CompactBalanceTile.h"
@@ -89,7 +91,10 @@ QLabel* ProviderZone::logoLabel(int side) const
         return nullptr;
     auto* label = new QLabel;
     label->setFixedSize(side, side);
-    label->setPixmap(templateLogo(*logo, side, TextStyles::color(Tone::primary), devicePixelRatioF()));
+    // Drawn in the text colour, so drawn again when the palette changes.
+    PaletteFollower::follow(*label, PaletteFollower::Aspect::symbol, [label, logo, side] {
+        label->setPixmap(templateLogo(*logo, side, TextStyles::color(Tone::primary), label->devicePixelRatioF()));
+    });
     return label;
 }
 
@@ -113,7 +118,7 @@ void ProviderZone::buildCard()
     auto* label = new QHBoxLayout(button);
     label->setContentsMargins(4, 2, 4, 2);
     label->setSpacing(4);
-    m_badge = passThrough(CardText::symbolLabel("exclamationmark.circle", 11, warningOrange(), devicePixelRatioF()));
+    m_badge = passThrough(CardText::symbolLabel("exclamationmark.circle", 11, warningOrange));
     m_badge->setObjectName(QStringLiteral("zoneBadge"));
     m_badge->setHidden(!m_content.showsBadgeIcon);
     label->addWidget(m_badge);
@@ -228,7 +233,7 @@ void ProviderZone::buildOverview()
         row->addWidget(waiting, 1);
     }
     if (m_content.overviewWarning) {
-        auto* warning = CardText::symbolLabel("exclamationmark.circle", 12, warningOrange(), devicePixelRatioF());
+        auto* warning = CardText::symbolLabel("exclamationmark.circle", 12, warningOrange);
         warning->setObjectName(QStringLiteral("zoneWarning"));
         warning->setAccessibleName(CardText::qtext(*m_content.overviewWarning));
         row->addWidget(warning);
@@ -248,8 +253,8 @@ void ProviderZone::updateDisclosure()
 {
     if (!m_disclosure)
         return;
-    m_chevron->setPixmap(CardText::symbol(
-        m_expanded ? "chevron.up" : "chevron.down", 11, TextStyles::color(Tone::secondary), devicePixelRatioF()));
+    Symbols::showTinted(*m_chevron, m_expanded ? "chevron.up" : "chevron.down", QSizeF(11, 11),
+        [] { return TextStyles::color(Tone::secondary); });
     m_disclosure->setAccessibleDescription(QString::fromUtf8(ProviderZoneContent::expansionValue(m_expanded)));
 }
 

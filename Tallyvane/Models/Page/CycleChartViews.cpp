@@ -59,7 +59,7 @@ CycleChartView::CycleChartView(ModelCycleChart chart, QWidget* parent)
     readoutRow->setSpacing(14);
     for (QLabel* part : { m_readoutTime, m_readoutThisCycle, m_readoutPrevious }) {
         part->setFont(TextStyles::font(TextStyle::caption));
-        TextStyles::applyColor(*part, TextStyles::color(part == m_readoutThisCycle ? Tone::primary : Tone::secondary));
+        TextStyles::applyColor(*part, part == m_readoutThisCycle ? Tone::primary : Tone::secondary);
         readoutRow->addWidget(part, 0, Qt::AlignVCenter);
     }
     readoutRow->addStretch(1);

@@ -45,7 +45,7 @@ QWidget* header(const ModelInsights& insights, const ModelPageContext& context)
     auto* status = styled(
         ModelInsightTexts::statusLine(insights, context.now, context.format), TextStyle::caption, Tone::secondary, box);
     if (!insights.isFresh())
-        TextStyles::applyColor(*status, textColor(SystemColor::orange));
+        TextStyles::applyColor(*status, [] { return textColor(SystemColor::orange); });
     layout->addWidget(status);
     return box;
 }

@@ -90,7 +90,7 @@ QWidget* grantPrompt(const Inputs& inputs)
             TextStyle::caption, Tone::secondary, texts));
     if (inputs.reading.message) {
         auto* warning = TextStyles::styledLabel(*inputs.reading.message, TextStyle::caption, Tone::primary, texts);
-        TextStyles::applyColor(*warning, textColor(SystemColor::orange));
+        TextStyles::applyColor(*warning, [] { return textColor(SystemColor::orange); });
         column->addWidget(warning);
     }
     layout->addWidget(texts, 1);

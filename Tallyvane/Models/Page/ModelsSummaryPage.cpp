@@ -182,8 +182,10 @@ public:
         showText(*m_headline, content.headline);
         if (content.warning != m_warning) {
             m_warning = content.warning;
-            TextStyles::applyColor(
-                *m_headline, m_warning ? textColor(SystemColor::orange) : TextStyles::color(Tone::primary));
+            if (m_warning)
+                TextStyles::applyColor(*m_headline, [] { return textColor(SystemColor::orange); });
+            else
+                TextStyles::applyColor(*m_headline, Tone::primary);
         }
         m_second->setFullText(QString::fromStdString(content.secondLine));
         showText(*m_reset, content.reset);

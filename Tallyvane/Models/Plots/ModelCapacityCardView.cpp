@@ -40,7 +40,7 @@ QWidget* headerRow(const ModelCapacityButton& card, QWidget* parent)
         layout->addWidget(image);
     }
     auto* name = capacityLabel(card.item.kind.displayName(), TextStyle::headline, Tone::primary, row);
-    TextStyles::applyColor(*name, color);
+    TextStyles::applyColor(*name, ModelWindowStyle::color(card.item.kind));
     layout->addWidget(name);
     layout->addStretch(1);
     return row;

@@ -14,7 +14,7 @@ namespace tallyvane {
 namespace {
 
 // One window's line glyph in the provider's colour and its label.
-QHBoxLayout* legendItem(const ModelWindowHistoryPlot::LegendItem& item, const QColor& color, QWidget* row)
+QHBoxLayout* legendItem(const ModelWindowHistoryPlot::LegendItem& item, const NamedColor& color, QWidget* row)
 {
     auto* entry = new QHBoxLayout;
     entry->setSpacing(4);
@@ -34,9 +34,8 @@ QWidget* limitLegend(const ModelWindowHistoryPlot& plot, QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    const QColor color = ModelWindowStyle::color(plot.kind);
     for (const auto& item : plot.legend())
-        layout->addLayout(legendItem(item, color, row));
+        layout->addLayout(legendItem(item, ModelWindowStyle::color(plot.kind), row));
     layout->addStretch(1);
     return row;
 }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "Tallyvane/Charts/PaletteFollower.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/BaselineLabels.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
@@ -104,7 +105,10 @@ QWidget* ModelsProviderCard::cardHeader()
         auto* mark = new QLabel(header);
         mark->setObjectName(QStringLiteral("logo"));
         mark->setFixedSize(kLogoSide, kLogoSide);
-        mark->setPixmap(tintedLogo(*logo, TextStyles::color(Tone::primary), devicePixelRatioF()));
+        // Drawn in the text colour, so drawn again when the palette changes.
+        PaletteFollower::follow(*mark, PaletteFollower::Aspect::symbol, [mark, logo] {
+            mark->setPixmap(tintedLogo(*logo, TextStyles::color(Tone::primary), mark->devicePixelRatioF()));
+        });
         row->addWidget(mark);
     }
     m_name = TextStyles::plainLabel(QString::fromStdString(m_card.title), header);

@@ -56,10 +56,10 @@ LocalUsageSettings::LocalUsageSettings(LocalUsageStore& store, FolderChooser cho
         row.folder = new ElidedLabel(Qt::ElideMiddle, QString(), value);
         // A long folder is cut rather than widening the settings window.
         row.folder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        TextStyles::applyColor(*row.folder, TextStyles::color(Tone::secondary));
+        TextStyles::applyColor(*row.folder, Tone::secondary);
         row.stop = new QPushButton(QStringLiteral("Stop Reading"), value);
         row.notConnected = TextStyles::plainLabel(QStringLiteral("Not connected"), value);
-        TextStyles::applyColor(*row.notConnected, TextStyles::color(Tone::secondary));
+        TextStyles::applyColor(*row.notConnected, Tone::secondary);
         row.choose = new QPushButton(chooseTitle(tool), value);
         for (QWidget* part : std::initializer_list<QWidget*> { row.spinner, row.folder, row.stop, row.notConnected })
             line->addWidget(part, part == row.folder ? 1 : 0, Qt::AlignVCenter);

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/BaselineLabels.h"
 #include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
@@ -110,8 +110,8 @@ void AttentionCard::buildRows(const std::vector<OverviewBriefing::Attention>& it
         calm->setContentsMargins(0, 12, 0, 12);
         calm->setSpacing(6);
         auto* mark = new QLabel(m_rowsBox);
-        mark->setPixmap(QPixmap::fromImage(Symbols::tinted(
-            "checkmark.circle", QSizeF(16, 16), devicePixelRatioF(), TextStyles::color(Tone::secondary))));
+        Symbols::showTinted(
+            *mark, "checkmark.circle", QSizeF(16, 16), [] { return TextStyles::color(Tone::secondary); });
         calm->addWidget(mark);
         auto* text = TextStyles::plainLabel(QStringLiteral("Nothing needs you right now."), m_rowsBox);
         TextStyles::apply(*text, TextStyle::body, Tone::secondary);

@@ -107,7 +107,7 @@ void showReadout(
 {
     label.setText(QString::fromStdString(readout.label));
     value.setText(QString::fromStdString(readout.value));
-    TextStyles::applyColor(value, MeterPanel::readoutColor(readout));
+    TextStyles::applyColor(value, [readout] { return MeterPanel::readoutColor(readout); });
     note.setText(QString::fromStdString(readout.note.value_or(std::string())));
     note.setVisible(readout.note.has_value());
     cell.setAccessibleName(QString::fromStdString(
@@ -161,7 +161,7 @@ void MeterPanel::build()
     auto* link = new QPushButton(TextStyles::plainButtonText(QString::fromStdString("Open " + name)), header);
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
-    TextStyles::applyColor(*link, systemColor(SystemColor::blue));
+    TextStyles::applyColor(*link, QPalette::Link);
     connect(link, &QPushButton::clicked, this, [this] {
         if (m_open)
             m_open();

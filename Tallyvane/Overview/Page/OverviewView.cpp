@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/SpringCurve.h"
 #include "Tallyvane/Overview/Page/AttentionCard.h"
 #include "Tallyvane/Overview/Page/ComingUpCard.h"
@@ -49,10 +49,7 @@ QWidget* editBar(const std::function<void()>& reset, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     auto* mark = new QLabel(bar);
-    const QImage symbol
-        = Symbols::tinted("info.circle", QSizeF(16, 16), bar->devicePixelRatioF(), TextStyles::color(Tone::secondary));
-    if (!symbol.isNull())
-        mark->setPixmap(QPixmap::fromImage(symbol));
+    Symbols::showTinted(*mark, "info.circle", QSizeF(16, 16), [] { return TextStyles::color(Tone::secondary); });
     row->addWidget(mark);
     auto* text = TextStyles::plainLabel(
         QStringLiteral("Reorder sections with the arrows, or hide the ones you don't need."), bar);

@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 
 namespace tallyvane {
 
@@ -15,12 +15,12 @@ namespace {
 constexpr int kIconWidth = 18;
 
 // The symbol tinted in `color`.
-QLabel* leadingIcon(const std::string& symbol, const QColor& color, QWidget* parent)
+QLabel* leadingIcon(const std::string& symbol, std::function<QColor()> color, QWidget* parent)
 {
     auto* icon = new QLabel(parent);
     icon->setFixedWidth(kIconWidth);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(QPixmap::fromImage(Symbols::tinted(symbol, QSizeF(16, 16), parent->devicePixelRatioF(), color)));
+    Symbols::showTinted(*icon, symbol, QSizeF(16, 16), std::move(color));
     return icon;
 }
 
@@ -42,9 +42,9 @@ MacLocationRow::MacLocationRow(const LocationRowContent& content, QWidget* paren
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(8);
-    const QColor iconColor = content.isSelected ? QColor(0x0A, 0x84, 0xFF)
-        : content.isWarning                     ? warningColor()
-                                                : TextStyles::color(Tone::secondary);
+    const auto iconColor = [selected = content.isSelected, warning = content.isWarning] {
+        return selected ? QColor(0x0A, 0x84, 0xFF) : warning ? warningColor() : TextStyles::color(Tone::secondary);
+    };
     row->addWidget(leadingIcon(content.isSelected ? "checkmark.circle.fill" : content.systemImage, iconColor, this), 0,
         Qt::AlignVCenter);
 

@@ -80,7 +80,7 @@ QPushButton* SourcePanelView::panelLink(const PanelLine& line)
     link->setCursor(Qt::PointingHandCursor);
     link->setFont(TextStyles::font(TextStyle::caption));
     link->setStyleSheet(QStringLiteral("QPushButton { padding: 0; border: none; text-align: left; }"));
-    TextStyles::applyColor(*link, link->palette().color(QPalette::Link));
+    TextStyles::applyColor(*link, QPalette::Link);
     // The address is the one the line holds at the click.
     connect(link, &QPushButton::clicked, this, [this, link] { openLink(link); });
     return link;

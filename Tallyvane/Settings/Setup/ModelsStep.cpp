@@ -155,7 +155,8 @@ QHBoxLayout* ModelsStep::ownSessionRow(QWidget* card, bool ownSession)
         1);
     if (ownSession) {
         // The text in the green that reads on the card; the symbol keeps the bright one.
-        sessionRow->addWidget(makeSymbolMark("checkmark.circle.fill", systemColor(SystemColor::green), 13, card));
+        sessionRow->addWidget(makeSymbolMark(
+            "checkmark.circle.fill", [] { return systemColor(SystemColor::green); }, 13, card));
         QLabel* signedIn = SettingsForm::text(QStringLiteral("Signed in"), card);
         signedIn->setStyleSheet(QStringLiteral("color: %1;").arg(MeterChartStyle::green().resolve().name()));
         sessionRow->addWidget(signedIn);

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Settings/SettingsForm.h"
 
 namespace tallyvane {
@@ -95,12 +95,11 @@ void CaptionedSwitch::mouseReleaseEvent(QMouseEvent* event)
         m_toggle->click();
 }
 
-QLabel* makeSymbolMark(const char* symbol, const QColor& color, int side, QWidget* parent)
+QLabel* makeSymbolMark(const char* symbol, std::function<QColor()> color, int side, QWidget* parent)
 {
     auto* mark = new QLabel(parent);
     mark->setObjectName(QString::fromUtf8(symbol));
-    const qreal ratio = parent ? parent->devicePixelRatioF() : 1.0;
-    mark->setPixmap(QPixmap::fromImage(Symbols::tinted(symbol, QSizeF(side, side), ratio, color)));
+    Symbols::showTinted(*mark, symbol, QSizeF(side, side), std::move(color));
     mark->setFixedSize(side, side);
     return mark;
 }
@@ -121,7 +120,8 @@ SetupCard::SetupCard(const QString& title, const QString& symbol, const State& s
     QFont font = heading->font();
     font.setWeight(QFont::DemiBold);
     heading->setFont(font);
-    top->addWidget(makeSymbolMark(symbol.toUtf8().constData(), TextStyles::color(Tone::primary), 16, this));
+    top->addWidget(makeSymbolMark(
+        symbol.toUtf8().constData(), [] { return TextStyles::color(Tone::primary); }, 16, this));
     top->addWidget(heading);
     top->addStretch(1);
     switch (state.kind) {
@@ -130,12 +130,15 @@ SetupCard::SetupCard(const QString& title, const QString& symbol, const State& s
         // Caption text in the orange that reads on the card; the symbol keeps the bright one.
         m_badge->setStyleSheet(QStringLiteral("color: %1;").arg(MeterChartStyle::orange().resolve().name()));
         m_badge->setMaximumWidth(300);
-        top->addWidget(makeSymbolMark("clock", systemColor(SystemColor::orange), 12, this), 0, Qt::AlignTop);
+        top->addWidget(makeSymbolMark(
+                           "clock", [] { return systemColor(SystemColor::orange); }, 12, this),
+            0, Qt::AlignTop);
         break;
     case State::Kind::done:
         m_badge = SettingsForm::footnote(QString::fromStdString(state.text), this);
         m_badge->setStyleSheet(QStringLiteral("color: %1;").arg(MeterChartStyle::green().resolve().name()));
-        top->addWidget(makeSymbolMark("checkmark.circle.fill", systemColor(SystemColor::green), 12, this));
+        top->addWidget(makeSymbolMark(
+            "checkmark.circle.fill", [] { return systemColor(SystemColor::green); }, 12, this));
         break;
     case State::Kind::todo:
         m_badge = SettingsForm::footnote(QStringLiteral("Not connected"), this);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QColor>
 #include <QFrame>
 #include <QString>
 
+#include <functional>
+
 class QCheckBox;
-class QColor;
 class QLabel;
 class QProgressBar;
 class QScrollArea;
@@ -51,8 +53,9 @@ private:
 // A busy indicator 60 wide at most, with no text, for a step's waits.
 QProgressBar* makeSpinner(QWidget* parent);
 
-// A symbol of the chart set drawn `side` points square in `color`, as a label of its own.
-QLabel* makeSymbolMark(const char* symbol, const QColor& color, int side, QWidget* parent);
+// A symbol of the chart set drawn `side` points square in `color` (asked again at every palette
+// change), as a label of its own.
+QLabel* makeSymbolMark(const char* symbol, std::function<QColor()> color, int side, QWidget* parent);
 
 // A provider's card in the setup assistant: title, badge and content, on a rounded panel.
 class SetupCard : public QFrame {

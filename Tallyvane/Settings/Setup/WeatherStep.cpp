@@ -232,7 +232,8 @@ void WeatherStep::showResults()
             texts->addWidget(subtitle);
         }
         line->addLayout(texts, 1);
-        line->addWidget(makeSymbolMark("plus.circle.fill", TextStyles::color(Tone::secondary), 16, row));
+        line->addWidget(makeSymbolMark(
+            "plus.circle.fill", [] { return TextStyles::color(Tone::secondary); }, 16, row));
         for (auto* child : row->findChildren<QWidget*>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->setMinimumHeight(line->sizeHint().height());

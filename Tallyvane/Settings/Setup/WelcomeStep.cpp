@@ -45,7 +45,8 @@ WelcomeStep::WelcomeStep(QWidget* parent)
     } };
     for (const auto& [text, symbol] : kItems) {
         auto* row = new QHBoxLayout;
-        row->addWidget(makeSymbolMark(symbol, TextStyles::color(Tone::primary), 18, this));
+        row->addWidget(makeSymbolMark(
+            symbol, [] { return TextStyles::color(Tone::primary); }, 18, this));
         row->addSpacing(4);
         row->addWidget(SettingsForm::text(QString::fromUtf8(text), this), 1);
         list->addLayout(row);

@@ -5,14 +5,14 @@
 
 namespace tallyvane {
 
-QColor tileColor(const AnalysisTile& tile)
+const NamedColor* tileColor(const AnalysisTile& tile)
 {
     if (!tile.paletteKey.empty())
         if (const NamedColor* named = MeterChartStyle::byKey(tile.paletteKey))
-            return named->resolve();
+            return named;
     if (!tile.seriesKey.empty())
-        return MeterChartStyle::seriesColor(tile.seriesKey).resolve();
-    return {};
+        return &MeterChartStyle::seriesColor(tile.seriesKey);
+    return nullptr;
 }
 
 AnalysisMetric* makeTile(const AnalysisTile& tile)

@@ -325,11 +325,11 @@ QWidget* SystemWorkspace::memorySection(const Frame& frame, PeriodSummaries& sum
         if (live && MemoryInsights::isMeasuringMemory(frame.snapshot)) {
             auto* measuring = new QHBoxLayout;
             measuring->setSpacing(4);
-            auto* symbol = DashboardParts::symbolLabel("hourglass", 10, orange(), content);
+            auto* symbol = DashboardParts::symbolLabel("hourglass", 10, orange, content);
             symbol->setObjectName(QStringLiteral("measuringSymbol"));
             measuring->addWidget(symbol);
             auto* words = label("Measuring compressed memory\u2026", content, TextStyle::caption);
-            TextStyles::applyColor(*words, textColor(SystemColor::orange));
+            TextStyles::applyColor(*words, [] { return textColor(SystemColor::orange); });
             measuring->addWidget(words);
             measuring->addStretch(1);
             layout->addLayout(measuring);
@@ -346,7 +346,7 @@ QWidget* SystemWorkspace::memorySection(const Frame& frame, PeriodSummaries& sum
                 auto* legend = new QHBoxLayout;
                 legend->setSpacing(10);
                 auto* symbol = DashboardParts::symbolLabel(
-                    "puzzlepiece.extension", 11, TextStyles::color(Tone::secondary), content);
+                    "puzzlepiece.extension", 11, [] { return TextStyles::color(Tone::secondary); }, content);
                 symbol->setObjectName(QStringLiteral("estimatesSymbol"));
                 legend->addWidget(symbol);
                 legend->addWidget(label("Estimates", content, TextStyle::caption, Tone::secondary));
@@ -413,7 +413,7 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
         auto* noteLabel = nameLabel(note.text, button, TextStyle::caption, Tone::secondary);
         noteLabel->setFixedWidth(noteWidth);
         if (note.orange)
-            TextStyles::applyColor(*noteLabel, textColor(SystemColor::orange));
+            TextStyles::applyColor(*noteLabel, [] { return textColor(SystemColor::orange); });
         line->addWidget(noteLabel);
         RowWidgets* shown = nullptr;
         if (m_memoryShown)

@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/System/ProcessMonitor.h"
 
 namespace tallyvane {
@@ -48,14 +48,13 @@ void HelperSettings::sync()
     m_mark->setVisible(version.has_value());
     if (version) {
         m_status->setText(QString::fromStdString("Running \u00b7 version " + *version));
-        const QColor green = MeterChartStyle::green().resolve();
         // The mark takes the text's green, so the status reads as one tinted label.
-        m_mark->setPixmap(QPixmap::fromImage(
-            Symbols::tinted("checkmark.circle.fill", QSizeF(14, 14), m_mark->devicePixelRatioF(), green)));
-        TextStyles::applyColor(*m_status, green);
+        Symbols::showTinted(
+            *m_mark, "checkmark.circle.fill", QSizeF(14, 14), [] { return MeterChartStyle::green().resolve(); });
+        TextStyles::applyColor(*m_status, MeterChartStyle::green());
     } else {
         m_status->setText(QString::fromUtf8(kNotRunning));
-        TextStyles::applyColor(*m_status, TextStyles::color(Tone::secondary));
+        TextStyles::applyColor(*m_status, Tone::secondary);
     }
 }
 

@@ -184,12 +184,13 @@ QWidget* SystemMenuPopover::makeTiles()
     cpu->layout()->addWidget(sparkline);
     cpu->layout()->addWidget(label(SystemDropdownTexts::cpuCaption(average, m_services.monitor.processors()),
         TextStyle::caption2, Tone::secondary, "cpuCaption", cpu));
-    layout->addWidget(new MenuTile(QStringLiteral("CPU"), cpu, MenuDropdown::secondaryColor(), row), 1);
+    layout->addWidget(new MenuTile(QStringLiteral("CPU"), cpu, MenuDropdown::secondaryColor, row), 1);
 
     const auto level = monitor.pressureLevel();
     auto* memory = tileBody(row);
     auto* pressure = figureLabel(level ? SystemMonitor::title(*level) : "\u2014", "pressureLevel", memory);
-    TextStyles::applyColor(*pressure, SystemMenuImage::pressureColor(level, TextStyles::color(Tone::primary)));
+    TextStyles::applyColor(
+        *pressure, [level] { return SystemMenuImage::pressureColor(level, TextStyles::color(Tone::primary)); });
     memory->layout()->addWidget(pressure);
     const auto parts = SystemDropdownTexts::memoryComposition(monitor.latest(), m_services.physicalMemory);
     auto* bar = new MemoryBar(parts, memory);
@@ -200,7 +201,7 @@ QWidget* SystemMenuPopover::makeTiles()
     memory->layout()->addWidget(barHolder);
     memory->layout()->addWidget(label(SystemDropdownTexts::memoryCaption(monitor.latest(), parts.physical),
         TextStyle::caption2, Tone::secondary, "memoryCaption", memory));
-    layout->addWidget(new MenuTile(QStringLiteral("Memory"), memory, MenuDropdown::secondaryColor(), row), 1);
+    layout->addWidget(new MenuTile(QStringLiteral("Memory"), memory, MenuDropdown::secondaryColor, row), 1);
     return row;
 }
 

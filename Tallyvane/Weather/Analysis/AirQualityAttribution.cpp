@@ -24,7 +24,7 @@ AirQualityAttribution::AirQualityAttribution(QWidget* parent)
     m_link->setCursor(Qt::PointingHandCursor);
     m_link->setStyleSheet(QStringLiteral("QPushButton { padding: 0; border: none; text-align: left; }"));
     TextStyles::apply(*m_link, TextStyle::caption);
-    TextStyles::applyColor(*m_link, m_link->palette().color(QPalette::Link));
+    TextStyles::applyColor(*m_link, QPalette::Link);
     connect(m_link, &QPushButton::clicked, this, [this] { WebLink::open(m_url); });
     // Both from the row's top, so the first lines share a baseline. The times take the rest of
     // the row, so they wrap only where the row is narrower than they are.

@@ -843,9 +843,9 @@ QWidget* WeatherAnalysisView::forecastPage(QWidget* parent)
     auto* legend = new QHBoxLayout;
     legend->setSpacing(14);
     auto* line = textLabel("\u2571 Temperature", temperatureBox, TextStyle::caption);
-    TextStyles::applyColor(*line, MeterChartStyle::blue().resolve());
+    TextStyles::applyColor(*line, MeterChartStyle::blue());
     auto* feels = textLabel("- - Feels like", temperatureBox, TextStyle::caption);
-    TextStyles::applyColor(*feels, MeterChartStyle::orange().resolve());
+    TextStyles::applyColor(*feels, MeterChartStyle::orange());
     auto* shading = textLabel("Shading: source range", temperatureBox, TextStyle::caption, Tone::secondary);
     shading->setObjectName(QStringLiteral("shadingLegend"));
     // The keys are a few words each: a wrapped label would break one beside the free width.
@@ -1084,7 +1084,7 @@ void WeatherAnalysisView::alertsAndDaylight()
             QVBoxLayout* lines = nullptr;
             auto* row = column(box, 6, &lines);
             auto* title = textLabel({}, row, TextStyle::body);
-            TextStyles::applyColor(*title, MeterChartStyle::orange().resolve());
+            TextStyles::applyColor(*title, MeterChartStyle::orange());
             lines->addWidget(title);
             lines->addWidget(textLabel({}, row, TextStyle::caption));
             return row;

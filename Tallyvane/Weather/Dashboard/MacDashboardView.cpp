@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/BandwidthDashboardResizeHandle.h"
 #include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/PointFont.h"
@@ -144,7 +144,7 @@ void MacDashboardView::redraw()
     m_minute = m_calendar.startOfMinute(now);
     const bool busy = m_store.isBusy() || m_store.resolvingCurrentLocation();
     m_progress->setVisible(busy);
-    m_refresh->setIcon(busy ? QIcon() : Symbols::icon("arrow.clockwise"));
+    Symbols::showIcon(*m_refresh, busy ? "" : "arrow.clockwise");
 
     const auto settings = m_store.settings();
     const auto forecast = m_store.forecast();

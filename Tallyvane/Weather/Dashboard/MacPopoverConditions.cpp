@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/BaselineLabels.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
@@ -21,7 +21,8 @@ namespace tallyvane {
 
 namespace {
 
-QLabel* text(const std::string& shown, QFont font, const QColor& colour, QWidget* parent)
+// `colour`: a tone or a named colour, followed through appearance changes.
+template <typename Colour> QLabel* text(const std::string& shown, QFont font, const Colour& colour, QWidget* parent)
 {
     auto* label = TextStyles::plainLabel(QString::fromStdString(shown), parent);
     label->setFont(font);
@@ -117,7 +118,7 @@ void MacPopoverConditions::buildFull()
     m_detailsButton = new DisclosureButton(QStringLiteral("Details"), this);
     m_detailsButton->setTitles(QStringLiteral("Details"), QStringLiteral("Details"), true);
     m_detailsButton->setFont(PointFont::font(11));
-    TextStyles::applyColor(*m_detailsButton, TextStyles::color(Tone::secondary));
+    TextStyles::applyColor(*m_detailsButton, Tone::secondary);
     // The box opens once the click has been handled.
     connect(m_detailsButton, &DisclosureButton::expandedChanged, this, [this](bool expanded) {
         QMetaObject::invokeMethod(
@@ -136,13 +137,12 @@ void MacPopoverConditions::buildFull()
     titleRow->setSpacing(4);
     auto* icon = new QLabel(m_warning);
     const double side = PointFont::font(11).pointSizeF() * 1.4;
-    icon->setPixmap(QPixmap::fromImage(
-        Symbols::tinted("exclamationmark.triangle", QSizeF(side, side), devicePixelRatioF(), orange())));
+    Symbols::showTinted(*icon, "exclamationmark.triangle", QSizeF(side, side), orange);
     titleRow->addWidget(icon);
-    m_warningTitle = text("", PointFont::font(11, QFont::DemiBold), orange(), m_warning);
+    m_warningTitle = text("", PointFont::font(11, QFont::DemiBold), MeterChartStyle::orange(), m_warning);
     titleRow->addWidget(m_warningTitle, 1);
     lines->addLayout(titleRow);
-    m_warningMessage = text("", PointFont::font(11), orange(), m_warning);
+    m_warningMessage = text("", PointFont::font(11), MeterChartStyle::orange(), m_warning);
     lines->addWidget(m_warningMessage);
     m_warning->hide();
     m_rows->addWidget(m_warning);
@@ -159,12 +159,11 @@ void MacPopoverConditions::buildFull()
     QVBoxLayout* empty = nullptr;
     m_empty = part(this, 8, &empty);
     empty->setContentsMargins(0, 16, 0, 16);
-    auto* title
-        = text("No weather yet", TextStyles::font(TextStyle::headline), TextStyles::color(Tone::primary), m_empty);
+    auto* title = text("No weather yet", TextStyles::font(TextStyle::headline), Tone::primary, m_empty);
     title->setAlignment(Qt::AlignCenter);
     empty->addWidget(title);
     auto* hint = text("Choose a location in Settings to load your first forecast.",
-        TextStyles::font(TextStyle::callout), TextStyles::color(Tone::secondary), m_empty);
+        TextStyles::font(TextStyle::callout), Tone::secondary, m_empty);
     hint->setAlignment(Qt::AlignCenter);
     empty->addWidget(hint);
     m_rows->addWidget(m_empty);
@@ -191,7 +190,7 @@ void MacPopoverConditions::buildFull()
     current->addLayout(summary);
     auto* line = new QFrame(m_current);
     line->setFrameShape(QFrame::HLine);
-    TextStyles::applyColor(*line, secondaryAt(0.25f));
+    TextStyles::applyColor(*line, [] { return secondaryAt(0.25f); });
     current->addWidget(line);
     current->addWidget(metricRow(0));
     m_rows->addWidget(m_current);
@@ -201,10 +200,9 @@ void MacPopoverConditions::buildCompact()
 {
     QVBoxLayout* empty = nullptr;
     m_empty = part(this, 8, &empty);
+    empty->addWidget(text("No forecast available", TextStyles::font(TextStyle::callout), Tone::primary, m_empty));
     empty->addWidget(
-        text("No forecast available", TextStyles::font(TextStyle::callout), TextStyles::color(Tone::primary), m_empty));
-    empty->addWidget(text("See Weather for forecast status.", TextStyles::font(TextStyle::caption),
-        TextStyles::color(Tone::secondary), m_empty));
+        text("See Weather for forecast status.", TextStyles::font(TextStyle::caption), Tone::secondary, m_empty));
     m_rows->addWidget(m_empty);
 
     QVBoxLayout* current = nullptr;
@@ -217,14 +215,14 @@ void MacPopoverConditions::buildCompact()
     conditions->addWidget(m_temperature);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    m_place = text("", TextStyles::font(TextStyle::headline), TextStyles::color(Tone::primary), m_current);
+    m_place = text("", TextStyles::font(TextStyle::headline), Tone::primary, m_current);
     names->addWidget(m_place);
-    m_title = text("", TextStyles::font(TextStyle::caption), TextStyles::color(Tone::secondary), m_current);
+    m_title = text("", TextStyles::font(TextStyle::caption), Tone::secondary, m_current);
     names->addWidget(m_title);
     conditions->addLayout(names, 1);
     current->addLayout(conditions);
     current->addWidget(metricRow(8));
-    m_compactWarning = text("", TextStyles::font(TextStyle::caption), orange(), m_current);
+    m_compactWarning = text("", TextStyles::font(TextStyle::caption), MeterChartStyle::orange(), m_current);
     current->addWidget(m_compactWarning);
     m_alertCount = new QWidget(m_current);
     auto* row = new QHBoxLayout(m_alertCount);
@@ -232,10 +230,9 @@ void MacPopoverConditions::buildCompact()
     row->setSpacing(4);
     auto* icon = new QLabel(m_alertCount);
     const double side = TextStyles::font(TextStyle::caption).pointSizeF() * 1.4;
-    icon->setPixmap(QPixmap::fromImage(
-        Symbols::tinted("exclamationmark.triangle", QSizeF(side, side), devicePixelRatioF(), orange())));
+    Symbols::showTinted(*icon, "exclamationmark.triangle", QSizeF(side, side), orange);
     row->addWidget(icon);
-    m_alertCountText = text("", TextStyles::font(TextStyle::caption), orange(), m_alertCount);
+    m_alertCountText = text("", TextStyles::font(TextStyle::caption), MeterChartStyle::orange(), m_alertCount);
     row->addWidget(m_alertCountText, 1);
     current->addWidget(m_alertCount);
     m_rows->addWidget(m_current);
@@ -321,23 +318,22 @@ std::unique_ptr<MacPopoverConditions::AlertRow> MacPopoverConditions::alertRow(c
     column->setSpacing(4);
     row->toggle = new DisclosureButton(QString(), row->group);
     const double side = TextStyles::font(TextStyle::caption).pointSizeF() * 1.4;
-    row->toggle->setIcon(QIcon(QPixmap::fromImage(
-        Symbols::tinted("exclamationmark.triangle.fill", QSizeF(side, side), devicePixelRatioF(), orange()))));
+    Symbols::showTinted(*row->toggle, "exclamationmark.triangle.fill", QSizeF(side, side), orange);
     row->toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     row->toggle->setWrapsTitle(true); // a long title runs onto more lines, as a label does
     row->toggle->setFont(TextStyles::font(TextStyle::caption));
-    TextStyles::applyColor(*row->toggle, orange());
+    TextStyles::applyColor(*row->toggle, MeterChartStyle::orange());
     column->addWidget(row->toggle, 0, Qt::AlignLeft);
     auto* body = new QWidget(row->group);
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
-    row->summary = text("", TextStyles::font(TextStyle::caption), TextStyles::color(Tone::primary), body);
+    row->summary = text("", TextStyles::font(TextStyle::caption), Tone::primary, body);
     row->summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bodyColumn->addWidget(row->summary);
     row->link = new QPushButton(QStringLiteral("Read official alert"), body);
     row->link->setFlat(true);
     row->link->setCursor(Qt::PointingHandCursor);
-    TextStyles::applyColor(*row->link, row->link->palette().color(QPalette::Link));
+    TextStyles::applyColor(*row->link, QPalette::Link);
     // The row outlives its button, and its link is the one shown at the click.
     connect(row->link, &QPushButton::clicked, this, [shown = row.get()] { WebLink::open(shown->url); });
     bodyColumn->addWidget(row->link, 0, Qt::AlignLeft);
@@ -390,7 +386,7 @@ void MacPopoverConditions::updateDetails()
     while (m_detailsLines->count() > int(content.details.size()))
         delete m_detailsLines->takeAt(m_detailsLines->count() - 1)->widget();
     while (m_detailsLines->count() < int(content.details.size())) {
-        auto* label = text("", PointFont::font(11), TextStyles::color(Tone::secondary), m_detailsBox);
+        auto* label = text("", PointFont::font(11), Tone::secondary, m_detailsBox);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_detailsLines->addWidget(label);
     }

@@ -84,7 +84,7 @@ public:
         row->setSpacing(7);
         row->addWidget(m_name);
         row->addItem(new ReachingIconItem(m_icon, Qt::AlignVCenter));
-        TextStyles::applyColor(*m_rain, MeterChartStyle::blue().resolve());
+        TextStyles::applyColor(*m_rain, MeterChartStyle::blue());
         row->addWidget(m_rain);
         row->addWidget(m_low);
         row->addWidget(m_bar, 1);
@@ -211,7 +211,7 @@ MacPopoverDaily::MacPopoverDaily(QWidget* parent)
     body->addSpacerItem(m_gap);
     m_showMore->setFlat(true);
     m_showMore->setFont(PointFont::font(11));
-    TextStyles::applyColor(*m_showMore, TextStyles::color(Tone::secondary));
+    TextStyles::applyColor(*m_showMore, Tone::secondary);
     m_showMore->setStyleSheet(QStringLiteral("text-align: left;"));
     connect(m_showMore, &QPushButton::clicked, this, &MacPopoverDaily::toggleShowsAll);
     body->addWidget(m_showMore);

@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "Tallyvane/Kit/AccessibleElement.h"
@@ -21,6 +22,20 @@ MacPopoverHourly::MacPopoverHourly(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    horizontalScrollBar()->setSingleStep(kCellWidth);
+}
+
+void MacPopoverHourly::resizeEvent(QResizeEvent* event)
+{
+    fitWholeCells();
+    QScrollArea::resizeEvent(event);
+}
+
+void MacPopoverHourly::fitWholeCells()
+{
+    // Only a row that scrolls has a cell to cut at the edge.
+    const bool scrolls = widget() && widget()->width() > width();
+    setViewportMargins(0, 0, scrolls ? width() % kCellWidth : 0, 0);
 }
 
 void MacPopoverHourly::setValues(const ConsensusForecast& forecast, const WeatherSettings& settings)
@@ -60,6 +75,7 @@ void MacPopoverHourly::setValues(const ConsensusForecast& forecast, const Weathe
     row->adjustSize();
     setWidget(row); // deletes the former row
     setFixedHeight(row->sizeHint().height());
+    fitWholeCells();
 }
 
 } // namespace tallyvane

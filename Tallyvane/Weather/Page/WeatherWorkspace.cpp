@@ -206,8 +206,8 @@ public:
         row->setSpacing(10);
         row->setContentsMargins(12, 12, 12, 12);
         setObjectName(QStringLiteral("alertPanel"));
-        auto* mark
-            = DashboardParts::symbolLabel("exclamationmark.triangle.fill", 13, systemColor(SystemColor::orange), this);
+        auto* mark = DashboardParts::symbolLabel(
+            "exclamationmark.triangle.fill", 13, [] { return systemColor(SystemColor::orange); }, this);
         mark->setObjectName(QStringLiteral("alertMark"));
         row->addWidget(mark, 0, Qt::AlignTop);
         auto* lines = new QVBoxLayout;
@@ -804,7 +804,7 @@ WeatherWorkspace::GoodTimeRow WeatherWorkspace::goodTimeRow()
     badge->setText(QStringLiteral("Best"));
     TextStyles::apply(*badge, TextStyle::caption, Tone::primary, QFont::DemiBold);
     const QColor green = MeterChartStyle::green();
-    TextStyles::applyColor(*badge, green);
+    TextStyles::applyColor(*badge, MeterChartStyle::green());
     QColor tint = green;
     tint.setAlphaF(green.alphaF() * 0.15f);
     badge->setFill(tint);
@@ -834,7 +834,7 @@ void WeatherWorkspace::observedSection()
     auto* turnOn = new QPushButton(QStringLiteral("Turn on"));
     turnOn->setFlat(true);
     turnOn->setCursor(Qt::PointingHandCursor);
-    TextStyles::applyColor(*turnOn, turnOn->palette().color(QPalette::Link));
+    TextStyles::applyColor(*turnOn, QPalette::Link);
     connect(turnOn, &QPushButton::clicked, this, [this] { openWeatherSettings(); });
     m_observed.turnOn = turnOn;
     empty->addWidget(turnOn);
@@ -926,7 +926,7 @@ void WeatherWorkspace::airQualitySection()
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
     TextStyles::apply(*link, TextStyle::caption);
-    TextStyles::applyColor(*link, link->palette().color(QPalette::Link));
+    TextStyles::applyColor(*link, QPalette::Link);
     connect(link, &QPushButton::clicked, this, [this] { WebLink::open(m_airQuality.link); });
     shown.linkButton = link;
     layout->addWidget(link, 0, Qt::AlignLeft);
@@ -998,7 +998,7 @@ void WeatherWorkspace::airQualityContent(const WeatherContext& ctx)
     showText(shown.number, std::to_string(index.value));
     if (const auto band = AirQualitySection::band(index.value); shown.band != band) {
         shown.band = band;
-        TextStyles::applyColor(*shown.number, airQualityBandColor(band));
+        TextStyles::applyColor(*shown.number, [band] { return airQualityBandColor(band); });
     }
     showText(shown.category, std::string(index.category()));
     const auto pollutants = AirQualitySection::pollutants(*reading);
@@ -1219,7 +1219,10 @@ void WeatherWorkspace::updateDailyOutlook(const WeatherContext& ctx)
             shown.fewSources = row.fewSources;
             const QColor colour
                 = row.fewSources ? systemColor(SystemColor::orange) : TextStyles::color(Tone::secondary);
-            TextStyles::applyColor(*shown.badge, row.fewSources ? textColor(SystemColor::orange) : colour);
+            if (row.fewSources)
+                TextStyles::applyColor(*shown.badge, [] { return textColor(SystemColor::orange); });
+            else
+                TextStyles::applyColor(*shown.badge, Tone::secondary);
             shown.badge->setOutline(row.fewSources ? colour : secondaryAt(0.4f));
         }
     }

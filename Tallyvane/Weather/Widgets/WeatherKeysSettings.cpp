@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Weather/Widgets/WebLink.h"
@@ -249,8 +249,8 @@ void WeatherKeysSettings::rebuild()
         auto* row = new QHBoxLayout(offer);
         row->setContentsMargins(0, 0, 0, 0);
         auto* icon = new QLabel;
-        icon->setPixmap(QPixmap::fromImage(Symbols::tinted(
-            "doc.on.clipboard", QSizeF(16, 16), devicePixelRatioF(), TextStyles::color(Tone::secondary))));
+        Symbols::showTinted(
+            *icon, "doc.on.clipboard", QSizeF(16, 16), [] { return TextStyles::color(Tone::secondary); });
         row->addWidget(icon);
         row->addWidget(TextStyles::plainLabel(
             QStringLiteral("Use the copied key for %1?").arg(qstring(displayName(m_copied->source))), nullptr));
@@ -301,7 +301,7 @@ QWidget* WeatherKeysSettings::sourceSection(WeatherSource source)
     if (m_saved.contains(source)) {
         auto* remove = new QPushButton(QStringLiteral("Remove key"));
         remove->setObjectName(nameFor("removeKey", source));
-        TextStyles::applyColor(*remove, textColor(SystemColor::red));
+        TextStyles::applyColor(*remove, [] { return textColor(SystemColor::red); });
         connect(remove, &QPushButton::clicked, this, [this, source] { removeKey(source); });
         column->addWidget(remove, 0, Qt::AlignLeft);
     } else {
@@ -330,7 +330,7 @@ QWidget* WeatherKeysSettings::sourceSection(WeatherSource source)
         signUp->setObjectName(nameFor("signUp", source));
         signUp->setFlat(true);
         signUp->setCursor(Qt::PointingHandCursor);
-        TextStyles::applyColor(*signUp, systemColor(SystemColor::blue));
+        TextStyles::applyColor(*signUp, SystemColor::blue);
         connect(signUp, &QPushButton::clicked, this, [this, source] { openSignUp(source); });
         column->addWidget(signUp, 0, Qt::AlignLeft);
     }

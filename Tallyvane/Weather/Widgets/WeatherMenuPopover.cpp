@@ -18,8 +18,8 @@
 #include <functional>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/BaselineLabels.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/LineCappedLabel.h"
@@ -230,16 +230,16 @@ public:
         // No alignment for the row as a whole: an aligned item gets its preferred height, not the
         // height its wrapped title needs at the width it gets. The mark keeps to the top itself.
         auto* mark = new QLabel;
-        mark->setPixmap(QPixmap::fromImage(Symbols::tinted(
-            "exclamationmark.triangle.fill", QSizeF(16, 16), devicePixelRatioF(), systemColor(SystemColor::red))));
+        Symbols::showTinted(
+            *mark, "exclamationmark.triangle.fill", QSizeF(16, 16), [] { return systemColor(SystemColor::red); });
         row->addWidget(mark, 0, Qt::AlignTop);
         auto* texts = new QWidget;
         auto* column = bare<QVBoxLayout>(texts, 1);
         column->addWidget(m_title);
         column->addWidget(m_until);
         row->addWidget(texts, 1);
-        m_chevron->setPixmap(QPixmap::fromImage(
-            Symbols::tinted("chevron.right", QSizeF(10, 10), devicePixelRatioF(), TextStyles::color(Tone::secondary))));
+        Symbols::showTinted(
+            *m_chevron, "chevron.right", QSizeF(10, 10), [] { return TextStyles::color(Tone::secondary); });
         row->addWidget(m_chevron, 0, Qt::AlignVCenter);
     }
     void set(const PublicWeatherAlert& alert, const WeatherContext& ctx)
@@ -429,7 +429,7 @@ public:
         m_icon->holdReach();
         column->addWidget(m_icon, 0, Qt::AlignHCenter);
         column->addWidget(m_temperature, 0, Qt::AlignHCenter);
-        TextStyles::applyColor(*m_rain, MeterChartStyle::blue().resolve());
+        TextStyles::applyColor(*m_rain, MeterChartStyle::blue());
         column->addWidget(m_rain, 0, Qt::AlignHCenter);
     }
     void set(const Sections::HourCell& cell, qreal ratio)
@@ -589,7 +589,7 @@ public:
         items->setContentsMargins(0, 0, 0, overhang());
         items->addWidget(fixedWidth(m_label, 44, Qt::AlignLeft));
         addIcon(items, this, m_icon);
-        TextStyles::applyColor(*m_rain, MeterChartStyle::blue().resolve());
+        TextStyles::applyColor(*m_rain, MeterChartStyle::blue());
         items->addWidget(fixedWidth(m_rain, 30, Qt::AlignRight));
         items->addWidget(fixedWidth(m_low, 30, Qt::AlignRight));
         items->addWidget(m_bar, 1);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 
@@ -62,6 +63,52 @@ TEST(MacPopoverHourly, OneSixtyPointCellPerHourWithoutScrollBars)
     EXPECT_EQ(strip.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     strip.setValues(hours(0), unit(TemperatureUnit::celsius));
     EXPECT_TRUE(strip.cells().empty());
+}
+
+// However wide the dashboard, the strip shows whole cells: at its start, one step on and at the end
+// of its range, every cell it shows lies inside its view (the last one at the end), and no hour or
+// temperature runs into the view's edges, where a cut cell would leave half a word.
+TEST(MacPopoverHourly, ShowsWholeCellsFromTheStartToTheEnd)
+{
+    const ChartPixels::AppearanceScope scope(Appearance::light);
+    for (const int width : { 338, 398, 300, 361 }) {
+        SCOPED_TRACE(width);
+        MacPopoverHourly strip;
+        strip.setValues(hours(30), unit(TemperatureUnit::celsius));
+        strip.resize(width, strip.height());
+        strip.show();
+        QApplication::processEvents();
+        const auto boxes = strip.widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(boxes.size(), 12);
+        QScrollBar& bar = *strip.horizontalScrollBar();
+        for (const int position : { 0, bar.singleStep(), bar.maximum() }) {
+            SCOPED_TRACE(position);
+            bar.setValue(position);
+            QApplication::processEvents();
+            const QRect view = strip.viewport()->geometry();
+            EXPECT_GE(view.width(), width - MacPopoverHourly::kCellWidth + 1);
+            for (const QWidget* box : boxes) {
+                const QRect cell(box->mapTo(&strip, QPoint(0, 0)), box->size());
+                if (cell.intersects(view)) {
+                    EXPECT_TRUE(view.contains(cell)) << "a cell from " << cell.left() << " to " << cell.right()
+                                                     << " in a view from " << view.left() << " to " << view.right();
+                }
+            }
+            if (position == bar.maximum()) {
+                const QRect last(boxes.back()->mapTo(&strip, QPoint(0, 0)), boxes.back()->size());
+                EXPECT_TRUE(view.contains(last)) << "the last cell ends at " << last.right();
+            }
+            const QImage image = ChartPixels::render(strip, 1);
+            ChartPixels::keep(image, "dashboard-hourly-" + std::to_string(width) + "-at-" + std::to_string(position));
+            const QColor ground = ChartPixels::background(Appearance::light);
+            for (const int edge : { view.left(), view.right() }) {
+                int inked = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    inked += ChartPixels::inked(image, QPoint(edge, y), ground) ? 1 : 0;
+                EXPECT_EQ(inked, 0) << "pixels of ink on the view's edge at x " << edge;
+            }
+        }
+    }
 }
 
 // The temperature label under each cell's icon.
