@@ -70,7 +70,7 @@ QColor insightHeadlineColor(InsightAnswer::Tone tone)
 {
     switch (tone) {
     case InsightAnswer::Tone::good:
-        return MeterChartStyle::green().resolve();
+        return textColor(SystemColor::green);
     case InsightAnswer::Tone::warning:
         return textColor(SystemColor::orange);
     case InsightAnswer::Tone::neutral:

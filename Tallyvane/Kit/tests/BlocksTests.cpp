@@ -58,7 +58,7 @@ TEST(InsightBlocks, CardShowsTheQuestionInCapitalsAndTheHeadlineInItsTone)
     EXPECT_EQ(card.headlineLabel()->palette().color(QPalette::WindowText), TextStyles::color(Tone::primary));
     InsightCard good({ "MOST MEMORY", "Firefox", "", InsightAnswer::Tone::good });
     EXPECT_EQ(good.questionLabel()->text(), "MOST MEMORY");
-    EXPECT_EQ(good.headlineLabel()->palette().color(QPalette::WindowText), MeterChartStyle::green().resolve());
+    EXPECT_EQ(good.headlineLabel()->palette().color(QPalette::WindowText), textColor(SystemColor::green));
     EXPECT_EQ(insightHeadlineColor(InsightAnswer::Tone::warning), textColor(SystemColor::orange));
     // Two answers with the same question are one item.
     EXPECT_EQ((InsightAnswer { "Q", "a", "" }).id(), (InsightAnswer { "Q", "b", "" }).id());
