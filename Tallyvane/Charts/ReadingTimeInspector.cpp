@@ -9,7 +9,7 @@
 
 #include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Charts/SliderValueText.h"
-#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Charts/WheelGuardedSlider.h"
 
 namespace tallyvane {
@@ -68,10 +68,10 @@ ReadingTimeInspector::ReadingTimeInspector(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    m_previous->setIcon(Symbols::icon("chevron.left"));
+    Symbols::showIcon(*m_previous, "chevron.left");
     m_previous->setAccessibleName(QStringLiteral("Previous reading"));
     m_previous->setMinimumSize(20, 20);
-    m_next->setIcon(Symbols::icon("chevron.right"));
+    Symbols::showIcon(*m_next, "chevron.right");
     m_next->setAccessibleName(QStringLiteral("Next reading"));
     m_next->setMinimumSize(20, 20);
     SliderValueText::set(*m_slider, QString());

@@ -113,7 +113,7 @@ void applyColor(QWidget& widget, const NamedColor& colour)
 
 void applyColor(QWidget& widget, SystemColor colour)
 {
-    applyColor(widget, [colour] { return systemColor(colour); });
+    applyColor(widget, [colour] { return textColor(colour); });
 }
 
 void applyColor(QWidget& widget, QPalette::ColorRole role)

@@ -33,7 +33,7 @@ void apply(QWidget& widget, TextStyle style, Tone tone = Tone::primary, QFont::W
 void applyColor(QWidget& widget, std::function<QColor()> colour);
 void applyColor(QWidget& widget, Tone tone);
 void applyColor(QWidget& widget, const NamedColor& colour);
-void applyColor(QWidget& widget, SystemColor colour);
+void applyColor(QWidget& widget, SystemColor colour); // as text: `textColor`, readable on the window
 void applyColor(QWidget& widget, QPalette::ColorRole role); // the application palette's, as `Link`
 // A colour that is the same in every appearance.
 void applyColor(QWidget& widget, const QColor& color);

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
+#include <QTabWidget>
 
 #include "Tallyvane/Charts/PaletteFollower.h"
 #include "Tallyvane/Charts/Symbols.h"
@@ -39,6 +40,21 @@ void showIcon(QAbstractButton& button, std::string name)
 {
     PaletteFollower::follow(
         button, PaletteFollower::Aspect::symbol, [&button, name = std::move(name)] { button.setIcon(icon(name)); });
+}
+
+void showIcon(QLabel& label, std::string name, QSize size)
+{
+    PaletteFollower::follow(label, PaletteFollower::Aspect::symbol,
+        [&label, name = std::move(name), size] { label.setPixmap(icon(name).pixmap(size)); });
+}
+
+// The page is told of every palette change the tab bar is, and lives as long as its tab.
+void showTabIcon(QTabWidget& tabs, QWidget& page, std::string name)
+{
+    PaletteFollower::follow(page, PaletteFollower::Aspect::symbol, [&tabs, &page, name = std::move(name)] {
+        if (const int index = tabs.indexOf(&page); index >= 0)
+            tabs.setTabIcon(index, icon(name));
+    });
 }
 
 } // namespace tallyvane::Symbols

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QSize>
 #include <QSizeF>
 
 #include <functional>
@@ -8,6 +9,8 @@
 
 class QAbstractButton;
 class QLabel;
+class QTabWidget;
+class QWidget;
 
 namespace tallyvane::Symbols {
 
@@ -19,5 +22,8 @@ void showTinted(QAbstractButton& button, std::string name, QSizeF size, std::fun
 // Shows `Symbols::icon(name)` on the button (none for an empty name), asked again at every palette
 // change: where the theme has no such icon, our drawing is in the text colour of the moment.
 void showIcon(QAbstractButton& button, std::string name);
+// The same for a label, as the icon's pixmap of `size`, and for the tab that shows `page`.
+void showIcon(QLabel& label, std::string name, QSize size);
+void showTabIcon(QTabWidget& tabs, QWidget& page, std::string name);
 
 } // namespace tallyvane::Symbols

@@ -19,38 +19,72 @@ RoundedPanel::Style insightCardStyle()
     return { 10, [] { return secondaryAt(0.06f); }, [] { return secondaryAt(0.14f); }, 1 };
 }
 
-// A headline that does not fit two lines shrinks to at most 85 % before Qt elides it.
+// A headline that does not fit its lines (two, or one where the card keeps it unwrapped) shrinks to
+// at most 85 % before it is cut with "…". The label shows the cut text; the full one is kept for
+// the size hint, the tooltip and screen readers.
 class FittingHeadline : public QLabel {
 public:
     FittingHeadline(const QString& text, QWidget* parent)
         : QLabel(parent)
     {
         setTextFormat(Qt::PlainText);
-        setText(text);
         setWordWrap(true);
         m_fullSize = font().pointSizeF();
+        setFullText(text);
     }
 
     void setBaseFont(const QFont& base)
     {
         setFont(base);
         m_fullSize = base.pointSizeF();
+        fit();
     }
 
-    // The largest size from the full one down to 85 % that keeps the text within two lines.
+    void setFullText(const QString& text)
+    {
+        m_fullText = text;
+        fit();
+    }
+
+    const QString& fullText() const { return m_fullText; }
+
+    // The largest size from the full one down to 85 % that keeps the text within its lines; an
+    // unwrapped headline that still does not fit is then elided.
     void fit()
     {
+        const int lines = wordWrap() ? 2 : 1;
+        const int room = std::max(width(), 1);
         QFont fitted = font();
         for (double scale = 1.0; scale >= 0.85 - 1e-9; scale -= 0.05) {
             fitted.setPointSizeF(m_fullSize * scale);
-            const QFontMetrics metrics(fitted);
-            if (metrics.boundingRect(QRect(0, 0, std::max(width(), 1), 10000), Qt::TextWordWrap, text()).height()
-                <= metrics.lineSpacing() * 2)
+            if (fits(QFontMetrics(fitted), room, lines))
                 break;
         }
         if (fitted.pointSizeF() != font().pointSizeF())
             setFont(fitted);
-        setMaximumHeight(QFontMetrics(fitted).lineSpacing() * 2 + 2);
+        const QFontMetrics metrics(fitted);
+        const QString shown = wordWrap() ? m_fullText : metrics.elidedText(m_fullText, Qt::ElideRight, room);
+        if (text() != shown)
+            QLabel::setText(shown);
+        setToolTip(shown == m_fullText ? QString() : m_fullText);
+        setMaximumHeight(metrics.lineSpacing() * lines + 2);
+    }
+
+    // Unwrapped, the headline asks for its whole text but gives way to the card's width.
+    QSize minimumSizeHint() const override
+    {
+        if (wordWrap())
+            return QLabel::minimumSizeHint();
+        return { fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4, QLabel::minimumSizeHint().height() };
+    }
+
+    QSize sizeHint() const override
+    {
+        if (wordWrap())
+            return QLabel::sizeHint();
+        const QMargins margins = contentsMargins();
+        return { fontMetrics().horizontalAdvance(m_fullText) + margins.left() + margins.right(),
+            QLabel::sizeHint().height() };
     }
 
 protected:
@@ -61,6 +95,15 @@ protected:
     }
 
 private:
+    bool fits(const QFontMetrics& metrics, int room, int lines) const
+    {
+        if (lines == 1)
+            return metrics.horizontalAdvance(m_fullText) <= room;
+        return metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, m_fullText).height()
+            <= metrics.lineSpacing() * lines;
+    }
+
+    QString m_fullText;
     double m_fullSize = 0;
 };
 
@@ -84,7 +127,7 @@ std::vector<InsightCard*> insightCardList(const std::vector<InsightAnswer>& answ
     std::vector<InsightCard*> cards;
     for (const auto& answer : answers) {
         auto* card = new InsightCard(answer, parent);
-        card->headlineLabel()->setWordWrap(false);
+        card->keepHeadlineOnOneLine();
         card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
         cards.push_back(card);
     }
@@ -125,8 +168,15 @@ InsightCard::InsightCard(const InsightAnswer& answer, QWidget* parent)
     layout->addWidget(m_headline);
     layout->addWidget(m_detail);
     setAccessibleName(
-        QStringList { m_question->text(), m_headline->text(), m_detail->text() }.join(QStringLiteral(", ")));
+        QStringList { m_question->text(), headline->fullText(), m_detail->text() }.join(QStringLiteral(", ")));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void InsightCard::keepHeadlineOnOneLine()
+{
+    auto* headline = static_cast<FittingHeadline*>(m_headline);
+    headline->setWordWrap(false);
+    headline->fit();
 }
 
 void InsightCard::setAnswer(const InsightAnswer& answer)
@@ -139,14 +189,13 @@ void InsightCard::setAnswer(const InsightAnswer& answer)
     };
     text(*m_question, QString::fromStdString(answer.question).toUpper());
     text(*m_detail, QString::fromStdString(answer.detail));
-    if (answer.headline != m_answer.headline) {
-        m_headline->setText(QString::fromStdString(answer.headline));
-        static_cast<FittingHeadline*>(m_headline)->fit();
-    }
+    auto* headline = static_cast<FittingHeadline*>(m_headline);
+    if (answer.headline != m_answer.headline)
+        headline->setFullText(QString::fromStdString(answer.headline));
     if (answer.tone != m_answer.tone)
         TextStyles::applyColor(*m_headline, [tone = answer.tone] { return insightHeadlineColor(tone); });
     setAccessibleName(
-        QStringList { m_question->text(), m_headline->text(), m_detail->text() }.join(QStringLiteral(", ")));
+        QStringList { m_question->text(), headline->fullText(), m_detail->text() }.join(QStringLiteral(", ")));
     m_answer = answer;
 }
 

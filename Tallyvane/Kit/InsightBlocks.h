@@ -26,6 +26,8 @@ public:
     QLabel* questionLabel() const { return m_question; }
     QLabel* headlineLabel() const { return m_headline; }
     QLabel* detailLabel() const { return m_detail; }
+    // The headline stays on one line, shrunk or cut with "…" to the card's width.
+    void keepHeadlineOnOneLine();
     // Shows another answer in the same labels.
     void setAnswer(const InsightAnswer& answer);
     const InsightAnswer& answer() const { return m_answer; }

@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "Tallyvane/Charts/PaletteFollower.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Window/SidebarRowWidget.h"
@@ -50,8 +51,8 @@ RootView::RootView(FrameHost& host, PageFactory pages, QWidget* parent)
     , m_detailStack(new QStackedWidget(m_splitter))
     , m_title(new QLabel(this))
     , m_pageStack(new QStackedWidget(this))
-    , m_refresh(new QAction(Symbols::icon("arrow.clockwise"), QStringLiteral("Refresh"), this))
-    , m_export(new QAction(Symbols::icon("square.and.arrow.up"), QStringLiteral("Export CSV"), this))
+    , m_refresh(new QAction(QStringLiteral("Refresh"), this))
+    , m_export(new QAction(QStringLiteral("Export CSV"), this))
     , m_primary(new QAction(this))
 {
     // Only the width: the window holds the least height, and a menu bar inside the window takes its
@@ -112,6 +113,10 @@ RootView::RootView(FrameHost& host, PageFactory pages, QWidget* parent)
     m_splitter->setCollapsible(1, false);
     m_splitter->setSizes({ 200, 620 });
 
+    PaletteFollower::follow(*this, PaletteFollower::Aspect::symbol, [this] {
+        m_refresh->setIcon(Symbols::icon("arrow.clockwise"));
+        m_export->setIcon(Symbols::icon("square.and.arrow.up"));
+    });
     m_refresh->setToolTip(QStringLiteral("Refresh current readings (Ctrl+R)"));
     m_export->setToolTip(QStringLiteral("Export the current selection as CSV (Shift+Ctrl+E)"));
     connect(m_refresh, &QAction::triggered, this, [this] { m_actions[m_page].handle(MeterWindowCommand::refresh); });

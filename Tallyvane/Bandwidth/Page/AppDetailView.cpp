@@ -20,7 +20,6 @@
 #include "Tallyvane/Bandwidth/Page/FileManagerReveal.h"
 #include "Tallyvane/Bandwidth/Page/PageWidgets.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/ElidedLabel.h"
@@ -162,7 +161,8 @@ AppDetailView::AppDetailView(AppIdentity identity, BandwidthUISettings settings,
     names->addWidget(PageWidgets::label(identity.summary, TextStyle::caption, Tone::secondary, this));
     top->addLayout(names, 1);
     if (header.offersSearch) {
-        m_search = new QPushButton(Symbols::icon("safari"), QStringLiteral("Search"), this);
+        m_search = new QPushButton(QStringLiteral("Search"), this);
+        Symbols::showIcon(*m_search, "safari");
         m_search->setToolTip(QStringLiteral("Search Google in the web browser"));
         const QUrl url = AppDetailContent::searchURL(identity);
         connect(m_search, &QPushButton::clicked, this, [url, open = actions.openURL] {
@@ -210,7 +210,8 @@ AppDetailView::AppDetailView(AppIdentity identity, BandwidthUISettings settings,
     for (const auto& [title, value] : AppDetailContent::identityLines(identity))
         body->addWidget(new InfoLine(title, value, cards));
     if (identity.bundlePath) {
-        m_reveal = new QPushButton(Symbols::icon("finder"), QStringLiteral("Show in File Manager"), cards);
+        m_reveal = new QPushButton(QStringLiteral("Show in File Manager"), cards);
+        Symbols::showIcon(*m_reveal, "finder");
         m_reveal->setFlat(true);
         connect(m_reveal, &QPushButton::clicked, this, [path = *identity.bundlePath, reveal = actions.reveal] {
             if (reveal)

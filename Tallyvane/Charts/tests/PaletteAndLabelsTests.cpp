@@ -1,6 +1,8 @@
+#include <QApplication>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPalette>
 #include <QScopeGuard>
 
@@ -108,6 +110,25 @@ TEST(MeterChartStyle, TextInANamedColourReadsOnItsWindow)
         systemColor(SystemColor::orange, Appearance::dark));
     // Marks keep the standard colour, which as text would not read.
     EXPECT_LT(contrastRatio(systemColor(SystemColor::orange, Appearance::light), lightWindow), 2);
+}
+
+// A control's text given a system colour (the links "Get a free key", "Inspect", "Export CSV…")
+// reads on the window in either appearance; the standard blue gave 4.0:1 on white.
+TEST(MeterChartStyle, TextGivenASystemColourReadsOnTheWindow)
+{
+    const QPalette former = QApplication::palette();
+    for (const QColor window : { QColor(Qt::white), QColor(30, 30, 32) }) {
+        QPalette palette = former;
+        palette.setColor(QPalette::Window, window);
+        QApplication::setPalette(palette);
+        QLabel link(QStringLiteral("Get a free key"));
+        TextStyles::applyColor(link, SystemColor::blue);
+        const QColor shown = link.palette().color(QPalette::WindowText);
+        EXPECT_GE(contrastRatio(shown, window), 4.5)
+            << shown.name().toStdString() << " on " << window.name().toStdString();
+        EXPECT_NEAR(shown.hslHue(), systemColor(SystemColor::blue).hslHue(), 12);
+    }
+    QApplication::setPalette(former);
 }
 
 TEST(MeterChartStyle, SeriesAndProviderColours)

@@ -1,13 +1,18 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QPalette>
+#include <QTabWidget>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 
 namespace tallyvane {
 namespace {
@@ -75,6 +80,56 @@ TEST(Symbols, IconsTakeThePalettesTextColour)
             }
         }
     EXPECT_GT(inked, 10);
+}
+
+// The mean lightness of an icon's inked pixels.
+int inkLightness(const QImage& image)
+{
+    int sum = 0;
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor pixel = image.pixelColor(x, y); pixel.alpha() > 200) {
+                sum += pixel.lightness();
+                ++inked;
+            }
+    return inked ? sum / inked : -1;
+}
+
+// A symbol shown on a tab, a label or a button is drawn again when the desktop turns dark: one
+// drawn once in the light text colour would stay black on the dark window.
+TEST(Symbols, ShownSymbolsFollowAPaletteChange)
+{
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 240));
+    dark.setColor(QPalette::ButtonText, QColor(235, 235, 240));
+
+    QTabWidget tabs;
+    auto* page = new QWidget;
+    tabs.addTab(new QWidget, QStringLiteral("First"));
+    tabs.addTab(page, QStringLiteral("Second"));
+    Symbols::showTabIcon(tabs, *page, "slider.horizontal.3");
+    QLabel label;
+    Symbols::showIcon(label, "slider.horizontal.3", QSize(24, 24));
+    QToolButton button;
+    Symbols::showIcon(button, "slider.horizontal.3");
+
+    const auto shown = [&] {
+        return std::vector<QImage> { tabs.tabIcon(1).pixmap(24, 24).toImage(), label.pixmap().toImage(),
+            button.icon().pixmap(24, 24).toImage() };
+    };
+    for (const QImage& image : shown())
+        EXPECT_LT(inkLightness(image), 100);
+    EXPECT_TRUE(tabs.tabIcon(0).isNull());
+
+    QApplication::setPalette(dark);
+    QApplication::processEvents();
+    const auto afterwards = shown();
+    QApplication::setPalette(light);
+    for (const QImage& image : afterwards)
+        EXPECT_GT(inkLightness(image), 180);
 }
 
 int inkedPixels(const QImage& image)

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -134,6 +135,33 @@ TEST(InsightBlocks, CardsTakeNewAnswersOnlyToTheirOwnQuestions)
         EXPECT_EQ(cards[0]->answer(), later[0]);
         EXPECT_EQ(cards[1]->answer(), later[1]);
     }
+}
+
+// A one-line headline too long for its card shrinks to 85 % and is then cut with "…": the row of
+// cards never asks for more than the page gives, and the whole answer stays in the tooltip and the
+// card's spoken name.
+TEST(InsightBlocks, OneLineHeadlineIsCutToItsCard)
+{
+    const std::string name = "a-very-long-process-name-that-a-build-tool-started-with-arguments";
+    QWidget page;
+    auto* row = new QHBoxLayout(&page);
+    const auto cards = insightCardList({ { "Busiest app", name, "" }, { "Most memory", "Firefox", "" } }, &page);
+    for (auto* card : cards)
+        row->addWidget(card);
+    EXPECT_LE(page.minimumSizeHint().width(), 400);
+    page.resize(400, 200);
+    page.show();
+    QCoreApplication::processEvents();
+
+    const QLabel& headline = *cards[0]->headlineLabel();
+    const double full = TextStyles::font(TextStyle::title3, QFont::DemiBold).pointSizeF();
+    EXPECT_GE(headline.font().pointSizeF(), full * 0.85 - 1e-6);
+    EXPECT_TRUE(headline.text().endsWith(QStringLiteral("…"))) << headline.text().toStdString();
+    EXPECT_LE(headline.fontMetrics().horizontalAdvance(headline.text()), headline.contentsRect().width());
+    EXPECT_EQ(headline.toolTip().toStdString(), name);
+    EXPECT_TRUE(cards[0]->accessibleName().contains(QString::fromStdString(name)));
+    EXPECT_EQ(cards[1]->headlineLabel()->text(), "Firefox");
+    EXPECT_TRUE(cards[1]->headlineLabel()->toolTip().isEmpty());
 }
 
 TEST(InsightBlocks, LongHeadlineShrinksAtMostToEightyFivePercent)

@@ -8,7 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/BandwidthDashboardResizeHandle.h"
 #include "Tallyvane/Kit/KeptWidgets.h"
 #include "Tallyvane/Models/Cards/CardText.h"
@@ -35,7 +35,7 @@ QToolButton* borderlessButton(std::string_view symbol, const char* tip, const ch
 {
     auto* button = new QToolButton;
     button->setAutoRaise(true);
-    button->setIcon(Symbols::icon(symbol));
+    Symbols::showIcon(*button, std::string(symbol));
     button->setToolTip(QString::fromUtf8(tip));
     button->setAccessibleName(QString::fromUtf8(accessible));
     return button;

@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Charts/WheelGuardedSlider.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
@@ -136,7 +136,7 @@ void UsageHistorySection::makeBody()
     row->addWidget(m_readout, 1, Qt::AlignTop);
     m_keyboard = new QToolButton;
     m_keyboard->setAutoRaise(true);
-    m_keyboard->setIcon(Symbols::icon("slider.horizontal.3"));
+    Symbols::showIcon(*m_keyboard, "slider.horizontal.3");
     row->addWidget(m_keyboard, 0, Qt::AlignTop);
     connect(m_keyboard, &QToolButton::clicked, this, [this] {
         m_inspection.toggleKeyboard();

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/ChartView.h"
-#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Models/Plots/PlotLabel.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 
@@ -59,7 +59,7 @@ ModelComparisonColumnView::ModelComparisonColumnView(ModelComparisonColumn colum
     m_open->setFlat(true);
     m_open->setCursor(Qt::PointingHandCursor);
     m_open->setFont(TextStyles::font(TextStyle::headline));
-    m_open->setIcon(Symbols::icon("chart.xyaxis.line"));
+    Symbols::showIcon(*m_open, "chart.xyaxis.line");
     QPalette link = m_open->palette();
     link.setColor(QPalette::ButtonText, link.color(QPalette::Link));
     m_open->setPalette(link);

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
 
 namespace tallyvane {
@@ -58,7 +58,7 @@ private:
 QToolButton* controlButton(std::string_view symbol, const QString& help, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
-    button->setIcon(Symbols::icon(symbol));
+    Symbols::showIcon(*button, std::string(symbol));
     button->setToolTip(TextStyles::plainToolTip(help));
     button->setAccessibleName(help);
     button->setAutoRaise(false);

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppEvents.h"
@@ -68,7 +68,8 @@ ModelSettingsView::ModelSettingsView(const Services& services, QWidget* parent)
     buildBehaviour();
     m_providersForm = SettingsPaneStyle::tab(*m_tabs, QStringLiteral("Providers"), "server.rack");
     m_history = new ModelsHistoryGraphTab(services);
-    m_tabs->addTab(m_history, Symbols::icon("chart.line.uptrend.xyaxis"), QStringLiteral("Dropdown history"));
+    m_tabs->addTab(m_history, QStringLiteral("Dropdown history"));
+    Symbols::showTabIcon(*m_tabs, *m_history, "chart.line.uptrend.xyaxis");
     m_tabs->setCurrentIndex(0);
     connect(&services.store, &UsageStore::changed, this, &ModelSettingsView::sync);
     connect(&services.events, &AppEvents::meterPresentationChanged, this, &ModelSettingsView::sync);
@@ -128,7 +129,8 @@ void ModelSettingsView::buildBehaviour()
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->addWidget(new QLabel(QStringLiteral("Provider Status")), 0, Qt::AlignVCenter);
     statusLayout->addStretch(1);
-    m_refresh = new QPushButton(Symbols::icon("waveform.path.ecg"), QStringLiteral("Refresh"));
+    m_refresh = new QPushButton(QStringLiteral("Refresh"));
+    Symbols::showIcon(*m_refresh, "waveform.path.ecg");
     statusLayout->addWidget(m_refresh, 0, Qt::AlignVCenter);
     connect(m_refresh, &QPushButton::clicked, this, [this] {
         if (m_services.refreshProviderStatuses)

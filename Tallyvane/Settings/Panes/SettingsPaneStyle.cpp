@@ -8,7 +8,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
 
 namespace tallyvane::SettingsPaneStyle {
@@ -55,7 +55,8 @@ Form form(QWidget* parent)
 Form tab(QTabWidget& tabs, const QString& title, const char* symbol)
 {
     auto pane = form(&tabs);
-    tabs.addTab(pane.scroll, Symbols::icon(symbol), title);
+    tabs.addTab(pane.scroll, title);
+    Symbols::showTabIcon(tabs, *pane.scroll, symbol);
     return pane;
 }
 

@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Settings/Panes/MacLocationRow.h"
 #include "Tallyvane/Weather/WeatherStore.h"
@@ -202,7 +202,7 @@ void WeatherLocationsTab::buildPlaces()
         auto* remove = new QPushButton(savedLine);
         remove->setObjectName(QStringLiteral("deleteLocation"));
         remove->setFlat(true);
-        remove->setIcon(Symbols::icon("trash"));
+        Symbols::showIcon(*remove, "trash");
         remove->setToolTip(QStringLiteral("Delete"));
         remove->setAccessibleName(QStringLiteral("Delete"));
         connect(remove, &QPushButton::clicked, this, [this, offset] { deleteSavedLocation(offset); });

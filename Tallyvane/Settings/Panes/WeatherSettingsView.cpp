@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Qt/DefaultsStore.h"
-#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
@@ -61,9 +61,11 @@ WeatherSettingsView::WeatherSettingsView(const Services& services, QWidget* pare
         auto& model = services.model;
         m_locations = new WeatherLocationsTab(
             { .store = m_store, .geocoder = model.geocoder(), .workers = model.workers(), .clock = model.loopClock() });
-        m_tabs->addTab(m_locations, Symbols::icon("location"), QStringLiteral("Locations"));
+        m_tabs->addTab(m_locations, QStringLiteral("Locations"));
+        Symbols::showTabIcon(*m_tabs, *m_locations, "location");
         m_sources = new WeatherSourcesTab({ .store = m_store, .model = model, .clock = model.clock() });
-        m_tabs->addTab(m_sources, Symbols::icon("server.rack"), QStringLiteral("Sources"));
+        m_tabs->addTab(m_sources, QStringLiteral("Sources"));
+        Symbols::showTabIcon(*m_tabs, *m_sources, "server.rack");
         m_tabs->setCurrentIndex(0);
     }
     connect(&m_store, &WeatherStore::changed, this, &WeatherSettingsView::sync);

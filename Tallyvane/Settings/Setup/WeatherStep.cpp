@@ -12,7 +12,7 @@
 
 #include "MeterCore/CountText.h"
 #include "MeterCore/MeterError.h"
-#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
@@ -46,7 +46,8 @@ WeatherStep::WeatherStep(AppModel& model, WeatherStore* weather, QWidget* parent
     layout->addLayout(m_placeHolder);
 
     auto* currentRow = new QHBoxLayout;
-    m_current = new QPushButton(Symbols::icon("location.fill"), QStringLiteral("Use My Current Location"), content);
+    m_current = new QPushButton(QStringLiteral("Use My Current Location"), content);
+    Symbols::showIcon(*m_current, "location.fill");
     m_current->setObjectName(QStringLiteral("location.fill"));
     currentRow->addWidget(m_current);
     m_locating = makeSpinner(content);
