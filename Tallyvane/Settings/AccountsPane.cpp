@@ -2,12 +2,10 @@
 
 #include <QCheckBox>
 #include <QCommandLinkButton>
-#include <QDateTime>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,6 +17,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Model/AppModel.h"
+#include "Tallyvane/Models/ModelTimeFormat.h"
 #include "Tallyvane/Settings/AccountsRedraw.h"
 #include "Tallyvane/Settings/SettingsContext.h"
 #include "Tallyvane/Settings/SettingsForm.h"
@@ -32,12 +31,6 @@ QPushButton* accountButton(const QString& title, QWidget* parent, std::function<
     auto* button = new QPushButton(title, parent);
     QObject::connect(button, &QPushButton::clicked, parent, std::move(action));
     return button;
-}
-
-QString readingTime(Date date)
-{
-    const auto seconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(seconds), QLocale::ShortFormat);
 }
 
 void setText(QAbstractButton& button, const QString& text)
@@ -211,7 +204,7 @@ public:
 
         m_rows->setRowVisible(m_lastReading, card.lastReading.has_value());
         if (card.lastReading)
-            setText(*m_lastReading, readingTime(*card.lastReading));
+            setText(*m_lastReading, QString::fromStdString(ModelTimeFormat {}.abbreviatedDateTime(*card.lastReading)));
 
         m_progress->setVisible(card.busy);
         m_cancelSignIn->setVisible(card.busy && card.cancelSignIn);

@@ -36,7 +36,10 @@ MenuBarPane::MenuBarPane(const SettingsContext& context, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
+    // The row and its footnote stand centred over the chosen meter's settings, which keep the
+    // whole width.
     auto* row = new QHBoxLayout;
+    row->addStretch(1);
     row->addWidget(new QLabel(QStringLiteral("Meter"), this));
     static constexpr std::array<const char*, 4> kTitles { "Weather", "Bandwidth", "Models", "System" };
     for (int index = 0; index < int(kMeters.size()); ++index) {
@@ -51,9 +54,10 @@ MenuBarPane::MenuBarPane(const SettingsContext& context, QWidget* parent)
     row->addWidget(m_visible);
     row->addStretch(1);
     layout->addLayout(row);
-    layout->addWidget(
-        SettingsForm::footnote(QStringLiteral("Hiding an item keeps its monitoring running. Background updates are "
-                                              "controlled in each meter\u2019s settings.")));
+    auto* footnote = SettingsForm::footnote(QStringLiteral(
+        "Hiding an item keeps its monitoring running. Background updates are controlled in each meter\u2019s settings."));
+    footnote->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(footnote);
     m_settingsHolder->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(m_settingsHolder);
     layout->addStretch(1);

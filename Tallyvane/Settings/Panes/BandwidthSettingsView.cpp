@@ -93,6 +93,8 @@ void BandwidthSettingsView::buildMenuBar(QWidget& host)
     m_showArrows = PaneControls::toggle(QStringLiteral("Show arrows"), rows);
     connect(m_showArrows, &QCheckBox::toggled, this,
         [this](bool on) { change([&](BandwidthUISettings& settings) { settings.showMenuArrows = on; }); });
+    rows->addRow(SettingsPaneStyle::note(
+        QStringLiteral("These settings affect only the compact readout shown in the panel.")));
     // The panel gives the item a square of its own size: a layout, a font size or the gauge have
     // nothing to change there, so none is offered.
     rows->addRow(SettingsPaneStyle::note(QStringLiteral(

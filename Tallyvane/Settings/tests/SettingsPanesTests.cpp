@@ -2,7 +2,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -19,7 +22,9 @@
 #include "Tallyvane/Settings/MenuBarPane.h"
 #include "Tallyvane/Settings/MeterPanes.h"
 #include "Tallyvane/Settings/tests/SettingsHarness.h"
+#include "Tallyvane/TestSupport/ChannelDistance.h"
 #include "Tallyvane/TestSupport/Contrast.h"
+#include "Tallyvane/TestSupport/DrawnText.h"
 
 namespace tallyvane {
 namespace {
@@ -175,6 +180,58 @@ TEST_F(Panes, ThePanelSwitchActsOnTheChosenMeterOnly)
     EXPECT_TRUE(model->state().settings.weather.collect);
 }
 
+// The first and last columns of `image` holding ink (a pixel far from `ground`) between the rows
+// `top` and `bottom`; { -1, -1 } when there is none.
+std::pair<int, int> inkColumns(const QImage& image, int top, int bottom, const QColor& ground)
+{
+    std::pair<int, int> columns { -1, -1 };
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = std::max(0, top); y <= std::min(image.height() - 1, bottom); ++y)
+            if (channelDistance(image.pixelColor(x, y), ground) > 60) {
+                columns = { columns.first < 0 ? x : columns.first, x };
+                break;
+            }
+    return columns;
+}
+
+// The meter row and the footnote under it stand centred across the pane, whatever its width and
+// appearance; the chosen meter's own settings below keep the whole width.
+TEST_F(Panes, ThePanelPaneCentresItsMeterRowAndFootnote)
+{
+    const QPalette former = QApplication::palette();
+    for (const bool dark : { false, true })
+        for (const int width : { 720, 1150 }) {
+            SCOPED_TRACE(std::string(dark ? "dark " : "light ") + std::to_string(width));
+            QApplication::setPalette(dark ? darkened(former) : former);
+            MenuBarPane pane(*held);
+            pane.resize(width, 240);
+            pane.show();
+            QApplication::processEvents();
+            const QImage image = DrawnText::drawnAtTwice(pane);
+            keepPixelShot(image, QStringLiteral("panel-pane-%1-%2").arg(dark ? "dark" : "light").arg(width));
+            const QColor ground = pane.palette().color(QPalette::Window);
+
+            QRect row = pane.visibleSwitch()->geometry();
+            for (auto* segment : pane.meterPicker()->buttons())
+                row |= QRect(segment->mapTo(&pane, QPoint(0, 0)), segment->size());
+            const QLabel* footnote = nullptr;
+            for (const auto* label : pane.findChildren<QLabel*>())
+                if (label->text().startsWith(QStringLiteral("Hiding an item keeps")))
+                    footnote = label;
+            ASSERT_TRUE(footnote);
+            const QRect note(footnote->mapTo(&pane, QPoint(0, 0)), footnote->size());
+            for (const auto& [name, band] : { std::pair { "meter row", row }, std::pair { "footnote", note } }) {
+                const auto [left, right] = inkColumns(image, band.top() * 2, band.bottom() * 2, ground);
+                ASSERT_GE(left, 0) << name;
+                EXPECT_GT(left, 40) << name << " starts at the leading edge";
+                // The ink's middle at the pane's middle: the widgets are centred, and the ink
+                // leaves out a few points of the switch's padding.
+                EXPECT_NEAR((left + right) / 2.0, width, 10.0) << name << ": ink " << left / 2 << "–" << right / 2;
+            }
+        }
+    QApplication::setPalette(former);
+}
+
 // ---- The accounts pane's content
 
 AccountsContent accounts(const AppModelState& state, bool geminiEnabled = false)
@@ -286,6 +343,34 @@ TEST_F(Panes, TheGeminiCaveatReadsInEitherAppearance)
         EXPECT_GE(inkContrastInWindow(*caveat), 4.5);
     }
     QApplication::setPalette(former);
+}
+
+// The last reading's time as one text: the date with its month abbreviated and the time to the
+// minute, in the user's locale.
+TEST_F(Panes, TheLastReadingShowsAnAbbreviatedDateAndAShortTime)
+{
+    const QLocale former;
+    const QDateTime observed(QDate(2026, 12, 16), QTime(21, 23, 47));
+    model->publishReading("codex", ModelReading {
+        .windows = {}, .observed = dateFromUnixSeconds(double(observed.toSecsSinceEpoch())), .readAt = {} });
+    const std::pair<QLocale, const char*> cases[] {
+        { QLocale(QLocale::English, QLocale::UnitedKingdom), "16 Dec 2026, 21:23" },
+        { QLocale(QLocale::English, QLocale::UnitedStates), "Dec 16, 2026, 9:23 PM" },
+    };
+    for (const auto& [locale, expected] : cases) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        AccountsPane pane(*held);
+        const QLabel* shown = nullptr;
+        for (const auto* card : pane.findChildren<QGroupBox*>())
+            if (card->title() == QStringLiteral("Codex"))
+                for (const auto* label : card->findChildren<QLabel*>())
+                    if (label->text() == QStringLiteral("Last reading"))
+                        shown = qobject_cast<const QLabel*>(label->buddy());
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->text().toStdString(), expected);
+    }
+    QLocale::setDefault(former);
 }
 
 TEST_F(Panes, LabelsFromOutsideAreShownAsPlainText)

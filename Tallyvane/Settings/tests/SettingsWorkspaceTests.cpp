@@ -1,10 +1,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -21,6 +19,7 @@
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Models/ModelTimeFormat.h"
 #include "Tallyvane/Settings/AccountsPane.h"
 #include "Tallyvane/Settings/GeneralPane.h"
 #include "Tallyvane/Settings/MenuBarPane.h"
@@ -333,10 +332,7 @@ TEST_F(Workspace, FetchPassesUpdateTheAccountCardsInPlaceAndKeepTheUsersPlace)
     EXPECT_EQ(std::ranges::count(texts(), QStringLiteral("Pass 99")), 1);
     EXPECT_EQ(std::ranges::count(texts(), QStringLiteral("Pass 98")), 0);
     const Date last = start + Seconds(100 * 180.0);
-    const auto lastText = QLocale().toString(
-        QDateTime::fromMSecsSinceEpoch(
-            std::chrono::duration_cast<std::chrono::milliseconds>(last.time_since_epoch()).count()),
-        QLocale::ShortFormat);
+    const auto lastText = QString::fromStdString(ModelTimeFormat {}.abbreviatedDateTime(last));
     EXPECT_EQ(std::ranges::count(texts(), lastText), 1) << "Claude's last reading";
 
     // A further Claude account connected: its card comes between Claude's and Gemini's.

@@ -346,6 +346,20 @@ TEST_F(Setup, ClosingTheWindowInAnyWayCompletesItOnce)
     EXPECT_EQ(finished, 1);
 }
 
+// Brought forward from wherever it was, minimised included, and made the active window.
+TEST_F(Setup, PresentingShowsTheWindowInFrontAndActive)
+{
+    auto* assistant = new SetupAssistant(services(noTools()), *defaults, [] {});
+    owned.emplace_back(assistant);
+    assistant->showMinimized();
+    QApplication::processEvents();
+    assistant->present();
+    EXPECT_TRUE(assistant->isVisible());
+    EXPECT_FALSE(assistant->isMinimized());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(assistant));
+    EXPECT_EQ(QApplication::activeWindow(), assistant);
+}
+
 // Titled and closable only: no minimise or maximise button on the fixed-size window.
 TEST_F(Setup, TheWindowIsTitledAndClosableOnly)
 {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QSlider>
@@ -95,6 +96,27 @@ TEST_F(BandwidthPaneTest, BeforeAnythingIsStoredThePaneShowsTheFirstShownValues)
     EXPECT_FALSE(full.automaticTests()->isChecked());
     EXPECT_EQ(full.testInterval()->currentText(), "6 hours");
     EXPECT_FALSE(full.testInterval()->isEnabled());
+}
+
+// The notes spanning a section's rows, in the order they are shown.
+QStringList sectionNotes(const QWidget& pane, const QString& title)
+{
+    QStringList notes;
+    for (auto* group : pane.findChildren<QGroupBox*>()) {
+        auto* rows = group->title() == title ? qobject_cast<QFormLayout*>(group->layout()) : nullptr;
+        for (int row = 0; rows && row < rows->rowCount(); ++row)
+            if (auto* item = rows->itemAt(row, QFormLayout::SpanningRole))
+                if (auto* label = qobject_cast<QLabel*>(item->widget()))
+                    notes << label->text();
+    }
+    return notes;
+}
+
+TEST_F(BandwidthPaneTest, ThePanelSectionSaysItsSettingsConcernOnlyThePanelReadout)
+{
+    const QStringList notes = sectionNotes(pane(true), QStringLiteral("Panel"));
+    ASSERT_FALSE(notes.isEmpty());
+    EXPECT_EQ(notes.front().toStdString(), "These settings affect only the compact readout shown in the panel.");
 }
 
 // Each control, worked once, leaves every other field of the record as it was.
