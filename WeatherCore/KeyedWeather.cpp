@@ -126,7 +126,7 @@ std::string signUpURL(WeatherSource source)
     }
 }
 
-std::string freePlanNote(WeatherSource source)
+std::string freePlanText(WeatherSource source)
 {
     switch (source) {
     case WeatherSource::pirateWeather:

@@ -54,7 +54,7 @@ struct CallBudget {
 const std::vector<WeatherSource>& sources();
 // The provider's own sign-up page; any other source gets WeatherAPI's.
 std::string signUpURL(WeatherSource source);
-std::string freePlanNote(WeatherSource source);
+std::string freePlanText(WeatherSource source);
 CallBudget callBudget(WeatherSource source);
 
 // The pasted key trimmed of white space at both ends, when it is 16 to 64 of the characters

@@ -164,7 +164,7 @@ WindOutlook windOutlook(const std::vector<CombinedPoint>& series, Date now, doub
     return outlook;
 }
 
-std::optional<Run> highUVRun(const std::vector<CombinedPoint>& series, Date now, double threshold)
+std::optional<Run> uvRun(const std::vector<CombinedPoint>& series, Date now, double threshold)
 {
     const auto points = upcoming(series, now, 24);
     const auto uv = [](const CombinedPoint& p) { return usable(p.clearSkyUV).value_or(0); };
@@ -183,7 +183,7 @@ std::optional<Run> highUVRun(const std::vector<CombinedPoint>& series, Date now,
     return Run { first->time, last->time + Seconds(kHour), *peak };
 }
 
-std::optional<Disagreement> disagreements(
+std::optional<Disagreement> largestDisagreement(
     const std::vector<SourceForecast>& forecasts, const PointValue& value, Date from, Date to)
 {
     // An endless range would never finish sampling.

@@ -71,14 +71,14 @@ RainOutlook rainOutlook(const std::vector<CombinedPoint>& series, Date now, doub
 WindOutlook windOutlook(const std::vector<CombinedPoint>& series, Date now, double hours);
 // The first run of consecutive hours in the next 24 with a clear-sky UV at or above the threshold
 // (an hour without a UV value counts as 0).
-std::optional<Run> highUVRun(const std::vector<CombinedPoint>& series, Date now, double threshold);
+std::optional<Run> uvRun(const std::vector<CombinedPoint>& series, Date now, double threshold);
 
 using PointValue = std::function<std::optional<double>(const ForecastPoint&)>;
 
 // Samples every three hours from `from` to `to` (inclusive) and returns the time where the
 // sources' values lie furthest apart; at least two sources must give a value. The earliest of
 // equal spreads wins.
-std::optional<Disagreement> disagreements(
+std::optional<Disagreement> largestDisagreement(
     const std::vector<SourceForecast>& forecasts, const PointValue& value, Date from, Date to);
 
 } // namespace tallyvane::WeatherInsights

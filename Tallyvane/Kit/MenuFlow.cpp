@@ -88,12 +88,22 @@ QLayoutItem* MenuFlowLayout::takeAt(int index)
     return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
 }
 
-std::vector<MenuFlow::Size> MenuFlowLayout::childSizes() const
+QList<QLayoutItem*> MenuFlowLayout::shownItems() const
+{
+    // A hidden child takes no place in the flow, as in Qt's own layouts.
+    QList<QLayoutItem*> shown;
+    for (auto* item : m_items)
+        if (!item->isEmpty())
+            shown.append(item);
+    return shown;
+}
+
+std::vector<MenuFlow::Size> MenuFlowLayout::childSizes(const QList<QLayoutItem*>& items)
 {
     // Children are measured at their ideal size and never squeezed.
     std::vector<MenuFlow::Size> sizes;
-    sizes.reserve(std::size_t(m_items.size()));
-    for (const auto* item : m_items) {
+    sizes.reserve(std::size_t(items.size()));
+    for (const auto* item : items) {
         const QSize hint = item->sizeHint();
         sizes.push_back({ double(hint.width()), double(hint.height()) });
     }
@@ -103,7 +113,7 @@ std::vector<MenuFlow::Size> MenuFlowLayout::childSizes() const
 // The contents margins pad the flow on every side: its rows wrap within what they leave.
 QSize MenuFlowLayout::sizeHint() const
 {
-    const auto size = MenuFlow::sizeThatFits(childSizes(), std::nullopt, m_spacing);
+    const auto size = MenuFlow::sizeThatFits(childSizes(shownItems()), std::nullopt, m_spacing);
     const QMargins margins = contentsMargins();
     return QSize(int(std::ceil(size.width)), int(std::ceil(size.height)))
         + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
@@ -119,20 +129,21 @@ int MenuFlowLayout::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
     const double inner = double(width - margins.left() - margins.right());
-    return int(std::ceil(MenuFlow::sizeThatFits(childSizes(), inner, m_spacing).height)) + margins.top()
+    return int(std::ceil(MenuFlow::sizeThatFits(childSizes(shownItems()), inner, m_spacing).height)) + margins.top()
         + margins.bottom();
 }
 
 void MenuFlowLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
-    const auto sizes = childSizes();
+    const auto shown = shownItems();
+    const auto sizes = childSizes(shown);
     const QRect inner = rect.marginsRemoved(contentsMargins());
     const auto placements = MenuFlow::placeSubviews(sizes, inner.left(), inner.top(), inner.width(), m_spacing);
-    for (int index = 0; index < m_items.size(); ++index) {
+    for (int index = 0; index < shown.size(); ++index) {
         const auto& size = sizes[std::size_t(index)];
         const auto& at = placements[std::size_t(index)];
-        m_items[index]->setGeometry(
+        shown[index]->setGeometry(
             QRect(int(std::lround(at.x)), int(std::lround(at.y)), int(size.width), int(size.height)));
     }
 }

@@ -62,7 +62,8 @@ public:
     Qt::Orientations expandingDirections() const override { return {}; }
 
 private:
-    std::vector<MenuFlow::Size> childSizes() const;
+    QList<QLayoutItem*> shownItems() const;
+    static std::vector<MenuFlow::Size> childSizes(const QList<QLayoutItem*>& items);
 
     QList<QLayoutItem*> m_items;
     double m_spacing;

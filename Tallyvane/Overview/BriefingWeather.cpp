@@ -120,7 +120,7 @@ void OverviewBriefing::fillWeather(const BriefingSources& sources)
                 weatherVerdict = { alert.title, Tone::bad };
                 return;
             }
-    if (const auto run = WeatherInsights::highUVRun(series, now, 8); run && run->start <= now + Seconds(3'600)) {
+    if (const auto run = WeatherInsights::uvRun(series, now, 8); run && run->start <= now + Seconds(3'600)) {
         const bool extreme = run->peak.clearSkyUV.value_or(0) >= 11;
         weatherVerdict
             = { std::string("UV ") + (extreme ? "extreme" : "very high") + " until " + time.shortTime(run->end),

@@ -66,7 +66,7 @@ TEST(KeyedWeather, ConstantsPerSource)
     EXPECT_EQ(KeyedWeather::callBudget(WeatherSource::visualCrossing).minimumIntervalSeconds, 3'600);
     EXPECT_EQ(KeyedWeather::callBudget(WeatherSource::apple).monthlyLimit, 100'000);
     EXPECT_EQ(KeyedWeather::callBudget(WeatherSource::apple).minimumIntervalSeconds, 1'800);
-    EXPECT_EQ(KeyedWeather::freePlanNote(WeatherSource::nws), "Free plan: 3-day hourly forecast");
+    EXPECT_EQ(KeyedWeather::freePlanText(WeatherSource::nws), "Free plan: 3-day hourly forecast");
     EXPECT_EQ(KeyedWeather::signUpURL(WeatherSource::nws), KeyedWeather::signUpURL(WeatherSource::weatherAPI));
     EXPECT_NE(
         KeyedWeather::signUpURL(WeatherSource::pirateWeather), KeyedWeather::signUpURL(WeatherSource::weatherAPI));

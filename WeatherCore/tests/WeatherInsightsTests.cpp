@@ -92,8 +92,7 @@ TEST(WeatherInsights, UVRun)
     const auto uv = [](std::vector<CombinedPoint> series, const std::vector<std::optional<double>>& values) {
         return withField(std::move(series), &CombinedPoint::clearSkyUV, values);
     };
-    const auto run
-        = WeatherInsights::highUVRun(uv(hourly(hour(10), { 0, 0, 0, 0, 0 }), { 3, 8, 9, 8, 2 }), hour(10), 8);
+    const auto run = WeatherInsights::uvRun(uv(hourly(hour(10), { 0, 0, 0, 0, 0 }), { 3, 8, 9, 8, 2 }), hour(10), 8);
     ASSERT_TRUE(run);
     EXPECT_EQ(run->start, hour(11));
     EXPECT_EQ(run->end, hour(14));
@@ -103,17 +102,17 @@ TEST(WeatherInsights, UVRun)
     auto gap = uv(hourly(hour(11), { 0, 0, 0 }), { 8, 9, 8 });
     gap[1].time = hour(13);
     gap[2].time = hour(14);
-    const auto shortRun = WeatherInsights::highUVRun(gap, hour(10), 8);
+    const auto shortRun = WeatherInsights::uvRun(gap, hour(10), 8);
     ASSERT_TRUE(shortRun);
     EXPECT_EQ(shortRun->end, hour(12));
 
-    EXPECT_FALSE(WeatherInsights::highUVRun(uv(hourly(hour(10), { 0, 0 }), { 7.9, {} }), hour(10), 8));
+    EXPECT_FALSE(WeatherInsights::uvRun(uv(hourly(hour(10), { 0, 0 }), { 7.9, {} }), hour(10), 8));
     // Only the first run counts; a point without UV counts as 0 and ends it.
-    const auto first = WeatherInsights::highUVRun(uv(hourly(hour(10), { 0, 0, 0, 0 }), { 8, {}, 10, 10 }), hour(10), 8);
+    const auto first = WeatherInsights::uvRun(uv(hourly(hour(10), { 0, 0, 0, 0 }), { 8, {}, 10, 10 }), hour(10), 8);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->end, hour(11));
     // Beyond 24 hours nothing is looked at.
-    EXPECT_FALSE(WeatherInsights::highUVRun(uv(hourly(utc(2026, 5, 2, 11), { 0 }), { 10 }), hour(10), 8));
+    EXPECT_FALSE(WeatherInsights::uvRun(uv(hourly(utc(2026, 5, 2, 11), { 0 }), { 10 }), hour(10), 8));
 }
 
 TEST(WeatherInsights, LargestDisagreement)
@@ -125,20 +124,20 @@ TEST(WeatherInsights, LargestDisagreement)
         { point(hour(10), 10), point(hour(13), 10), point(hour(16), 10), point(hour(19), 10) });
     const auto b = forecast(WeatherSource::openMeteo, hour(9),
         { point(hour(10), 14), point(hour(13), 11), point(hour(16), 14), point(hour(19), 12) });
-    const auto best = WeatherInsights::disagreements({ a, b }, temperature, hour(10), hour(19));
+    const auto best = WeatherInsights::largestDisagreement({ a, b }, temperature, hour(10), hour(19));
     EXPECT_EQ(best, (WeatherInsights::Disagreement { hour(10), 4, 2 })); // the first of the equal spreads
 
-    EXPECT_FALSE(WeatherInsights::disagreements({ a }, temperature, hour(10), hour(19)));
-    EXPECT_FALSE(WeatherInsights::disagreements({ a, b }, temperature, hour(19), hour(10)));
+    EXPECT_FALSE(WeatherInsights::largestDisagreement({ a }, temperature, hour(10), hour(19)));
+    EXPECT_FALSE(WeatherInsights::largestDisagreement({ a, b }, temperature, hour(19), hour(10)));
 
     // The nearest point within 90 minutes stands in for the sample; farther points do not.
     const auto c = forecast(WeatherSource::apple, hour(9), { point(hour(11, 30), 20), point(hour(8, 29), 40) });
-    EXPECT_EQ(WeatherInsights::disagreements({ a, c }, temperature, hour(10), hour(10)),
+    EXPECT_EQ(WeatherInsights::largestDisagreement({ a, c }, temperature, hour(10), hour(10)),
         (WeatherInsights::Disagreement { hour(10), 10, 2 }));
     // Two equal values are still a disagreement of 0; a value function without a value skips the source.
     const auto d = forecast(WeatherSource::apple, hour(9), { point(hour(10), 10) });
-    EXPECT_EQ(WeatherInsights::disagreements({ a, d }, temperature, hour(10), hour(10)),
+    EXPECT_EQ(WeatherInsights::largestDisagreement({ a, d }, temperature, hour(10), hour(10)),
         (WeatherInsights::Disagreement { hour(10), 0, 2 }));
     const auto rain = [](const ForecastPoint& p) { return p.rainChance; };
-    EXPECT_FALSE(WeatherInsights::disagreements({ a, b }, rain, hour(10), hour(19)));
+    EXPECT_FALSE(WeatherInsights::largestDisagreement({ a, b }, rain, hour(10), hour(19)));
 }

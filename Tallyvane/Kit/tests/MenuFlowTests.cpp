@@ -63,6 +63,13 @@ TEST(MenuFlowLayout, PlacesWidgetsAtTheirIdealSize)
     EXPECT_EQ(children[0]->geometry(), QRect(0, 0, 40, 10));
     EXPECT_EQ(children[1]->geometry(), QRect(45, 0, 40, 10));
     EXPECT_EQ(children[2]->geometry(), QRect(0, 15, 30, 8));
+
+    // A hidden child takes neither width nor a gap: the other two share the first row.
+    children[1]->hide();
+    EXPECT_EQ(layout->sizeHint(), QSize(75, 10));
+    EXPECT_EQ(layout->heightForWidth(100), 10);
+    layout->setGeometry(QRect(0, 0, 100, 10));
+    EXPECT_EQ(children[2]->geometry(), QRect(45, 0, 30, 8));
 }
 
 } // namespace

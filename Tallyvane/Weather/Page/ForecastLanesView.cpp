@@ -89,10 +89,10 @@ void ForecastLanesView::setChart(WeatherForecastChart chart)
 
 void ForecastLanesView::buildReadout()
 {
-    // The hour in semibold, then each pair's label in the secondary style beside its value.
-    auto* row = new QHBoxLayout(m_readout);
+    // The hour in semibold, then each pair's label in the secondary style beside its value. The
+    // line wraps between whole pairs where the page is narrower than it, so it never widens the page.
+    auto* row = new MenuFlowLayout(m_readout, 14);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(14);
     TextStyles::apply(*m_hour, TextStyle::caption, Tone::primary, QFont::DemiBold);
     row->addWidget(m_hour);
     for (int i = 0; i < kReadoutPairs; ++i) {
@@ -110,7 +110,6 @@ void ForecastLanesView::buildReadout()
         row->addWidget(pair);
         m_pairs[std::size_t(i)] = { label, value };
     }
-    row->addStretch(1);
 }
 
 void ForecastLanesView::fillLegend()

@@ -153,7 +153,7 @@ std::string summary(const std::vector<Item>& items, const std::vector<SourceFore
         return std::string(displayName(plottedForecasts.front().source)) + " only";
     const double seconds = unixSeconds(now);
     const Date from = dateFromUnixSeconds(std::ceil(seconds / 3600) * 3600);
-    const auto spread = WeatherInsights::disagreements(
+    const auto spread = WeatherInsights::largestDisagreement(
         plottedForecasts, [&](const ForecastPoint& p) { return value(variable, p, context); }, from,
         now + Seconds(kWindowAhead));
     if (!spread)

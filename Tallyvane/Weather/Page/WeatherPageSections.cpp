@@ -109,7 +109,7 @@ std::vector<InsightAnswer> cards(const std::vector<CombinedPoint>& points, const
         answers.push_back({ "Rain \u00b7 3 days", "No chance data", total, Tone::neutral });
     }
 
-    if (const auto run = WeatherInsights::highUVRun(points, context.now, 8)) {
+    if (const auto run = WeatherInsights::uvRun(points, context.now, 8)) {
         const double peak = run->peak.clearSkyUV.value_or(0);
         answers.push_back({ "UV",
             std::string(peak >= 11 ? "Extreme" : "Very high") + " " + context.shortTime(run->start) + "\u2013"

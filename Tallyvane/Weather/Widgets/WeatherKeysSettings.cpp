@@ -296,7 +296,7 @@ QWidget* WeatherKeysSettings::sourceSection(WeatherSource source)
     m_statusLabels[source] = value;
     statusRow->addRow(QStringLiteral("Status"), value);
     column->addLayout(statusRow);
-    column->addWidget(keysFootnote(QString::fromStdString(KeyedWeather::freePlanNote(source))));
+    column->addWidget(keysFootnote(QString::fromStdString(KeyedWeather::freePlanText(source))));
 
     if (m_saved.contains(source)) {
         auto* remove = new QPushButton(QStringLiteral("Remove key"));

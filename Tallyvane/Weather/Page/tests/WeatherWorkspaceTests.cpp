@@ -79,6 +79,49 @@ protected:
         observation.temperatureC = 4.4;
         return observation;
     }
+    // Nothing of the page scrolls sideways or lies past the visible width; the two alert titles
+    // wrap whole and every one-line text is either whole or cut with "…".
+    static void expectFitsItsWidth(WeatherWorkspace& workspace)
+    {
+        EXPECT_EQ(workspace.horizontalScrollBar()->maximum(), 0);
+        EXPECT_LE(workspace.widget()->width(), workspace.viewport()->width());
+        QWidget* viewport = workspace.viewport();
+        for (auto* child : workspace.widget()->findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(&workspace) || child->width() == 0)
+                continue;
+            // Parts of an inner scroll area are its own to show.
+            bool inner = false;
+            for (QWidget* up = child->parentWidget(); up && up != workspace.widget(); up = up->parentWidget())
+                inner = inner || qobject_cast<QAbstractScrollArea*>(up);
+            if (inner)
+                continue;
+            const QRect placed(child->mapTo(viewport, QPoint(0, 0)), child->size());
+            EXPECT_GE(placed.left(), 0) << child->metaObject()->className() << " " << child->objectName().toStdString();
+            EXPECT_LE(placed.right(), viewport->width() - 1)
+                << child->metaObject()->className() << " " << child->objectName().toStdString() << " "
+                << (qobject_cast<QLabel*>(child) ? qobject_cast<QLabel*>(child)->text().toStdString() : "");
+        }
+        const auto panels = workspace.widget()->findChildren<QWidget*>(QStringLiteral("alertPanel"));
+        ASSERT_EQ(panels.size(), 2u);
+        for (auto* panel : panels) {
+            auto* title = panel->findChild<QLabel*>(QStringLiteral("alertTitle"));
+            ASSERT_TRUE(title);
+            EXPECT_TRUE(title->text().startsWith(QStringLiteral("Flood Watch issued")));
+            EXPECT_TRUE(title->wordWrap());
+            EXPECT_GE(title->height(), title->heightForWidth(title->width())) << "every line of the title shows";
+            EXPECT_GT(title->height(), QFontMetrics(title->font()).height() * 3 / 2) << "wrapped";
+        }
+        // Lines of one text: either whole within their width or cut with "…".
+        for (auto* label : workspace.widget()->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(&workspace) || label->wordWrap() || label->text().isEmpty()
+                || label->textFormat() == Qt::RichText)
+                continue;
+            const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
+            if (needed > label->contentsRect().width())
+                ADD_FAILURE() << "cut without an ellipsis: " << label->text().toStdString() << " (" << needed << " in "
+                              << label->contentsRect().width() << ")";
+        }
+    }
     std::vector<QString> sectionTitles(QWidget& root)
     {
         std::vector<QString> titles;
@@ -965,8 +1008,9 @@ TEST_F(WeatherWorkspaceTest, AlertRowsNameTheDayAndCarryAFilledWarningMark)
 }
 
 // The page beside the widest sidebar of the narrowest window, and beside the usual one: nothing
-// scrolls sideways and every part lies within the visible width, light and dark. The long alert
-// titles wrap whole; a name too long for its place ends with "…".
+// scrolls sideways and every part lies within the visible width, light and dark, also once an hour
+// of the lanes is selected and its read-out fills the line under them. The long alert titles wrap
+// whole; a name too long for its place ends with "…".
 TEST_F(WeatherWorkspaceTest, TheNarrowestPageFitsItsWidth)
 {
     const auto nws = washingtonNWS();
@@ -984,45 +1028,28 @@ TEST_F(WeatherWorkspaceTest, TheNarrowestPageFitsItsWidth)
             auto workspace = page(width);
             QApplication::processEvents();
             ChartPixels::keep(ChartPixels::render(*workspace, 1), "weather-page-narrow " + look);
-            EXPECT_EQ(workspace->horizontalScrollBar()->maximum(), 0);
-            EXPECT_LE(workspace->widget()->width(), workspace->viewport()->width());
-            QWidget* viewport = workspace->viewport();
-            for (auto* child : workspace->widget()->findChildren<QWidget*>()) {
-                if (!child->isVisibleTo(workspace.get()) || child->width() == 0)
-                    continue;
-                // Parts of an inner scroll area are its own to show.
-                bool inner = false;
-                for (QWidget* up = child->parentWidget(); up && up != workspace->widget(); up = up->parentWidget())
-                    inner = inner || qobject_cast<QAbstractScrollArea*>(up);
-                if (inner)
-                    continue;
-                const QRect placed(child->mapTo(viewport, QPoint(0, 0)), child->size());
-                EXPECT_GE(placed.left(), 0)
-                    << child->metaObject()->className() << " " << child->objectName().toStdString();
-                EXPECT_LE(placed.right(), viewport->width() - 1)
-                    << child->metaObject()->className() << " " << child->objectName().toStdString() << " "
-                    << (qobject_cast<QLabel*>(child) ? qobject_cast<QLabel*>(child)->text().toStdString() : "");
+            {
+                SCOPED_TRACE("no hour selected");
+                expectFitsItsWidth(*workspace);
             }
-            const auto panels = workspace->widget()->findChildren<QWidget*>(QStringLiteral("alertPanel"));
-            ASSERT_EQ(panels.size(), 2u);
-            for (auto* panel : panels) {
-                auto* title = panel->findChild<QLabel*>(QStringLiteral("alertTitle"));
-                ASSERT_TRUE(title);
-                EXPECT_TRUE(title->text().startsWith(QStringLiteral("Flood Watch issued")));
-                EXPECT_TRUE(title->wordWrap());
-                EXPECT_GE(title->height(), title->heightForWidth(title->width())) << "every line of the title shows";
-                EXPECT_GT(title->height(), QFontMetrics(title->font()).height() * 3 / 2) << "wrapped";
-            }
-            // Lines of one text: either whole within their width or cut with "…".
-            for (auto* label : workspace->widget()->findChildren<QLabel*>()) {
-                if (!label->isVisibleTo(workspace.get()) || label->wordWrap() || label->text().isEmpty()
-                    || label->textFormat() == Qt::RichText)
-                    continue;
-                const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
-                if (needed > label->contentsRect().width())
-                    ADD_FAILURE() << "cut without an ellipsis: " << label->text().toStdString() << " (" << needed
-                                  << " in " << label->contentsRect().width() << ")";
-            }
+            if (HasFatalFailure())
+                return;
+
+            // An hour picked in the middle of the lanes: its read-out is the longest line of the page.
+            auto* lanes = workspace->widget()->findChild<ForecastLanesView*>();
+            ASSERT_TRUE(lanes);
+            ChartView* plot = lanes->chartView();
+            const QPointF at = plot->plotRect().center();
+            QMouseEvent press(
+                QEvent::MouseButtonPress, at, plot->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(plot, &press);
+            QApplication::processEvents();
+            const QString readout = lanes->readoutText();
+            EXPECT_TRUE(readout.contains(QStringLiteral("Sources"))) << readout.toStdString();
+            workspace->ensureWidgetVisible(lanes->readout(), 0, 300);
+            ChartPixels::keep(ChartPixels::render(*workspace, 1), "weather-page-narrow hour " + look);
+            SCOPED_TRACE("an hour selected");
+            expectFitsItsWidth(*workspace);
         }
 }
 
@@ -1102,8 +1129,8 @@ TEST_F(WeatherWorkspaceTest, ChipsBadgeTracksAndAlertSummaryAsDrawn)
         // The checkmark: ink in the label's colour in the first 7 points after the leading padding.
         const QImage onImage = ChartPixels::render(*on, 2);
         const QRect markArea(20, 0, 14, onImage.height());
-        EXPECT_GT(ChartPixels::inkBounds(onImage, markArea, readableAccent(on->palette(), QPalette::Active).fill, 80)
-                      .width(),
+        EXPECT_GT(
+            ChartPixels::inkBounds(onImage, markArea, readableAccent(on->palette(), QPalette::Active).fill, 80).width(),
             4)
             << look;
 
