@@ -140,23 +140,12 @@ TEST_F(ModelPopoverViewTest, TheDividersAreFaintHairlines)
             const int x = origin.x() + divider->width() / 2;
             // The ground is what lies just above the divider; the rule is its row that differs most.
             const QColor ground = image.pixelColor(x, origin.y() - 1);
-            int rule = -1;
-            int strongest = 0;
-            for (int y = origin.y(); y < origin.y() + divider->height(); ++y) {
-                const QColor seen = image.pixelColor(x, y);
-                const int difference = std::abs(seen.red() - ground.red()) + std::abs(seen.green() - ground.green())
-                    + std::abs(seen.blue() - ground.blue());
-                if (difference > strongest) {
-                    strongest = difference;
-                    rule = y;
-                }
-            }
-            ASSERT_GE(rule, 0) << "a rule is drawn at y " << origin.y();
-            const QColor seen = image.pixelColor(x, rule);
+            const QColor seen = ChartPixels::strongestInk(image, QRect(x, origin.y(), 1, divider->height()), ground);
+            ASSERT_TRUE(seen.isValid()) << "a rule is drawn at y " << origin.y();
             const auto blend = [&](int under, int over) { return under + (over - under) * opacity; };
-            EXPECT_NEAR(seen.red(), blend(ground.red(), secondary.red()), 2) << "at y " << rule;
-            EXPECT_NEAR(seen.green(), blend(ground.green(), secondary.green()), 2) << "at y " << rule;
-            EXPECT_NEAR(seen.blue(), blend(ground.blue(), secondary.blue()), 2) << "at y " << rule;
+            EXPECT_NEAR(seen.red(), blend(ground.red(), secondary.red()), 2) << "at y " << origin.y();
+            EXPECT_NEAR(seen.green(), blend(ground.green(), secondary.green()), 2) << "at y " << origin.y();
+            EXPECT_NEAR(seen.blue(), blend(ground.blue(), secondary.blue()), 2) << "at y " << origin.y();
             ++measured;
         }
         EXPECT_EQ(measured, 3) << "under the header, between the two cards, above the footer";
