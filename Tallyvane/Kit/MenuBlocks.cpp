@@ -87,7 +87,8 @@ QSize MenuChip::sizeHint() const
 
 void MenuChip::paintEvent(QPaintEvent*)
 {
-    const auto colors = MenuKitRules::chipColors(m_tone, TextStyles::color(Tone::primary));
+    const auto colors
+        = MenuKitRules::chipColors(m_tone, TextStyles::color(Tone::primary), palette().color(QPalette::Window));
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

@@ -85,12 +85,28 @@ MenuSparkline::MenuSparkline(std::vector<double> values, QColor color, std::opti
 void MenuSparkline::setValues(std::vector<double> values)
 {
     m_values = std::move(values);
+    m_times.clear();
+    update();
+}
+
+void MenuSparkline::setReadings(std::vector<double> times, std::vector<double> values)
+{
+    m_values = std::move(values);
+    m_times = std::move(times);
+    update();
+}
+
+void MenuSparkline::setFillOpacity(double opacity)
+{
+    m_fillOpacity = opacity;
     update();
 }
 
 void MenuSparkline::paintEvent(QPaintEvent*)
 {
-    const auto points = MenuKitRules::sparklinePoints(m_values, width(), height(), m_ceiling);
+    const auto points = m_times.empty()
+        ? MenuKitRules::sparklinePoints(m_values, width(), height(), m_ceiling)
+        : MenuKitRules::timedSparklinePoints(m_times, m_values, width(), height(), m_ceiling);
     if (points.size() < 2)
         return;
     QPainter painter(this);
@@ -100,7 +116,7 @@ void MenuSparkline::paintEvent(QPaintEvent*)
     for (std::size_t i = 1; i < points.size(); ++i)
         line.lineTo(points[i]);
     QColor fill = m_color;
-    fill.setAlphaF(0.18f);
+    fill.setAlphaF(float(m_fillOpacity));
     fillAreaUnder(painter, points, height(), fill, true);
     painter.strokePath(line, QPen(m_color, 1.3, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
 }

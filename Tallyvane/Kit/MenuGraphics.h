@@ -57,15 +57,22 @@ public:
     MenuSparkline(std::vector<double> values, QColor color, std::optional<double> ceiling = std::nullopt,
         QWidget* parent = nullptr);
     QSize sizeHint() const override { return { 120, 28 }; }
+    // Values one step apart.
     void setValues(std::vector<double> values);
+    // Values each at its time (in order, in any unit), so a pause between them keeps its width.
+    void setReadings(std::vector<double> times, std::vector<double> values);
+    // The opacity of the colour under the line; 0.18 unless set.
+    void setFillOpacity(double opacity);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::vector<double> m_values;
+    std::vector<double> m_times;
     QColor m_color;
     std::optional<double> m_ceiling;
+    double m_fillOpacity = 0.18;
 };
 
 // An 18 x 18 application icon; without one, the name's initial in white on a rounded square.

@@ -22,8 +22,9 @@ struct ChipColors {
     QColor foreground;
     QColor background;
 };
-// `primary` is the text colour of the palette; the good tone uses the chart palette's green.
-ChipColors chipColors(ChipTone tone, const QColor& primary);
+// `primary` is the text colour of the palette and `window` the ground the chip stands on; the good
+// tone uses the chart palette's green. A coloured tone's text reads at 4.5:1 on its tint.
+ChipColors chipColors(ChipTone tone, const QColor& primary, const QColor& window);
 
 // The footer's status text: "Waiting for a reading" without a reading, "Updated just now" below a
 // minute (a date in the future included), else "Updated " and the short time.
@@ -39,6 +40,10 @@ double meterMarkerLeft(double marker, double width);
 // to `ceiling` when given (values above it are drawn at the top).
 std::vector<QPointF> sparklinePoints(
     const std::vector<double>& values, double width, double height, std::optional<double> ceiling = std::nullopt);
+// The same with each value at its time (in order, in any unit): the first at the left edge, the last
+// at the right and the rest by how much time lies between, so a pause in the readings keeps its width.
+std::vector<QPointF> timedSparklinePoints(const std::vector<double>& times, const std::vector<double>& values,
+    double width, double height, std::optional<double> ceiling = std::nullopt);
 
 // The first grapheme of a name, case unchanged; empty for an empty name.
 QString initial(const QString& name);

@@ -22,6 +22,7 @@
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
 #include "Tallyvane/Kit/MenuKitRules.h"
+#include "Tallyvane/TestSupport/Contrast.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
 
 namespace tallyvane {
@@ -74,6 +75,14 @@ QImage renderedAt(QWidget& widget, int ratio, QColor ground)
     image.fill(ground);
     widget.render(&image);
     return image;
+}
+
+// `above` at `alpha` over the opaque `below`.
+QColor over(QColor below, QColor above, double alpha)
+{
+    return QColor::fromRgbF(float(below.redF() + (above.redF() - below.redF()) * alpha),
+        float(below.greenF() + (above.greenF() - below.greenF()) * alpha),
+        float(below.blueF() + (above.blueF() - below.blueF()) * alpha));
 }
 
 TEST(MenuFooterStatus, AgeOfTheReading)
@@ -258,11 +267,6 @@ TEST(MenuMeterBar, FillAndMarkerAreClamped)
 TEST(MenuMeterBar, ThePaceMarkerStandsThreePointsBeyondTheBarAtEightyFivePercent)
 {
     const QPalette former = QApplication::palette();
-    const auto over = [](QColor below, QColor above, double alpha) {
-        return QColor::fromRgbF(float(below.redF() + (above.redF() - below.redF()) * alpha),
-            float(below.greenF() + (above.greenF() - below.greenF()) * alpha),
-            float(below.blueF() + (above.blueF() - below.blueF()) * alpha));
-    };
     const auto expectColour = [](QColor drawn, QColor expected) {
         EXPECT_NEAR(drawn.red(), expected.red(), 2);
         EXPECT_NEAR(drawn.green(), expected.green(), 2);
@@ -345,22 +349,71 @@ TEST(MenuSparkline, PointsRunFromZeroToTheLargestValue)
     EXPECT_EQ(MenuKitRules::sparklinePoints({ 50, 150 }, 10, 20, 100.0), (Points { { 0, 10 }, { 10, 0 } }));
 }
 
+// Readings with their times stand as far apart as their times: after a ten-minute pause the reading
+// of second 10 is at 10/600 of the width, not at two thirds.
+TEST(MenuSparkline, TimedPointsKeepThePausesBetweenReadings)
+{
+    using Points = std::vector<QPointF>;
+    const std::vector<double> values { 0, 50, 100, 50 };
+    EXPECT_EQ(MenuKitRules::timedSparklinePoints({ 0, 5, 10, 600 }, values, 600, 20, 100.0),
+        (Points { { 0, 20 }, { 5, 10 }, { 10, 0 }, { 600, 10 } }));
+    // Times count from the first reading, in any unit.
+    EXPECT_EQ(MenuKitRules::timedSparklinePoints({ 1000, 1001, 1003, 1004 }, values, 8, 20, 100.0),
+        (Points { { 0, 20 }, { 2, 10 }, { 6, 0 }, { 8, 10 } }));
+    // One reading, or readings of one time, at the left edge.
+    EXPECT_EQ(MenuKitRules::timedSparklinePoints({ 7 }, { 50 }, 8, 20, 100.0), (Points { { 0, 10 } }));
+    EXPECT_EQ(MenuKitRules::timedSparklinePoints({ 7, 7 }, { 50, 100 }, 8, 20, 100.0),
+        (Points { { 0, 10 }, { 0, 0 } }));
+    EXPECT_TRUE(MenuKitRules::timedSparklinePoints({}, {}, 8, 20).empty());
+}
+
 TEST(MenuChip, ToneColours)
 {
     const QColor primary(10, 20, 30);
-    const auto plain = MenuKitRules::chipColors(ChipTone::plain, primary);
+    const QColor window(255, 255, 255);
+    const auto plain = MenuKitRules::chipColors(ChipTone::plain, primary, window);
     EXPECT_NEAR(plain.foreground.alphaF(), 0.85, 0.01);
     EXPECT_NEAR(plain.background.alphaF(), 0.07, 0.01);
     EXPECT_EQ(plain.foreground.rgb(), primary.rgb());
-    const auto good = MenuKitRules::chipColors(ChipTone::good, primary);
-    EXPECT_EQ(good.foreground, MeterChartStyle::green().resolve());
-    EXPECT_NE(good.foreground, systemColor(SystemColor::green));
+    // The tints are the tones' marks; the good one the chart palette's green, not the system's.
+    const auto good = MenuKitRules::chipColors(ChipTone::good, primary, window);
+    EXPECT_EQ(good.background.rgb(), MeterChartStyle::green().resolve().rgb());
+    EXPECT_NE(good.background.rgb(), systemColor(SystemColor::green).rgb());
     EXPECT_NEAR(good.background.alphaF(), 0.15, 0.01);
-    EXPECT_EQ(MenuKitRules::chipColors(ChipTone::bad, primary).foreground, systemColor(SystemColor::red));
-    EXPECT_NEAR(MenuKitRules::chipColors(ChipTone::warn, primary).background.alphaF(), 0.16, 0.01);
+    const auto bad = MenuKitRules::chipColors(ChipTone::bad, primary, window);
+    EXPECT_EQ(bad.background.rgb(), systemColor(SystemColor::red).rgb());
+    EXPECT_NEAR(bad.background.alphaF(), 0.16, 0.01);
+    const auto warn = MenuKitRules::chipColors(ChipTone::warn, primary, window);
+    EXPECT_EQ(warn.background.rgb(), systemColor(SystemColor::orange).rgb());
+    EXPECT_NEAR(warn.background.alphaF(), 0.16, 0.01);
 
     MenuChip chip("3 alerts", ChipTone::bad);
     EXPECT_EQ(chip.sizeHint().width(), QFontMetrics(chip.font()).horizontalAdvance("3 alerts") + 14);
+}
+
+// A coloured chip's text reads at 4.5:1 on its own tinted capsule: the orange of "Close to cap" on
+// its pale orange, the red and the green likewise, on a white and a grey light window and on a
+// dark one, and on a card's faint panel laid over each (the text colour at 5 %).
+TEST(MenuChip, ColouredTextReadsOnItsTint)
+{
+    const std::vector<WindowLook> looks { kLightAndDark[0], { QColor(231, 231, 231), QColor(0, 0, 0) },
+        kLightAndDark[1] };
+    for (const auto& look : looks) {
+        const LookScope scope(look);
+        for (const QColor& ground : { look.window, over(look.window, look.text, 0.05) })
+            for (const auto tone : { ChipTone::warn, ChipTone::bad, ChipTone::good }) {
+                const std::string name = look.window.name().toStdString() + " on " + ground.name().toStdString()
+                    + (tone == ChipTone::warn ? " warn" : tone == ChipTone::bad ? " bad" : " good");
+                SCOPED_TRACE(name);
+                MenuChip chip("May hit cap Fri 07:43", tone);
+                chip.resize(chip.sizeHint());
+                const QImage image = renderedAt(chip, 2, ground);
+                keepPixelShot(image, QString::fromStdString("chip " + name));
+                QImage text = image.copy(QRect(7 * 2, 2 * 2, (chip.width() - 14) * 2, (chip.height() - 4) * 2));
+                text.setDevicePixelRatio(1);
+                EXPECT_GE(strongestInkContrast(text, commonestColour(text)), 4.5);
+            }
+    }
 }
 
 TEST(MenuAppIcon, FallsBackToTheInitialOnTheFallbackColour)

@@ -10,6 +10,7 @@
 
 #include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/BandwidthDashboardResizeHandle.h"
+#include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/KeptWidgets.h"
 #include "Tallyvane/Models/Cards/CardText.h"
 #include "Tallyvane/Models/Cards/EmptyState.h"
@@ -22,11 +23,10 @@ namespace tallyvane {
 
 namespace {
 
+// The dashboards' faint hairline, not a plain frame line in the text colour.
 QFrame* dividerLine()
 {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
+    auto* line = DashboardParts::divider(nullptr);
     line->setObjectName(QStringLiteral("divider"));
     return line;
 }

@@ -137,6 +137,9 @@ QWidget* periodPicker(SystemPeriod chosen, std::function<void(SystemPeriod)> pic
     for (const auto period : { SystemPeriod::now, SystemPeriod::today, SystemPeriod::week })
         choices.emplace_back(SystemPeriods::rawValue(period), SystemPeriods::title(period));
     auto* picker = new SegmentedPicker(QStringLiteral("Period"), choices, parent);
+    // The three segments share 220 points; the style's least button width alone made it 240.
+    picker->allowNarrowButtons();
+    picker->setWidth(220);
     picker->setCurrent(std::string(SystemPeriods::rawValue(chosen)));
     QObject::connect(picker, &SegmentedPicker::picked, picker,
         [pick = std::move(pick)](const std::string& raw) { pick(SystemPeriods::fromRawValue(raw)); });

@@ -175,11 +175,17 @@ QWidget* SystemMenuPopover::makeTiles()
     auto* cpu = tileBody(row);
     cpu->layout()->addWidget(figureLabel(SystemDropdownTexts::cpuFigure(average), "cpuFigure", cpu));
     const auto& recent = monitor.recentCPU();
+    // Each reading at its time: a pause in monitoring shows as the stretch it lasted.
+    std::vector<double> times;
     std::vector<double> values;
     const std::size_t skip = recent.size() > kSparklineReadings ? recent.size() - kSparklineReadings : 0;
-    for (std::size_t i = skip; i < recent.size(); ++i)
+    for (std::size_t i = skip; i < recent.size(); ++i) {
+        times.push_back(unixSeconds(recent[i].time));
         values.push_back(recent[i].value);
-    auto* sparkline = new MenuSparkline(std::move(values), MeterChartStyle::orange().resolve(), 100.0, cpu);
+    }
+    auto* sparkline = new MenuSparkline({}, MeterChartStyle::orange().resolve(), 100.0, cpu);
+    sparkline->setReadings(std::move(times), std::move(values));
+    sparkline->setFillOpacity(0.2);
     sparkline->setFixedHeight(28);
     cpu->layout()->addWidget(sparkline);
     cpu->layout()->addWidget(label(SystemDropdownTexts::cpuCaption(average, m_services.monitor.processors()),

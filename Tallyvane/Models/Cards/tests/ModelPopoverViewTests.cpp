@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/BandwidthDashboardResizeHandle.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Models/Cards/CompactBalanceTile.h"
@@ -108,6 +110,46 @@ TEST_F(ModelPopoverViewTest, HistoryCardsAndDividersInOrder)
     preferences.setShowsHistory(true);
     EXPECT_EQ(view().contentNames(), (Names { "usageHistorySection", "allowanceDisplay", "emptyState" }));
     EXPECT_EQ(view().historySection()->content().emptyText, "Choose providers in Settings \u2192 Models \u2192 Dropdown history");
+}
+
+// The rules under the header, between the cards and above the footer are faint hairlines (the
+// secondary colour at a quarter of its opacity over the ground), not lines of the text colour;
+// light and dark.
+TEST_F(ModelPopoverViewTest, TheDividersAreFaintHairlines)
+{
+    model().setConnected("codex", true);
+    store().preferences().setShowsHistory(false);
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const std::string look = appearance == Appearance::dark ? "dark" : "light";
+        SCOPED_TRACE(look);
+        const ChartPixels::AppearanceScope scope(appearance);
+        m_view.reset();
+        auto& shown = view();
+        shown.resize(420, 700);
+        shown.show();
+        QApplication::processEvents();
+        const QImage image = ChartPixels::render(shown, 1);
+        ChartPixels::keep(image, "model-dashboard-dividers " + look);
+        const QColor secondary = TextStyles::color(Tone::secondary);
+        const double opacity = secondary.alphaF() * 0.25;
+        int measured = 0;
+        for (const auto* divider : shown.findChildren<QWidget*>("divider")) {
+            if (!divider->isVisible())
+                continue;
+            const QPoint origin = divider->mapTo(&shown, QPoint(0, 0));
+            const int x = origin.x() + divider->width() / 2;
+            // The ground is what lies just above the divider; the rule is its row that differs most.
+            const QColor ground = image.pixelColor(x, origin.y() - 1);
+            const QColor seen = ChartPixels::strongestInk(image, QRect(x, origin.y(), 1, divider->height()), ground);
+            ASSERT_TRUE(seen.isValid()) << "a rule is drawn at y " << origin.y();
+            const auto blend = [&](int under, int over) { return under + (over - under) * opacity; };
+            EXPECT_NEAR(seen.red(), blend(ground.red(), secondary.red()), 2) << "at y " << origin.y();
+            EXPECT_NEAR(seen.green(), blend(ground.green(), secondary.green()), 2) << "at y " << origin.y();
+            EXPECT_NEAR(seen.blue(), blend(ground.blue(), secondary.blue()), 2) << "at y " << origin.y();
+            ++measured;
+        }
+        EXPECT_EQ(measured, 3) << "under the header, between the two cards, above the footer";
+    }
 }
 
 TEST_F(ModelPopoverViewTest, AvailableChoiceIsStoredAndShownAtOnce)

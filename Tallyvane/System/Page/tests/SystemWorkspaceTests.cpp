@@ -655,6 +655,35 @@ TEST_F(SystemWorkspaceTest, TheSelectionRuleIsTheSecondaryColourAtSixTenthsInEve
     }
 }
 
+// Both period pickers are 220 points wide, their three segments sharing that width: the drawn
+// control runs from the picker's left edge to its right one, light and dark.
+TEST_F(SystemWorkspaceTest, ThePeriodPickersAreTwoHundredTwentyPointsWide)
+{
+    makePage();
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const std::string look = appearance == Appearance::dark ? "dark" : "light";
+        SCOPED_TRACE(look);
+        const ChartPixels::AppearanceScope scope(appearance);
+        auto& shown = shownFreshPage();
+        std::vector<QWidget*> pickers;
+        for (auto* widget : shown.findChildren<QWidget*>())
+            if (widget->accessibleName() == "Period" && widget->isVisible())
+                pickers.push_back(widget);
+        ASSERT_EQ(pickers.size(), 2u) << "the memory and the CPU section's";
+        for (auto* picker : pickers) {
+            const QImage image = ChartPixels::render(*picker, 1);
+            ChartPixels::keep(image, "system-period-picker " + look);
+            const QColor window = QApplication::palette().color(QPalette::Window);
+            const QRect ink = ChartPixels::inkBounds(image, image.rect(), window, 8);
+            ASSERT_FALSE(ink.isEmpty());
+            EXPECT_GE(ink.left(), 0);
+            EXPECT_LE(ink.left(), 1);
+            EXPECT_GE(ink.right(), 218);
+            EXPECT_LE(ink.right(), 219);
+        }
+    }
+}
+
 // A secondary tag ("12 copies" of an ordinary group) has its text in the secondary colour and its
 // capsule outline fainter again: the secondary colour's own translucency times 0.4, light and dark.
 TEST_F(SystemWorkspaceTest, ASecondaryTagsOutlineIsTheSecondaryColourAtFourTenths)

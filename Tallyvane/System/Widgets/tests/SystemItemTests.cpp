@@ -732,6 +732,68 @@ TEST_F(SystemItemTest, TheTileFiguresAreTwentyTwoPointsTall)
     QApplication::setPalette(original);
 }
 
+// The CPU sparkline places each reading at its time: monitoring stopped for ten minutes leaves a
+// stretch as wide as the pause, crossed by one slope, instead of drawing the readings on either
+// side as if they were five seconds apart. Under the line lies the orange at 0.2. Light and dark.
+TEST_F(SystemItemTest, TheCPUSparklineSpacesReadingsByTheirTime)
+{
+    monitor->start(false);
+    settle();
+    run(20.5); // a quarter of the machine busy
+    monitor->stop();
+    settle();
+    clock.advance(Seconds(600));
+    settle();
+    machine->set(1000, {}); // all of it busy after the pause
+    monitor->start(false);
+    settle();
+    run(15.5);
+    const auto& recent = monitor->recentCPU();
+    ASSERT_GE(recent.size(), 4u);
+    const double first = unixSeconds(recent.front().time);
+    const double span = unixSeconds(recent.back().time) - first;
+    ASSERT_GT(span, 600) << "the readings hold the pause";
+    // The value the line passes through at a fraction of the width, between the readings around it.
+    const auto valueAt = [&](double fraction) {
+        const double at = first + fraction * span;
+        for (std::size_t i = 1; i < recent.size(); ++i) {
+            const double before = unixSeconds(recent[i - 1].time);
+            const double after = unixSeconds(recent[i].time);
+            if (at <= after)
+                return recent[i - 1].value + (recent[i].value - recent[i - 1].value) * (at - before) / (after - before);
+        }
+        return recent.back().value;
+    };
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const std::string look = appearance == Appearance::dark ? "dark" : "light";
+        SCOPED_TRACE(look);
+        const ChartPixels::AppearanceScope scope(appearance);
+        SystemMenuPopover page({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, {});
+        page.resize(320, page.sizeHint().height());
+        page.show();
+        QApplication::processEvents();
+        auto* sparkline = page.findChild<MenuSparkline*>();
+        ASSERT_NE(sparkline, nullptr);
+        ASSERT_EQ(sparkline->height(), 28);
+        const QImage image = ChartPixels::render(*sparkline, 1);
+        ChartPixels::keep(image, "system-dropdown-sparkline " + look);
+        const QColor window = QApplication::palette().color(QPalette::Window);
+        // The line is the topmost ink of a column: the area lies under it.
+        for (const double fraction : { 0.25, 0.5, 0.75 }) {
+            const int x = int(fraction * image.width());
+            int top = -1;
+            for (int y = 0; y < image.height() && top < 0; ++y)
+                if (ChartPixels::inked(image, { x, y }, window))
+                    top = y;
+            const double expected = (1 - valueAt(fraction) / 100) * 28;
+            EXPECT_NEAR(top, expected, 2) << "at " << fraction << " of the width";
+        }
+        const QColor orange = MeterChartStyle::orange().resolve(appearance);
+        const QColor area = ChartPixels::meanColor(image, QRect(image.width() - 12, 24, 8, 3));
+        EXPECT_NEAR(ChartPixels::opacityOver(area, window, orange), 0.2, 0.01);
+    }
+}
+
 // The open dropdown is re-fitted on the next turn after its content changes size, as the tray
 // does: each pass that rebuilds the blocks must leave it as tall as the whole page, never cut down
 // to the blocks that were already shown.
