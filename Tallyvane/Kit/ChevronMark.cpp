@@ -3,14 +3,14 @@
 #include <QPainter>
 
 #include "Tallyvane/Charts/Symbols.h"
-#include "Tallyvane/Charts/TextStyles.h"
 
 namespace tallyvane {
 
-ChevronMark::ChevronMark(bool open, int side, QWidget* parent)
+ChevronMark::ChevronMark(bool open, int side, QWidget* parent, Tone tone)
     : QWidget(parent)
     , m_open(open)
     , m_side(side)
+    , m_tone(tone)
 {
     setMinimumHeight(side);
 }
@@ -18,7 +18,7 @@ ChevronMark::ChevronMark(bool open, int side, QWidget* parent)
 void ChevronMark::paintEvent(QPaintEvent*)
 {
     const QImage shape = Symbols::themedTinted(
-        "chevron.right", QSizeF(m_side, m_side), devicePixelRatioF(), TextStyles::color(Tone::tertiary));
+        "chevron.right", QSizeF(m_side, m_side), devicePixelRatioF(), TextStyles::color(m_tone));
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(QRectF(rect()).center());

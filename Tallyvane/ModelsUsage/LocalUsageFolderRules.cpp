@@ -71,13 +71,19 @@ std::string abbreviatingHome(const std::string& path, const std::filesystem::pat
     std::string prefix = home.string();
     while (prefix.size() > 1 && prefix.back() == '/')
         prefix.pop_back();
-    if (prefix.empty() || prefix == "/" || !path.starts_with(prefix))
+    if (prefix.empty() || prefix == "/")
         return path;
-    if (path.size() == prefix.size())
-        return "~";
-    if (path[prefix.size()] != '/')
-        return path;
-    return "~" + path.substr(prefix.size());
+    // Only the home folder itself counts: "/home/al" must not eat the start of "/home/alice".
+    std::string shown;
+    std::size_t from = 0;
+    for (auto at = path.find(prefix); at != std::string::npos; at = path.find(prefix, at + 1)) {
+        const std::size_t end = at + prefix.size();
+        if (at < from || (end < path.size() && path[end] != '/'))
+            continue;
+        shown.append(path, from, at - from).append("~");
+        from = end;
+    }
+    return shown.append(path, from, std::string::npos);
 }
 
 } // namespace tallyvane::LocalUsageFolderRules

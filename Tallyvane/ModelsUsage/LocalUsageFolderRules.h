@@ -17,7 +17,7 @@ bool resolves(const std::filesystem::path& folder, const std::filesystem::path& 
 std::optional<std::string> refusal(
     LocalUsageTool tool, const std::filesystem::path& folder, const std::filesystem::path& home);
 
-// `path` with a leading home folder (followed by "/" or the end) written as "~".
+// `path` with every occurrence of the home folder (followed by "/" or the end) written as "~".
 std::string abbreviatingHome(const std::string& path, const std::filesystem::path& home);
 
 } // namespace tallyvane::LocalUsageFolderRules

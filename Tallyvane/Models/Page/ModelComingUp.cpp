@@ -9,6 +9,7 @@
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Models/Page/ComingUpTexts.h"
+#include "Tallyvane/Models/Page/ProviderDot.h"
 
 namespace tallyvane::ModelComingUp {
 
@@ -24,7 +25,8 @@ public:
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 8, 0, 8);
         layout->setSpacing(10);
-        m_dot = TextStyles::styledLabel("●", TextStyle::caption, Tone::primary, this);
+        // 5 points down, level with the title's first line.
+        m_dot = new ProviderDot(MeterChartStyle::providerColor({}), 5, this);
         layout->addWidget(m_dot, 0, Qt::AlignTop);
 
         auto* what = new QWidget(this);
@@ -53,10 +55,7 @@ public:
 
     void set(const ModelResetEvent& event, Date now, const ModelTimeFormat& format)
     {
-        if (event.kind.rawValue != m_kind) {
-            m_kind = event.kind.rawValue;
-            TextStyles::applyColor(*m_dot, MeterChartStyle::providerColor(m_kind));
-        }
+        m_dot->setColor(MeterChartStyle::providerColor(event.kind.rawValue));
         setText(*m_title, event.title);
         setText(*m_detail, event.detail);
         setText(*m_time, ComingUpTexts::resetTime(event.time, now, now, format));
@@ -71,8 +70,7 @@ private:
             label.setText(shown);
     }
 
-    std::string m_kind;
-    QLabel* m_dot;
+    ProviderDot* m_dot;
     QLabel* m_title;
     QLabel* m_detail;
     QLabel* m_time;

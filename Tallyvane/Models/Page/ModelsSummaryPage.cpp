@@ -1,6 +1,7 @@
 #include "Tallyvane/Models/Page/ModelsSummaryPage.h"
 
 #include <QAbstractButton>
+#include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,10 +13,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/ChevronMark.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/LineCappedLabel.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
@@ -23,12 +26,14 @@
 #include "Tallyvane/Models/ModelTexts.h"
 #include "Tallyvane/Models/Page/LegendSwatch.h"
 #include "Tallyvane/Models/Page/ModelComingUp.h"
+#include "Tallyvane/Models/Page/ProviderDot.h"
 
 namespace tallyvane::ModelsSummaryPage {
 
 namespace {
 
 constexpr double kLocalPeriodSeconds = 2'592'000;
+constexpr Tone kChevronTone = Tone::secondary;
 
 QLabel* summaryLabel(
     const std::string& text, TextStyle style, Tone tone, QWidget* parent, QFont::Weight weight = QFont::Normal)
@@ -87,30 +92,6 @@ private:
     std::optional<double> m_marker;
 };
 
-// The provider's mark: a filled circle 8 points across.
-class ProviderDot : public QWidget {
-public:
-    ProviderDot(QColor color, QWidget* parent)
-        : QWidget(parent)
-        , m_color(color)
-    {
-        setFixedSize(8, 8);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor m_color;
-};
-
 // A whole provider row is one flat button, for the pointer anywhere on it and for the keyboard; it
 // belongs to its provider and takes each redraw's figures.
 class ProviderRow : public QAbstractButton {
@@ -133,7 +114,7 @@ public:
         auto* nameLayout = new QHBoxLayout(name);
         nameLayout->setContentsMargins(0, 0, 0, 0);
         nameLayout->setSpacing(8);
-        nameLayout->addWidget(new ProviderDot(color, name), 0, Qt::AlignVCenter);
+        nameLayout->addWidget(new ProviderDot(MeterChartStyle::providerColor(kind.rawValue), 0, name), 0, Qt::AlignVCenter);
         nameLayout->addWidget(
             summaryLabel(kind.displayName(), TextStyle::body, Tone::primary, name, QFont::DemiBold), 1);
         name->setFixedWidth(110);
@@ -165,7 +146,13 @@ public:
         m_reset->setFixedWidth(170);
         m_reset->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         layout->addWidget(m_reset);
-        layout->addWidget(summaryLabel("›", TextStyle::caption, Tone::tertiary, this));
+        // The stroke spans two thirds of its box: as tall as the caption's letters are wide apart
+        // (its em), and thick enough to stay a whole pixel.
+        const int chevronSide = int(std::lround(1.5 * QFontInfo(TextStyles::font(TextStyle::caption)).pixelSize()));
+        auto* chevron = new ChevronMark(false, chevronSide, this, kChevronTone);
+        chevron->setObjectName(QStringLiteral("providerChevron"));
+        chevron->setFixedSize(chevronSide, chevronSide);
+        layout->addWidget(chevron, 0, Qt::AlignVCenter);
         connect(this, &QAbstractButton::clicked, this, [this] {
             if (m_open)
                 m_open(m_kind);

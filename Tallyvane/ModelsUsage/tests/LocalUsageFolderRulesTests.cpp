@@ -5,7 +5,7 @@
 namespace tallyvane {
 namespace {
 
-TEST(LocalUsageFolderRules, WritesOnlyALeadingHomeFolderAsTilde)
+TEST(LocalUsageFolderRules, WritesEveryWholeHomeFolderAsTilde)
 {
     const struct {
         const char* path;
@@ -15,8 +15,11 @@ TEST(LocalUsageFolderRules, WritesOnlyALeadingHomeFolderAsTilde)
         { "/home/al/.codex/sessions", "/home/al", "~/.codex/sessions" },
         { "/home/alice/logs", "/home/al", "/home/alice/logs" },
         { "/home/al", "/home/al/", "~" },
-        { "/srv/home/al/logs", "/home/al", "/srv/home/al/logs" },
-        { "/home/al/x/home/al", "/home/al", "~/x/home/al" },
+        { "/srv/home/al/logs", "/home/al", "/srv~/logs" },
+        { "/home/al/x/home/al", "/home/al", "~/x~" },
+        { "/home/al/x/home/alice", "/home/al", "~/x/home/alice" },
+        { "/home/al/home/al/logs", "/home/al", "~~/logs" },
+        { "/home/alice/home/al", "/home/al", "/home/alice~" },
         { "/logs", "/", "/logs" },
         { "/logs", "", "/logs" },
     };

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
+
+#include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 
 #include "Tallyvane/Models/Page/ComingUpTexts.h"
 #include "Tallyvane/Models/Page/ModelComingUp.h"
@@ -53,6 +57,57 @@ TEST(ModelComingUp, RowsWithDividersBetweenThemOrThePlaceholder)
     for (const std::string expected : { "Codex 5-hour window resets", "31% → 40–45%", "Today 12:30 AM", "in 30 min",
              "Thu 12:00 AM", "in 3.0 days", "Dec 16 12:00 AM" })
         EXPECT_EQ(std::ranges::count(texts, expected), 1) << expected;
+}
+
+// Each row's mark is a drawn circle 8 points across in the provider's colour, 5 points below the
+// row's top padding, level with the title's first line; light and dark, 1x and 2x.
+TEST(ModelComingUp, EachRowIsMarkedWithTheProvidersCircle)
+{
+    const Date now = dateFromUnixSeconds(kCycleStart);
+    const std::vector<ModelResetEvent> events {
+        { ModelKind::codex(), "Codex 5-hour window resets", "22%", now + Seconds(1800) },
+        { ModelKind::claude(), "Claude weekly resets", "31%", now + Seconds(3 * 86'400) },
+    };
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        std::unique_ptr<QWidget> list(ModelComingUp::build(events, now, usFormat()));
+        list->resize(420, list->sizeHint().height());
+        list->setAttribute(Qt::WA_DontShowOnScreen);
+        list->show();
+        QApplication::processEvents();
+        const auto rows = list->findChildren<QWidget*>(QStringLiteral("comingUpRow"));
+        ASSERT_EQ(rows.size(), 2);
+        const QColor window = ChartPixels::background(look.appearance);
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            QWidget& row = *rows[qsizetype(i)];
+            QLabel* title = nullptr;
+            for (auto* label : row.findChildren<QLabel*>())
+                if (label->text().toStdString() == events[i].title)
+                    title = label;
+            ASSERT_NE(title, nullptr);
+            for (const auto* label : row.findChildren<QLabel*>())
+                EXPECT_NE(label->text(), QStringLiteral("●")) << "a glyph";
+            const QImage image = ChartPixels::render(row, look.ratio);
+            ChartPixels::keep(image, "coming-up-row " + std::to_string(i) + " " + look.name());
+            // Everything drawn left of the title is the mark.
+            const int left = int(title->mapTo(&row, QPoint()).x() * look.ratio);
+            const QRect mark = ChartPixels::inkBounds(image, QRect(0, 0, left, image.height()), window, 40);
+            EXPECT_EQ(mark.size(), QSize(8, 8) * int(look.ratio));
+            EXPECT_EQ(mark.top(), int((8 + 5) * look.ratio)) << "the row's padding, then 5 points";
+            const QColor color = MeterChartStyle::providerColor(events[i].kind.rawValue).resolve(look.appearance);
+            const QColor centre = image.pixelColor(mark.center());
+            EXPECT_NEAR(centre.red(), color.red(), 3);
+            EXPECT_NEAR(centre.green(), color.green(), 3);
+            EXPECT_NEAR(centre.blue(), color.blue(), 3);
+            EXPECT_FALSE(ChartPixels::inked(image, mark.topLeft(), window, 40)) << "round";
+            EXPECT_FALSE(ChartPixels::inked(image, mark.bottomRight(), window, 40)) << "round";
+            // Level with the title's first line.
+            const QRect titleBox(title->mapTo(&row, QPoint()), title->size());
+            const double lineMiddle = (titleBox.top() + title->fontMetrics().height() / 2.0) * look.ratio;
+            EXPECT_NEAR((mark.top() + mark.bottom() + 1) / 2.0, lineMiddle, 2.5 * look.ratio);
+        }
+    }
 }
 
 } // namespace

@@ -300,7 +300,7 @@ protected:
     std::unique_ptr<QWidget> m_built;
 };
 
-TEST_F(WhereItWentSectionTest, TheHomeIsShownAsTildeOnlyWhereItIsTheFoldersOwnStart)
+TEST_F(WhereItWentSectionTest, TheHomeIsShownAsTildeWhereverItStandsWhole)
 {
     ModelWhereItWentSection::Reading reading;
     reading.folder = "/home/alice/.codex/sessions";
@@ -309,7 +309,7 @@ TEST_F(WhereItWentSectionTest, TheHomeIsShownAsTildeOnlyWhereItIsTheFoldersOwnSt
     reading.home = "/home/alice";
     EXPECT_EQ(ModelWhereItWentSection::readingLine(reading), "Reading ~/.codex/sessions");
     reading.folder = "/data/home/alice/sessions";
-    EXPECT_EQ(ModelWhereItWentSection::readingLine(reading), "Reading /data/home/alice/sessions");
+    EXPECT_EQ(ModelWhereItWentSection::readingLine(reading), "Reading /data~/sessions");
     // What the last scan skipped is counted on the same line.
     const struct {
         std::size_t files, folders;
@@ -324,7 +324,7 @@ TEST_F(WhereItWentSectionTest, TheHomeIsShownAsTildeOnlyWhereItIsTheFoldersOwnSt
         reading.unreadableFiles = files;
         reading.unreadableFolders = folders;
         EXPECT_EQ(
-            ModelWhereItWentSection::readingLine(reading), std::string("Reading /data/home/alice/sessions") + said);
+            ModelWhereItWentSection::readingLine(reading), std::string("Reading /data~/sessions") + said);
     }
 }
 

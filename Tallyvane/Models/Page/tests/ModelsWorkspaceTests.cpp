@@ -15,9 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/ColourContrast.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/ReadingTimeInspector.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
@@ -308,10 +310,11 @@ TEST_F(ModelsWorkspaceTest, ProviderRowsCapTheirStatusAtTwoLinesAndMarkTheProvid
     EXPECT_TRUE(second->text().endsWith(QStringLiteral("…"))) << second->text().toStdString();
     EXPECT_LE(second->height(), 2 * second->fontMetrics().lineSpacing() + 2);
 
-    const QColor color = MeterChartStyle::providerColor("gemini");
     for (const auto& look : ChartPixels::kLooks) {
         SCOPED_TRACE(look.name());
         const ChartPixels::AppearanceScope scope(look.appearance);
+        // The look's own variant: the mark follows a change of appearance.
+        const QColor color = MeterChartStyle::providerColor("gemini").resolve(look.appearance);
         const QImage image = ChartPixels::render(*row, look.ratio);
         ChartPixels::keep(image, "summary-provider-row " + look.name());
         const QColor window = ChartPixels::background(look.appearance);
@@ -629,6 +632,55 @@ std::map<std::string, QPointer<QWidget>> summaryRows(QWidget& page)
             if (widget->accessibleName() == QString::fromStdString(ModelKind { kind }.displayName()))
                 rows[kind] = widget;
     return rows;
+}
+
+// Each provider row ends in a drawn chevron pointing right, after the reset text, light and dark at
+// 1x and 2x, and readable on the table's panel (3:1, as a symbol needs).
+TEST_F(ModelsWorkspaceTest, ProviderRowsEndInAReadableChevron)
+{
+    auto& page = workspace();
+    page.resize(1200, 900);
+    drainEvents();
+    auto* table = page.shownPage()->findChild<QWidget*>(QStringLiteral("providerTable"));
+    ASSERT_NE(table, nullptr);
+    for (const auto* label : table->findChildren<QLabel*>())
+        EXPECT_NE(label->text(), QStringLiteral("›")) << "a glyph";
+    const auto chevrons = table->findChildren<QWidget*>(QStringLiteral("providerChevron"));
+    ASSERT_EQ(chevrons.size(), qsizetype(summaryRows(*page.shownPage()).size()));
+    const QWidget& chevron = *chevrons.front();
+    QWidget* const row = chevron.parentWidget();
+    for (const auto* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != &chevron && child->isVisible()) {
+            EXPECT_LE(child->geometry().right(), chevron.geometry().left()) << "the row's last part";
+        }
+    }
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        const QImage image = ChartPixels::render(*table, look.ratio);
+        ChartPixels::keep(image, "summary-provider-table " + look.name());
+        const QRect box(chevron.mapTo(table, QPoint()) * look.ratio, chevron.size() * look.ratio);
+        // The panel under the chevron, from the corner of its box.
+        const QColor panel = image.pixelColor(box.topLeft());
+        const QRect ink = ChartPixels::inkBounds(image, box, panel, 12);
+        ASSERT_FALSE(ink.isEmpty()) << "nothing drawn";
+        EXPECT_GE(ink.height(), int(6 * look.ratio)) << "a symbol of the caption's size";
+        EXPECT_GT(ink.height(), ink.width()) << "pointing right";
+        std::optional<QPoint> tip;
+        for (int y = ink.top(); y <= ink.bottom(); ++y)
+            for (int x = ink.left(); x <= ink.right(); ++x)
+                if (ChartPixels::inked(image, { x, y }, panel, 12) && (!tip || x > tip->x()))
+                    tip = QPoint(x, y);
+        ASSERT_TRUE(tip);
+        EXPECT_NEAR(tip->y(), ink.center().y(), ink.height() / 4.0 + 1) << "its point in the middle";
+        // Offscreen, a widget draws its symbol at its screen's ratio of 1 and the 2x image scales
+        // that up, softening it: the colour is measured where the drawing is exact.
+        if (look.ratio > 1)
+            continue;
+        const QColor strongest = ChartPixels::strongestInk(image, ink, panel);
+        EXPECT_GE(contrastRatio(strongest, panel), 3.0)
+            << strongest.name().toStdString() << " on " << panel.name().toStdString();
+    }
 }
 
 // Scrolled down with the local activity's explanation open and focused, the summary takes 100 new
