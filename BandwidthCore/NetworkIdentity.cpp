@@ -38,6 +38,23 @@ std::optional<std::string> textMember(const nlohmann::json& document, const char
     return it->get<std::string>();
 }
 
+// The geolocation document as read: every member may be missing, other members are ignored.
+struct PublicNetworkPayload {
+    std::optional<std::string> ip;
+    std::optional<std::string> city;
+    std::optional<std::string> region;
+    std::optional<std::string> countryName;
+
+    // Nothing when a member holds something other than text or null.
+    static std::optional<PublicNetworkPayload> decode(const nlohmann::json& document)
+    {
+        bool readable = true;
+        PublicNetworkPayload payload { textMember(document, "ip", readable), textMember(document, "city", readable),
+            textMember(document, "region", readable), textMember(document, "country_name", readable) };
+        return readable ? std::optional(std::move(payload)) : std::nullopt;
+    }
+};
+
 // A text another machine sent, as it is shown: trimmed, on one line with its controls visible.
 std::string shownText(std::string_view text)
 {
@@ -172,16 +189,15 @@ PublicNetworkInfo publicNetworkInfo(const HttpResponse& response)
     const auto document = parseWithinDepth(response.body, kGeolocationMaxDepth);
     if (!document || !document->is_object())
         return unavailable();
-    bool readable = true;
-    const auto ip = textMember(*document, "ip", readable);
+    const auto payload = PublicNetworkPayload::decode(*document);
+    if (!payload)
+        return unavailable();
     std::vector<std::string> place;
-    for (const char* key : { "city", "region", "country_name" }) {
-        if (auto part = shownText(textMember(*document, key, readable).value_or("")); !part.empty())
+    for (const auto* member : { &payload->city, &payload->region, &payload->countryName }) {
+        if (auto part = shownText(member->value_or("")); !part.empty())
             place.push_back(std::move(part));
     }
-    if (!readable)
-        return unavailable();
-    PublicNetworkInfo info { shownText(ip.value_or("")), fmt::format("{}", fmt::join(place, ", ")) };
+    PublicNetworkInfo info { shownText(payload->ip.value_or("")), fmt::format("{}", fmt::join(place, ", ")) };
     if (info.ipAddress.empty())
         info.ipAddress = kUnavailable;
     if (info.location.empty())

@@ -504,16 +504,21 @@ void BandwidthModel::clearUsageHistory()
     emit changed();
 }
 
+void BandwidthModel::compactBuckets()
+{
+    const Date now = m_services.clock.now();
+    const int retention = m_model.bandwidthSettings().current().retentionDays;
+    m_buckets.compact(retention, now);
+    m_archive.compact(retention, now);
+}
+
 void BandwidthModel::save()
 {
     if (!m_loaded || m_keepFiles) {
         m_saveHeld = !m_loaded;
         return;
     }
-    const Date now = m_services.clock.now();
-    const int retention = m_model.bandwidthSettings().current().retentionDays;
-    m_buckets.compact(retention, now);
-    m_archive.compact(retention, now);
+    compactBuckets();
     // Every file stays under the limit the next start reads: a copy too large loses its oldest
     // records first (the archive and the events are kept oldest first, the speed tests newest first).
     write(kArchiveFile, m_archive);

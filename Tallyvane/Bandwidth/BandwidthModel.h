@@ -214,6 +214,8 @@ private:
     void takeLoaded(std::optional<LoadedCaches> caches);
     void trafficStep();
     void saveUnderRule(Date now);
+    // Drops the hourly activity and traffic older than the retention; the first step of a save.
+    void compactBuckets();
     std::vector<AppBandwidth> periodRows(Date since) const;
     void placeRows(std::vector<AppBandwidth>& rows) const;
     template <class T> void write(const char* name, T copy);

@@ -31,7 +31,7 @@ void OverviewBriefing::buildAttention(const BriefingSources& sources)
     const auto limit = lead && lead->projection ? lead->projection->limitDate(now) : std::nullopt;
     if (lead && lead->weekly && limit && lead->weekly->reset) {
         const double margin = (*lead->weekly->reset - *limit).count();
-        auto title = lead->kind.displayName() + " weekly cap " + time.dayTimeText(*limit, now);
+        auto title = lead->kind.displayName() + " weekly cap " + time.whenText(*limit, now);
         if (margin > 3'600)
             title += " \u2014 " + ModelTexts::durationText(margin) + " before it resets";
         auto detail = BriefingParts::roundedText(lead->weekly->used) + "% used";
@@ -65,7 +65,7 @@ void OverviewBriefing::buildAttention(const BriefingSources& sources)
         if (forecast.alerts)
             for (const auto& alert : *forecast.alerts)
                 if (alert.expires > now)
-                    items.emplace_back(Tone::bad, alert.title, "Until " + time.dayTimeText(alert.expires, now),
+                    items.emplace_back(Tone::bad, alert.title, "Until " + time.whenText(alert.expires, now),
                         std::vector { Action::open("weather", "Weather") });
 
     if (const auto pressure = sources.system.pressure; pressure && *pressure != SystemMonitor::PressureLevel::normal)
@@ -125,7 +125,7 @@ void OverviewBriefing::buildEvents(const BriefingSources& sources)
     }
     if (lead && lead->weekly && lead->weekly->reset && (*lead->weekly->reset - now).count() < 129'600)
         rows.emplace_back("next", *lead->weekly->reset, true, lead->kind.displayName() + " week resets",
-            time.dayTimeText(roundedToMinute(*lead->weekly->reset), now));
+            time.whenText(roundedToMinute(*lead->weekly->reset), now));
     if (sunset)
         rows.emplace_back(time.shortTime(*sunset), *sunset, true, "Sunset", std::string());
     std::stable_sort(rows.begin(), rows.end(), [](const Event& a, const Event& b) { return a.sort < b.sort; });

@@ -181,7 +181,7 @@ void OverviewBriefing::fillModels(const BriefingSources& sources)
         const auto limit = lead->projection ? lead->projection->limitDate(now) : std::nullopt;
         const auto highest = lead->projection ? lead->projection->highestAtReset() : std::nullopt;
         if (limit)
-            modelsVerdict = { name + " may cap " + sources.time.dayTimeText(*limit, now), Tone::warn };
+            modelsVerdict = { name + " may cap " + sources.time.whenText(*limit, now), Tone::warn };
         else if (highest && *highest >= 90)
             modelsVerdict = { name + " close to its weekly cap", Tone::warn };
         else if (lead->isFresh())

@@ -12,7 +12,7 @@ std::string BriefingTimeText::shortTime(Date time) const
     return format.shortTime(time);
 }
 
-std::string BriefingTimeText::dayTimeText(Date time, Date reference) const
+std::string BriefingTimeText::whenText(Date time, Date reference) const
 {
     if (calendar.isSameDay(time, reference))
         return shortTime(time);

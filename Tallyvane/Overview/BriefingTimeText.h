@@ -16,7 +16,7 @@ struct BriefingTimeText {
     // The locale's short time without a date: "3:05 PM", "15:05".
     std::string shortTime(Date time) const;
     // shortTime on the reference's calendar day, else the weekday with the time: "Thu 3:05 PM".
-    std::string dayTimeText(Date time, Date reference) const;
+    std::string whenText(Date time, Date reference) const;
     // The hour alone in the locale's clock: "3 PM", "15".
     std::string hourText(Date time) const;
 };

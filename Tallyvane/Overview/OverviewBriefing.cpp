@@ -24,10 +24,10 @@ OverviewBriefing::Attention::Attention(
 {
 }
 
-OverviewBriefing::Event::Event(std::string whenText, Date sortTime, bool isUpcoming, std::string eventTitle,
+OverviewBriefing::Event::Event(std::string eventWhen, Date sortTime, bool isUpcoming, std::string eventTitle,
     std::string eventDetail, BriefingColor tint)
     : id(newUUID())
-    , when(std::move(whenText))
+    , when(std::move(eventWhen))
     , sort(sortTime)
     , upcoming(isUpcoming)
     , title(std::move(eventTitle))

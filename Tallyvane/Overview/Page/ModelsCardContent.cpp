@@ -23,7 +23,7 @@ std::optional<std::string> resetsNote(
 {
     if (!window.reset)
         return std::nullopt;
-    return "resets " + context.time.dayTimeText(roundedToMinute(*window.reset), brief.now);
+    return "resets " + context.time.whenText(roundedToMinute(*window.reset), brief.now);
 }
 
 Readout fiveHourReadout(
@@ -38,7 +38,7 @@ Readout paceReadout(const OverviewBriefing& brief, const MeterCardContext& conte
     Readout pace { "Pace", "Lasts until the reset" };
     const auto& projection = brief.lead->projection;
     if (const auto out = projection ? projection->limitDate(brief.now) : std::nullopt) {
-        pace.value = "Runs out " + context.time.dayTimeText(*out, brief.now);
+        pace.value = "Runs out " + context.time.whenText(*out, brief.now);
         pace.warn = true;
     }
     if (brief.burnPerHour && brief.budgetPerHour)
@@ -135,7 +135,7 @@ MeterCardContent modelsPanel(const OverviewBriefing& brief, const MeterCardConte
         card.leadText = "of " + brief.lead->kind.displayName() + "'s week left";
         if (brief.lead->weekly->reset)
             card.leadText
-                += " \u00b7 resets " + context.time.dayTimeText(roundedToMinute(*brief.lead->weekly->reset), brief.now);
+                += " \u00b7 resets " + context.time.whenText(roundedToMinute(*brief.lead->weekly->reset), brief.now);
     } else {
         card.leadValue = "\u2014";
         card.leadText = "No allowance readings yet. Check Settings \u2192 Accounts.";

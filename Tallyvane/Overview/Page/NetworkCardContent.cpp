@@ -40,7 +40,7 @@ Readout speedTestReadout(const OverviewBriefing& brief, const MeterCardContext& 
         return { "Last speed test", "None yet", "run one from Bandwidth" };
     const auto& test = *brief.speedTest;
     return { "Last speed test", wholeText(test.downloadMbps) + " Mbps",
-        wholeText(test.uploadMbps) + " Mbps up \u00b7 " + context.time.dayTimeText(test.timestamp, brief.now) };
+        wholeText(test.uploadMbps) + " Mbps up \u00b7 " + context.time.whenText(test.timestamp, brief.now) };
 }
 
 TopListContent appList(const OverviewBriefing& brief)

@@ -36,13 +36,9 @@ QHBoxLayout* nextHoursHeader(const NextHoursStripContent& content, QWidget* pare
     return header;
 }
 
-QWidget* hourColumn(const NextHoursStripContent::Column& column, QWidget* parent)
+// One hour's content, top to bottom: time, condition icon, temperature, rain chance.
+void hourCell(const NextHoursStripContent::Column& column, QVBoxLayout* stack, QWidget* cell)
 {
-    auto* cell = new QWidget(parent);
-    cell->setAccessibleName(QString::fromStdString(column.spokenLabel));
-    auto* stack = new QVBoxLayout(cell);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(3);
     stack->addWidget(stripLabel(column.time, TextStyle::callout, Tone::secondary, cell));
     // The temperature starts under a storm's bolt.
     auto* icon = new ConditionIconLabel(22, cell);
@@ -53,6 +49,17 @@ QWidget* hourColumn(const NextHoursStripContent::Column& column, QWidget* parent
     auto* rain = stripLabel(column.rain, TextStyle::subheadline, Tone::primary, cell);
     TextStyles::applyColor(*rain, MeterChartStyle::blue());
     stack->addWidget(rain);
+}
+
+// The hour's stack, spoken as one element.
+QWidget* hourColumn(const NextHoursStripContent::Column& column, QWidget* parent)
+{
+    auto* cell = new QWidget(parent);
+    cell->setAccessibleName(QString::fromStdString(column.spokenLabel));
+    auto* stack = new QVBoxLayout(cell);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(3);
+    hourCell(column, stack, cell);
     return cell;
 }
 

@@ -125,7 +125,7 @@ TEST(BriefingModels, WeeklyPaceAndVerdict)
     stores.insights = { capped };
     const auto brief = stores.build();
     const auto limit = *capped.projection->limitDate(now);
-    EXPECT_EQ(brief.modelsVerdict.text, "Claude may cap " + stores.sources().time.dayTimeText(limit, now));
+    EXPECT_EQ(brief.modelsVerdict.text, "Claude may cap " + stores.sources().time.whenText(limit, now));
     EXPECT_EQ(brief.modelsVerdict.tone, Tone::warn);
 }
 

@@ -29,8 +29,8 @@ TEST(BriefingTimeText, DayTimeTextShowsTheTimeAloneOnlyOnTheReferenceDay)
         { local(2026, 6, 10, 23, 59), "Wed 11:59 PM", "Mi. 23:59" },
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(plainSpaces(english.dayTimeText(c.time, reference)), c.english);
-        EXPECT_EQ(german.dayTimeText(c.time, reference), c.german);
+        EXPECT_EQ(plainSpaces(english.whenText(c.time, reference)), c.english);
+        EXPECT_EQ(german.whenText(c.time, reference), c.german);
     }
 }
 
