@@ -41,4 +41,10 @@ void showIcon(QAbstractButton& button, std::string name)
         button, PaletteFollower::Aspect::symbol, [&button, name = std::move(name)] { button.setIcon(icon(name)); });
 }
 
+void showIcon(QLabel& label, std::string name, QSize size)
+{
+    PaletteFollower::follow(label, PaletteFollower::Aspect::symbol,
+        [&label, name = std::move(name), size] { label.setPixmap(icon(name).pixmap(size)); });
+}
+
 } // namespace tallyvane::Symbols

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QSize>
 #include <QSizeF>
 
 #include <functional>
@@ -19,5 +20,7 @@ void showTinted(QAbstractButton& button, std::string name, QSizeF size, std::fun
 // Shows `Symbols::icon(name)` on the button (none for an empty name), asked again at every palette
 // change: where the theme has no such icon, our drawing is in the text colour of the moment.
 void showIcon(QAbstractButton& button, std::string name);
+// The same as the label's pixmap, `size` device-independent pixels.
+void showIcon(QLabel& label, std::string name, QSize size);
 
 } // namespace tallyvane::Symbols

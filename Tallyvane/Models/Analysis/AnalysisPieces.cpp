@@ -8,9 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
-#include "Tallyvane/Charts/Symbols.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
 
 namespace tallyvane::AnalysisPieces {
@@ -117,7 +118,7 @@ QWidget* emptyState(std::string_view symbol, std::string_view title, std::string
     lines->setContentsMargins(0, 24, 0, 24);
     auto* mark = new QLabel;
     mark->setObjectName(QString::fromUtf8(symbol.data(), qsizetype(symbol.size())));
-    mark->setPixmap(Symbols::icon(symbol).pixmap(QSize(32, 32)));
+    Symbols::showIcon(*mark, std::string(symbol), QSize(32, 32));
     mark->setAlignment(Qt::AlignHCenter);
     lines->addWidget(mark);
     auto* heading = text(title, TextStyle::title3, Tone::secondary, QFont::DemiBold);
