@@ -189,6 +189,7 @@ class Transfer {
 public:
     Transfer(const BoundedHTTP::Options& options, UrlHandle url, const HttpRequest& request, std::int64_t limit)
         : m_options(options)
+        , m_idleLimit(request.timeout.value_or(options.requestTimeout))
         , m_url(std::move(url))
         , m_easy(curl_easy_init())
         , m_multi(curl_multi_init())
@@ -296,12 +297,11 @@ private:
             if (const auto mark = progressMark(); mark != lastMark) {
                 lastMark = mark;
                 lastData = now;
-            } else if (now - lastData >= m_options.requestTimeout) {
-                throw TransportError(TransportError::Kind::timedOut,
-                    fmt::format("No data received for {} ms.", m_options.requestTimeout.count()));
+            } else if (now - lastData >= m_idleLimit) {
+                throw TransportError(
+                    TransportError::Kind::timedOut, fmt::format("No data received for {} ms.", m_idleLimit.count()));
             }
-            const auto idleLeft
-                = std::chrono::ceil<std::chrono::milliseconds>(lastData + m_options.requestTimeout - now);
+            const auto idleLeft = std::chrono::ceil<std::chrono::milliseconds>(lastData + m_idleLimit - now);
             const int wait = static_cast<int>(std::clamp<std::int64_t>(idleLeft.count(), 1, 1000));
             if (const CURLMcode code = curl_multi_poll(m_multi.get(), nullptr, 0, wait, nullptr); code != CURLM_OK)
                 throw TransportError(TransportError::Kind::other, curl_multi_strerror(code));
@@ -313,6 +313,7 @@ private:
 
     // Everything the easy handle points to is declared before it, so it outlives the handle.
     const BoundedHTTP::Options& m_options;
+    const std::chrono::milliseconds m_idleLimit; // the request's own, else the client's
     UrlHandle m_url;
     HeaderList m_connectTo;
     HeaderList m_headers;

@@ -24,6 +24,8 @@ struct HttpRequest {
     std::string method = "GET"; // "HEAD" reads no body
     HttpHeaders headers; // sent in order
     std::string body; // sent when not empty, and always with "POST"
+    // The longest wait for the next byte of this request, in place of the client's requestTimeout.
+    std::optional<std::chrono::milliseconds> timeout = {};
 };
 
 struct HttpResponse {

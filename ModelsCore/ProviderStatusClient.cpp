@@ -91,7 +91,7 @@ std::optional<StatusPageSummary> ProviderStatusClient::decode(std::string_view b
     auto document = StatusPageDocument::read(body);
     if (!document || !document->indicator || !document->description || !document->components)
         return std::nullopt;
-    return StatusPageSummary { std::move(*document->indicator), std::move(*document->description),
+    return StatusPageSummary { { std::move(*document->indicator), std::move(*document->description) },
         std::move(*document->components) };
 }
 
@@ -105,7 +105,7 @@ ProviderOperationalStatus ProviderStatusClient::evaluate(
     }
     auto severity = ProviderStatusSeverity::unknown;
     if (summary.components.empty()) {
-        severity = severityFromIndicator(summary.indicator);
+        severity = severityFromIndicator(summary.status.indicator);
     } else {
         // The first of greatest weight, over the matched components or, failing those, all of them.
         bool first = true;
@@ -132,7 +132,7 @@ ProviderOperationalStatus ProviderStatusClient::evaluate(
             names += component->name;
         }
         // The status page's own words, shown as a one-line note.
-        message = Utf8Text::visibleControls(names.empty() ? summary.description : names);
+        message = Utf8Text::visibleControls(names.empty() ? summary.status.description : names);
     }
     return { provider, severity, std::move(message), std::move(source), checkedAt };
 }

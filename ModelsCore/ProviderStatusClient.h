@@ -14,10 +14,15 @@
 
 namespace tallyvane {
 
-// The part of a status page's summary document that the evaluation needs.
-struct StatusPageSummary {
+// A status page's overall verdict ("status").
+struct StatusPageStatus {
     std::string indicator;
     std::string description;
+};
+
+// The part of a status page's summary document that the evaluation needs.
+struct StatusPageSummary {
+    StatusPageStatus status;
     std::vector<StatusPageComponent> components;
 };
 

@@ -53,12 +53,8 @@ GlobalForecastClient::GlobalForecastClient(std::optional<std::filesystem::path> 
     , m_wait(std::move(wait))
     , m_shortTime(std::move(shortTime))
 {
-    if (!m_transport) {
-        BoundedHTTP::Options limits;
-        limits.requestTimeout = kRequestTimeout;
-        limits.resourceTimeout = kRequestTimeout;
-        m_transport = WeatherClient::boundedTransport(std::make_shared<BoundedHTTP>(std::move(limits)));
-    }
+    if (!m_transport)
+        m_transport = WeatherClient::boundedTransport(std::make_shared<BoundedHTTP>());
     if (!m_shortTime)
         m_shortTime = [calendar](Date date) {
             const LocalDateTime local = calendar.local(date);
@@ -187,6 +183,7 @@ GlobalForecastClient::Answer GlobalForecastClient::request(
     HttpRequest outgoing;
     outgoing.url = url;
     outgoing.headers.emplace_back("User-Agent", m_configuration.userAgent());
+    outgoing.timeout = kRequestTimeout;
     HttpResponse response;
     try {
         response = m_transport(outgoing, { host }, hostRules.byteLimit, stop);

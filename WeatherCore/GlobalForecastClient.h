@@ -56,7 +56,7 @@ public:
         Date receivedAt; // the stored time for a cached answer, now for a network one
     };
 
-    // The limits of one request of the default transport: the call's own, not the shared ones.
+    // Every request's own wait for the next byte, in place of the transport's shorter default.
     static constexpr std::chrono::seconds kRequestTimeout { 60 };
 
     static constexpr std::size_t kMaxCacheFileBytes = 11'999'999;

@@ -425,20 +425,24 @@ TEST_F(BoundedHTTPTest, TimeOuts)
         std::chrono::milliseconds request;
         std::chrono::milliseconds resource;
         std::chrono::milliseconds earliest;
+        std::optional<std::chrono::milliseconds> own = {}; // the request's own wait for a byte
     };
     const Case cases[] = {
         { "/stall", 300ms, 10s, 300ms }, // nothing after the first bytes
         // A byte every 50 ms keeps the request time-out away; the margin absorbs a loaded machine.
         { "/trickle", 600ms, 1500ms, 1500ms },
+        // A request's own wait stands in for the client's.
+        { "/stall", 10s, 10s, 300ms, 300ms },
     };
     for (const auto& c : cases) {
         BoundedHTTP::Options options = server.clientOptions({ host });
         options.requestTimeout = c.request;
         options.resourceTimeout = c.resource;
         BoundedHTTP client(options);
+        auto request = requestFor("https://" + host + c.target);
+        request.timeout = c.own;
         const auto start = std::chrono::steady_clock::now();
-        const auto error
-            = transportErrorOf([&] { client.data(requestFor("https://" + host + c.target), allowed, 1'000'000); });
+        const auto error = transportErrorOf([&] { client.data(request, allowed, 1'000'000); });
         const auto elapsed = since(start);
         EXPECT_EQ(error.kind(), TransportError::Kind::timedOut) << c.target << ": " << error.what();
         EXPECT_GE(elapsed, c.earliest - 25ms) << c.target; // curl's clock reads a little behind ours

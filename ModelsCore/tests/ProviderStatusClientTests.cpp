@@ -90,7 +90,13 @@ TEST(ProviderStatusClient, EvaluatesTheMatchedComponents)
 TEST(ProviderStatusClient, RefusesDocumentsWithoutTheRequiredMembers)
 {
     const json good = summaryDocument("none", "ok", json::array({ component("API", "operational") }));
-    EXPECT_TRUE(ProviderStatusClient::decode(good.dump()));
+    const auto read = ProviderStatusClient::decode(good.dump());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->status.indicator, "none");
+    EXPECT_EQ(read->status.description, "ok");
+    ASSERT_EQ(read->components.size(), 1u);
+    EXPECT_EQ(read->components[0].name, "API");
+    EXPECT_EQ(read->components[0].status, "operational");
     const std::vector<std::pair<const char*, json>> broken {
         { "no status",
             [&] {

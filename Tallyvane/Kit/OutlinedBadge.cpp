@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <utility>
+
 namespace tallyvane {
 
 OutlinedBadge::OutlinedBadge(QWidget* parent)
@@ -9,31 +11,29 @@ OutlinedBadge::OutlinedBadge(QWidget* parent)
 {
 }
 
-void OutlinedBadge::setOutline(const QColor& outline)
+void OutlinedBadge::setOutline(Colour outline)
 {
-    if (outline == m_outline)
-        return;
-    m_outline = outline;
+    m_outline = std::move(outline);
     update();
 }
 
-void OutlinedBadge::setFill(const QColor& fill)
+void OutlinedBadge::setFill(Colour fill)
 {
-    if (fill == m_fill)
-        return;
-    m_fill = fill;
+    m_fill = std::move(fill);
     update();
 }
 
 void OutlinedBadge::paintEvent(QPaintEvent* event)
 {
     {
+        const QColor outline = m_outline ? m_outline() : QColor();
+        const QColor fill = m_fill ? m_fill() : QColor();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(m_outline.isValid() ? QPen(m_outline, 1) : QPen(Qt::NoPen));
-        painter.setBrush(m_fill.isValid() ? QBrush(m_fill) : QBrush(Qt::NoBrush));
+        painter.setPen(outline.isValid() ? QPen(outline, 1) : QPen(Qt::NoPen));
+        painter.setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
         // Half a pixel in, so the whole stroke lies inside the edge.
-        const double inset = m_outline.isValid() ? 0.5 : 0;
+        const double inset = outline.isValid() ? 0.5 : 0;
         const QRectF edge = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
         painter.drawRoundedRect(edge, edge.height() / 2, edge.height() / 2);
     }

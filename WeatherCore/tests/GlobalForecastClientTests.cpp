@@ -183,6 +183,20 @@ TEST_F(GlobalForecastClientTest, RequestsToOneHostKeepTheirGap)
     EXPECT_EQ(transport.header(0, "User-Agent"), WeatherServiceConfiguration {}.userAgent());
 }
 
+// The public servers answer slowly: every request, to either host, waits up to 60 s for its next
+// byte, where the transport's own default gives up after 25 s.
+TEST_F(GlobalForecastClientTest, EachRequestWaitsSixtySecondsForItsNextByte)
+{
+    auto client = makeClient();
+    transport.reply(200, "a");
+    transport.reply(200, "b");
+    client.fetchData(kGFS, clock.now() + Seconds(60), kAccept);
+    client.fetchData(kOther, clock.now() + Seconds(60), kAccept);
+    ASSERT_EQ(transport.requests.size(), 2U);
+    for (const auto& request : transport.requests)
+        EXPECT_EQ(request.timeout, std::optional(std::chrono::milliseconds(60'000))) << request.url;
+}
+
 TEST_F(GlobalForecastClientTest, BusyAnswersCoolTheHostDownForTheirRetryAfter)
 {
     struct Case {

@@ -803,11 +803,12 @@ WeatherWorkspace::GoodTimeRow WeatherWorkspace::goodTimeRow()
     badge->setObjectName(QStringLiteral("bestBadge"));
     badge->setText(QStringLiteral("Best"));
     TextStyles::apply(*badge, TextStyle::caption, Tone::primary, QFont::DemiBold);
-    const QColor green = MeterChartStyle::green();
     TextStyles::applyColor(*badge, MeterChartStyle::green());
-    QColor tint = green;
-    tint.setAlphaF(green.alphaF() * 0.15f);
-    badge->setFill(tint);
+    badge->setFill([] {
+        QColor tint = MeterChartStyle::green();
+        tint.setAlphaF(tint.alphaF() * 0.15f);
+        return tint;
+    });
     badge->setContentsMargins(8, 2, 8, 2);
     // The capsule keeps the badge's own height, not the row's.
     badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -1217,13 +1218,13 @@ void WeatherWorkspace::updateDailyOutlook(const WeatherContext& ctx)
         showText(shown.badge, std::to_string(row.sources));
         if (shown.fewSources != row.fewSources) {
             shown.fewSources = row.fewSources;
-            const QColor colour
-                = row.fewSources ? systemColor(SystemColor::orange) : TextStyles::color(Tone::secondary);
-            if (row.fewSources)
+            if (row.fewSources) {
                 TextStyles::applyColor(*shown.badge, [] { return textColor(SystemColor::orange); });
-            else
+                shown.badge->setOutline([] { return systemColor(SystemColor::orange); });
+            } else {
                 TextStyles::applyColor(*shown.badge, Tone::secondary);
-            shown.badge->setOutline(row.fewSources ? colour : secondaryAt(0.4f));
+                shown.badge->setOutline([] { return secondaryAt(0.4f); });
+            }
         }
     }
 }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -647,7 +648,9 @@ TEST_F(DrawnDropdownTest, ALongAppNameEndsInAnEllipsis)
 }
 
 // The 24-hour chart while one 15-minute bucket holds data: the bucket sits on the left edge with
-// no neighbour to join, so no level runs across the chart; the caption names it as the peak.
+// no neighbour to join, so no level runs across the chart; the caption names it as the peak. Its
+// area from the baseline to its level and back has no width, and its line is a single vertex: the
+// point leaves no mark of its own, also not in the columns at x = 0 to 2 where it stands.
 TEST_F(DrawnDropdownTest, TheDayChartPlacesItsOnlyBucketOnTheLeftEdge)
 {
     m_defaults->set(BandwidthMenuPopover::kRangeKey, { std::string("24h") });
@@ -664,17 +667,19 @@ TEST_F(DrawnDropdownTest, TheDayChartPlacesItsOnlyBucketOnTheLeftEdge)
         ASSERT_EQ(shape.x.size(), 1u);
         EXPECT_EQ(shape.x[0], 0);
         EXPECT_TRUE(chart->caption().left.starts_with("Peak ↓ 2.00 MB/s at ")) << chart->caption().left;
-        // Right of x = 2, above and below the baseline's row: the chart's faint backdrop only.
-        const QPoint origin = chart->mapTo(&page, QPoint(3, 0));
+        // At the point's own columns (x = 0 to 2) and right of them, above and below the
+        // baseline's row: the chart's faint backdrop only.
         const int base = int(shape.base);
-        const int width = chart->width() - 3;
-        const QRect above(origin, QSize(width, base - 1));
-        const QRect below(origin + QPoint(0, base + 2), QSize(width, int(BandwidthMenu::kChartHeight) - base - 2));
         const QColor background = page.palette().color(QPalette::Window);
-        for (const QRect& side : { above, below }) {
-            EXPECT_EQ(pixelsNear(image, side, MeterChartStyle::blue().resolve()), 0);
-            EXPECT_EQ(pixelsNear(image, side, MeterChartStyle::teal().resolve()), 0);
-            EXPECT_EQ(inkPixels(image, side, background), 0);
+        for (const auto& [left, width] : { std::pair(0, 3), std::pair(3, chart->width() - 3) }) {
+            const QPoint origin = chart->mapTo(&page, QPoint(left, 0));
+            const QRect above(origin, QSize(width, base - 1));
+            const QRect below(origin + QPoint(0, base + 2), QSize(width, int(BandwidthMenu::kChartHeight) - base - 2));
+            for (const QRect& side : { above, below }) {
+                EXPECT_EQ(pixelsNear(image, side, MeterChartStyle::blue().resolve()), 0) << "from x = " << left;
+                EXPECT_EQ(pixelsNear(image, side, MeterChartStyle::teal().resolve()), 0) << "from x = " << left;
+                EXPECT_EQ(inkPixels(image, side, background), 0) << "from x = " << left;
+            }
         }
     });
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -21,12 +23,14 @@
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/ReadingTimeInspector.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Analysis/AnalysisSections.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisView.h"
 #include "Tallyvane/Models/Analysis/tests/AnalysisTestSupport.h"
 #include "Tallyvane/Models/Plots/ModelConsumptionPlotView.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
+#include "Tallyvane/TestSupport/Contrast.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
 
 namespace tallyvane {
@@ -677,6 +681,95 @@ TEST_F(ModelAnalysisViewTest, TheDetailsDisclosureReadsInCalloutTypeAndShowsWhet
     EXPECT_TRUE(open->text().startsWith(QStringLiteral("Reading details and service status")));
     EXPECT_NE(open->grab().toImage(), closedImage)
         << "a title alone does not show that it opens, nor whether it is open: the chevron turns";
+}
+
+// Opened, the details disclosure draws no frame: beside the closed one only its chevron changes,
+// its edges keep the window's colour, and assistive technology reads it as open. Light and dark.
+TEST_F(ModelAnalysisViewTest, TheDetailsDisclosureOpensWithoutAFrame)
+{
+    const QPalette original = QApplication::palette();
+    for (const QPalette& palette : { original, darkened(original) }) {
+        QApplication::setPalette(palette);
+        const std::string look = palette.color(QPalette::Window).lightness() < 128 ? "dark" : "light";
+        m_view.reset();
+        view();
+        const QColor window = palette.color(QPalette::Window);
+        const auto drawn = [&](QWidget& widget, const char* state) {
+            QImage image(widget.size(), QImage::Format_ARGB32);
+            image.fill(window);
+            widget.render(&image, {}, {}, QWidget::DrawChildren);
+            keepPixelShot(
+                image, QStringLiteral("analysis-details-disclosure-%1-%2").arg(QString::fromStdString(look), state));
+            return image;
+        };
+        const auto value = [](DisclosureButton* button) {
+            auto* reader = QAccessible::queryAccessibleInterface(button);
+            return reader ? reader->text(QAccessible::Value) : QString();
+        };
+        auto* closed = find<DisclosureButton>("detailsDisclosure");
+        ASSERT_NE(closed, nullptr) << look;
+        EXPECT_EQ(value(closed), QStringLiteral("Collapsed")) << look;
+        const QImage shut = drawn(*closed, "closed");
+        closed->click();
+        auto* open = find<DisclosureButton>("detailsDisclosure");
+        ASSERT_NE(open, nullptr) << look;
+        EXPECT_EQ(value(open), QStringLiteral("Expanded")) << look;
+        const QImage opened = drawn(*open, "open");
+        ASSERT_EQ(opened.size(), shut.size()) << look;
+
+        QRect changed;
+        for (int y = 0; y < opened.height(); ++y)
+            for (int x = 0; x < opened.width(); ++x)
+                if (opened.pixel(x, y) != shut.pixel(x, y))
+                    changed |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(changed.isEmpty()) << look << ": the chevron turns";
+        // The chevron stands after the title, a symbol of about the font's height; a frame or a
+        // fill would change the whole button.
+        EXPECT_LE(changed.width(), open->fontMetrics().height()) << look;
+        EXPECT_GT(changed.left(), opened.width() * 3 / 4) << look;
+        for (const QPoint corner : { QPoint(0, 0), QPoint(opened.width() - 1, 0), QPoint(0, opened.height() - 1),
+                 QPoint(opened.width() - 1, opened.height() - 1) })
+            EXPECT_EQ(opened.pixelColor(corner), window) << look << " at " << corner.x() << "," << corner.y();
+    }
+    QApplication::setPalette(original);
+}
+
+// A provider without retained history shows the empty state under the line-chart symbol, whose
+// strokes read on the window: light and dark, made in either and after a live switch to the other.
+TEST_F(ModelAnalysisViewTest, TheEmptyConsumptionSymbolHasInkLightAndDark)
+{
+    const QPalette original = QApplication::palette();
+    const QPalette dark = darkened(original);
+    for (const auto& [made, switched] : { std::pair(original, dark), std::pair(dark, original) }) {
+        QApplication::setPalette(made);
+        m_view.reset();
+        m_defaults->set(ModelAnalysisSettings::kProviderKey, { std::string("Claude \u00b7 Team") });
+        view();
+        ASSERT_TRUE(shows(QStringLiteral("No retained allowance history")));
+        const QPointer<QLabel> mark = find<QLabel>("chart.xyaxis.line");
+        ASSERT_TRUE(mark);
+        for (const bool afterSwitch : { false, true }) {
+            const QPalette& palette = afterSwitch ? switched : made;
+            QApplication::setPalette(palette);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(mark);
+            const QColor window = palette.color(QPalette::Window);
+            const std::string look = window.lightness() < 128 ? "dark" : "light";
+            QImage image(mark->size(), QImage::Format_ARGB32);
+            image.fill(window);
+            mark->render(&image, {}, {}, QWidget::DrawChildren);
+            keepPixelShot(image, QStringLiteral("analysis-empty-symbol-%1").arg(QString::fromStdString(look)));
+            // Two axes and a line, strokes of about two pixels at 32: well over a hundred pixels
+            // that stand out from the window as text does.
+            const double ground = relativeLuminance(window);
+            int inked = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    inked += contrastRatio(relativeLuminance(image.pixelColor(x, y)), ground) >= 3;
+            EXPECT_GT(inked, 60) << look << (afterSwitch ? " after the switch" : " as made");
+        }
+    }
+    QApplication::setPalette(original);
 }
 
 // The segments of a picker tile it, each showing its whole title: none is cut by its neighbour.

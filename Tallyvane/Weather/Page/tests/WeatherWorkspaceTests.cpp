@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <utility>
 
 #include "Tallyvane/Charts/ChartView.h"
@@ -963,6 +964,59 @@ QColor paintedOver(QColor top, QColor under)
 }
 
 } // namespace
+
+// The sources badge's outline by the day's source count: orange at 2 or fewer, the secondary
+// colour at 0.4 above 2. Three sources cover the first two days, two the rest. Measured on the
+// straight top and bottom strokes, where the one-pixel outline covers whole pixels, in the
+// appearance the page was made in and again after a live switch to the other one.
+TEST_F(WeatherWorkspaceTest, TenDayOutlookBadgesAreOutlinedBySourceCountLightAndDark)
+{
+    auto nws = washingtonNWS();
+    auto met = nws;
+    met.source = WeatherSource::metNorway;
+    auto openMeteo = nws;
+    openMeteo.source = WeatherSource::openMeteo;
+    const Date twoDays = nws.fetchedAt + Seconds(48 * 3600);
+    std::erase_if(openMeteo.points, [&](const ForecastPoint& point) { return point.time >= twoDays; });
+    clock.set(nws.fetchedAt + Seconds(60));
+    buildSettled(kWashington);
+    model->applyWeatherResult({ .forecasts = { nws, met, openMeteo } }, kWashington);
+
+    const QPalette original = QGuiApplication::palette();
+    for (const auto& [made, switched] :
+        { std::pair(Appearance::light, Appearance::dark), std::pair(Appearance::dark, Appearance::light) }) {
+        QGuiApplication::setPalette(ChartPixels::palette(made));
+        auto workspace = page();
+        const auto badges = workspace->widget()->findChildren<QLabel*>(QStringLiteral("sourcesBadge"));
+        for (const Appearance appearance : { made, switched }) {
+            QGuiApplication::setPalette(ChartPixels::palette(appearance));
+            QApplication::processEvents();
+            const std::string look = appearance == Appearance::dark ? "dark" : "light";
+            const QColor window = QGuiApplication::palette().color(QPalette::Window);
+            const QColor few = paintedOver(systemColor(SystemColor::orange), window);
+            const QColor many = paintedOver(secondaryAt(0.4f), window);
+            ASSERT_GT(colourDistance(few, many), 100) << look;
+            std::map<QString, int> counts;
+            for (auto* badge : badges) {
+                const QString sources = badge->text();
+                ++counts[sources];
+                ASSERT_TRUE(sources == QStringLiteral("2") || sources == QStringLiteral("3")) << sources.toStdString();
+                const QColor expected = sources == QStringLiteral("3") ? many : few;
+                const QImage image = ChartPixels::render(*badge, 1);
+                ChartPixels::keep(image, "weather-outlook-badge " + sources.toStdString() + " " + look);
+                for (const int y : { 0, image.height() - 1 }) {
+                    const QColor drawn = image.pixelColor(image.width() / 2, y);
+                    EXPECT_LE(colourDistance(drawn, expected), 24)
+                        << look << " " << sources.toStdString() << " sources, row " << y << ": "
+                        << drawn.name().toStdString() << " instead of " << expected.name().toStdString();
+                }
+            }
+            EXPECT_GE(counts[QStringLiteral("3")], 2) << look;
+            EXPECT_GE(counts[QStringLiteral("2")], 3) << look;
+        }
+    }
+    QGuiApplication::setPalette(original);
+}
 
 // Each alert says until when by its day and time, and carries the filled orange warning triangle
 // (not the outline of a text glyph), light and dark.
