@@ -5,9 +5,17 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPalette>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
+#include <utility>
+
+#include "Tallyvane/Charts/ColourContrast.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
 
 namespace tallyvane::SettingsForm {
 
@@ -54,15 +62,52 @@ QCheckBox* toggle(const QString& title, QWidget* parent)
     return new QCheckBox(title, parent);
 }
 
+namespace {
+
+// The lightest and the darkest colour of the face the style draws for `button`, at rest and under
+// the pointer: its title stands on all of them.
+std::pair<QColor, QColor> faceRange(const QPushButton& button)
+{
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.rect = QRect(0, 0, 80, 24);
+    QColor lightest;
+    QColor darkest;
+    for (const bool hovered : { false, true }) {
+        QImage face(option.rect.size(), QImage::Format_ARGB32);
+        face.fill(button.palette().color(QPalette::Window));
+        option.state = QStyle::State_Enabled | QStyle::State_Raised;
+        if (hovered)
+            option.state |= QStyle::State_MouseOver;
+        QPainter painter(&face);
+        button.style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &painter, &button);
+        painter.end();
+        // Inside the frame, where the title is written.
+        for (int y = 5; y < face.height() - 5; ++y)
+            for (int x = 5; x < face.width() - 5; ++x) {
+                const QColor pixel = face.pixelColor(x, y);
+                if (!lightest.isValid() || relativeLuminance(pixel) > relativeLuminance(lightest))
+                    lightest = pixel;
+                if (!darkest.isValid() || relativeLuminance(pixel) < relativeLuminance(darkest))
+                    darkest = pixel;
+            }
+    }
+    return { lightest, darkest };
+}
+
+} // namespace
+
 QPushButton* destructiveButton(const QString& title, QWidget* parent)
 {
     auto* button = new QPushButton(title, parent);
     button->setProperty("destructive", true);
-    QPalette palette = button->palette();
-    // The red for text in the palette's appearance: a fixed dark red is lost on a dark button, the
-    // standard red too pale to read on a light one.
-    palette.setColor(QPalette::ButtonText, textColor(SystemColor::red));
-    button->setPalette(palette);
+    // The red for text in the palette's appearance, moved on until it also reads on the button's own
+    // face: the dark face is lighter than the window, and the red that reads on the window read
+    // about 3:1 there.
+    TextStyles::applyColor(*button, [button] {
+        const auto [lightest, darkest] = faceRange(*button);
+        return readableOn(textColor(SystemColor::red), { button->palette().color(QPalette::Button), lightest, darkest });
+    });
     return button;
 }
 

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <fmt/format.h>
@@ -46,29 +48,70 @@ QProgressBar* busyIndicator(QWidget* parent)
     return progress;
 }
 
+// The breakdown and period pickers side by side, 250 and 140 points wide where the header has the
+// room. In the narrowest window the header cannot hold both beside the title, so both narrow by the
+// same proportion, never below their titles.
+class PickerPair : public QWidget {
+public:
+    static constexpr int kTabWidth = 250;
+    static constexpr int kPeriodWidth = 140;
+    static constexpr int kSpacing = 10;
+
+    PickerPair(SegmentedPicker* tab, SegmentedPicker* period)
+        : m_tab(tab)
+        , m_period(period)
+    {
+        tab->setParent(this);
+        period->setParent(this);
+        tab->allowNarrowButtons();
+        period->allowNarrowButtons();
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        place(kTabWidth + kSpacing + kPeriodWidth);
+    }
+
+    QSize sizeHint() const override { return { kTabWidth + kSpacing + kPeriodWidth, height() }; }
+    QSize minimumSizeHint() const override { return { least(m_tab) + kSpacing + least(m_period), height() }; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(width()); }
+
+private:
+    // The picker's width with each segment only as wide as its title.
+    static int least(SegmentedPicker* picker) { return picker->layout()->minimumSize().width(); }
+
+    int height() const { return std::max(m_tab->sizeHint().height(), m_period->sizeHint().height()); }
+
+    void place(int width)
+    {
+        const double share = std::min(1.0, double(width - kSpacing) / (kTabWidth + kPeriodWidth));
+        const int tab = std::max(least(m_tab), int(std::lround(kTabWidth * share)));
+        const int period = std::max(least(m_period), width - kSpacing - tab);
+        m_tab->setWidth(tab);
+        m_period->setWidth(std::min(period, kPeriodWidth));
+        const int rowHeight = height();
+        m_tab->setGeometry(0, (rowHeight - m_tab->sizeHint().height()) / 2, tab, m_tab->sizeHint().height());
+        m_period->setGeometry(tab + kSpacing, (rowHeight - m_period->sizeHint().height()) / 2, m_period->width(),
+            m_period->sizeHint().height());
+    }
+
+    SegmentedPicker* m_tab;
+    SegmentedPicker* m_period;
+};
+
 QWidget* accessory(const Inputs& inputs)
 {
     DefaultsStore& defaults = inputs.defaults;
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
     auto* tab = new SegmentedPicker(QStringLiteral("Breakdown"),
-        { { "projects", "Projects" }, { "models", "Models" }, { "sessions", "Sessions" } }, row);
-    tab->setWidth(250);
+        { { "projects", "Projects" }, { "models", "Models" }, { "sessions", "Sessions" } });
     tab->setCurrent(inputs.reading.tab);
+    auto* period = new SegmentedPicker(QStringLiteral("Period"), { { "7", "7 days" }, { "30", "30 days" } });
+    period->setCurrent(std::to_string(inputs.reading.days));
+    auto* row = new PickerPair(tab, period);
     QObject::connect(tab, &SegmentedPicker::picked, row,
         [&defaults](const std::string& value) { defaults.set(ModelWhereItWent::kTabKey, { value }); });
-    auto* period = new SegmentedPicker(QStringLiteral("Period"), { { "7", "7 days" }, { "30", "30 days" } }, row);
-    // Two short titles: narrower than the style's least button widths.
-    period->allowNarrowButtons();
-    period->setWidth(140);
-    period->setCurrent(std::to_string(inputs.reading.days));
     QObject::connect(period, &SegmentedPicker::picked, row, [&defaults](const std::string& value) {
         defaults.set(ModelWhereItWent::kDaysKey, { value == "30" ? 30.0 : 7.0 });
     });
-    layout->addWidget(tab);
-    layout->addWidget(period);
     return row;
 }
 

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -29,6 +30,7 @@
 #include "Tallyvane/Settings/SettingsWorkspace.h"
 #include "Tallyvane/Settings/tests/SettingsHarness.h"
 #include "Tallyvane/System/Analysis/SystemMeasurements.h"
+#include "Tallyvane/TestSupport/Contrast.h"
 
 namespace tallyvane {
 namespace {
@@ -171,6 +173,34 @@ TEST_F(Workspace, DisconnectAsksNamingTheKindAndDisconnectsItOnlyWhenConfirmed)
     EXPECT_EQ(SettingsRoute::disconnect(std::nullopt).title, "Disconnect provider from Tallyvane?");
 }
 
+// The red titles of the "Clear …" buttons read at 4.5:1 on the buttons' own faces as drawn, light
+// and dark, also after the appearance changes under a shown pane; they stay red.
+TEST_F(Workspace, DestructiveButtonTitlesReadOnTheirFacesInEitherAppearance)
+{
+    const QPalette former = QApplication::palette();
+    model->setSettingsSection("privacy");
+    make();
+    workspace->resize(640, 700);
+    workspace->show();
+    for (const bool dark : { false, true, false }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? darkened(former) : former);
+        QApplication::processEvents();
+        auto* privacy = qobject_cast<PrivacyPane*>(workspace->pane());
+        ASSERT_TRUE(privacy);
+        for (const char* title :
+            { "Clear traffic history\u2026", "Clear speed-test history\u2026", "Clear system and connection history\u2026" }) {
+            auto* button = privacy->button(QString::fromUtf8(title));
+            ASSERT_TRUE(button) << title;
+            button->setObjectName(QString::fromUtf8(title).left(11));
+            EXPECT_GE(inkContrastInWindow(*button), 4.5) << title;
+            const QColor ink = button->palette().color(QPalette::ButtonText);
+            EXPECT_GT(ink.redF(), ink.greenF() + 0.2) << title << " " << ink.name().toStdString();
+        }
+    }
+    QApplication::setPalette(former);
+}
+
 TEST_F(Workspace, PrivacyButtonsOnlyAskAndTheSystemHistoryGoesOnlyWhenConfirmed)
 {
     makeMonitor().start(false);
@@ -182,12 +212,6 @@ TEST_F(Workspace, PrivacyButtonsOnlyAskAndTheSystemHistoryGoesOnlyWhenConfirmed)
     ASSERT_TRUE(privacy);
     // Linux grants the Wi-Fi name to every user: there is no permission to ask for.
     EXPECT_EQ(privacy->findChildren<QPushButton*>().size(), 5);
-    // The destructive buttons' red is the appearance's red for text: on a light button the deep
-    // red, and never the fixed dark red a dark button would swallow.
-    const auto* clear = privacy->button(QStringLiteral("Clear traffic history\u2026"));
-    ASSERT_TRUE(clear);
-    EXPECT_EQ(clear->palette().color(QPalette::ButtonText), textColor(SystemColor::red));
-    EXPECT_NE(clear->palette().color(QPalette::ButtonText), QColor(0xc0, 0x39, 0x2b));
 
     answer = false;
     privacy->button(QStringLiteral("Clear speed-test history\u2026"))->click();

@@ -36,6 +36,7 @@
 #include "Tallyvane/Models/Page/ModelsWorkspace.h"
 #include "Tallyvane/Models/Plots/ModelReadingDetailsView.h"
 #include "Tallyvane/Models/tests/UsageStoreFixture.h"
+#include "Tallyvane/TestSupport/ButtonTitleInk.h"
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
 
 namespace tallyvane {
@@ -497,6 +498,50 @@ TEST_F(ModelsWorkspaceTest, CardsStandInARowOnWidePagesAndTheRedrawFollowsTheWid
         const auto cards = page.shownPage()->findChildren<InsightCard*>();
         ASSERT_GE(cards.size(), 2) << width;
         EXPECT_EQ(cards[0]->parentWidget()->layout()->inherits("QHBoxLayout"), row) << width;
+    }
+}
+
+// Every provider's page beside the widest sidebar of the narrowest window, and beside the usual
+// one, light and dark: nothing scrolls sideways and every part lies within the visible width. The
+// Codex page has its log folder, so "Where it went" carries its two pickers in its header.
+TEST_F(ModelsWorkspaceTest, TheNarrowestProviderPagesFitTheirWidth)
+{
+    for (const auto appearance : { Appearance::light, Appearance::dark }) {
+        const ChartPixels::AppearanceScope scope(appearance);
+        m_workspace.reset();
+        for (const int width : { 570, 620 })
+            for (const std::string kind : { "codex", "claude", "gemini" }) {
+                const std::string look = kind + " " + std::to_string(width)
+                    + (appearance == Appearance::dark ? " dark" : " light");
+                SCOPED_TRACE(look);
+                showPage(kind);
+                auto& page = workspace();
+                page.resize(width, 900);
+                drainEvents();
+                ChartPixels::keep(ChartPixels::render(page, 1), "models-page-narrow " + look);
+                EXPECT_EQ(page.horizontalScrollBar()->maximum(), 0);
+                EXPECT_LE(page.widget()->width(), page.viewport()->width());
+                QWidget* viewport = page.viewport();
+                for (auto* child : page.widget()->findChildren<QWidget*>()) {
+                    if (!child->isVisibleTo(&page) || child->width() == 0)
+                        continue;
+                    const QRect placed(child->mapTo(viewport, QPoint(0, 0)), child->size());
+                    EXPECT_GE(placed.left(), 0) << child->metaObject()->className();
+                    EXPECT_LE(placed.right(), viewport->width() - 1)
+                        << child->metaObject()->className() << " " << child->objectName().toStdString() << " "
+                        << (qobject_cast<QLabel*>(child) ? qobject_cast<QLabel*>(child)->text().toStdString() : "")
+                        << " " << placed.right() << " of " << viewport->width();
+                }
+                // The pickers of "Where it went" narrow with the page, each segment's title still whole.
+                for (auto* picker : page.widget()->findChildren<SegmentedPicker*>()) {
+                    if (picker->accessibleName() != QStringLiteral("Breakdown"))
+                        continue;
+                    QWidget* pair = picker->parentWidget();
+                    const QImage drawn = ChartPixels::render(*pair, 2);
+                    ChartPixels::keep(drawn, "models-page-narrow pickers " + look);
+                    EXPECT_EQ(cutTitles(drawn, 2, *pair), std::vector<std::string> {});
+                }
+            }
     }
 }
 
