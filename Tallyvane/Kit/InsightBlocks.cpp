@@ -2,6 +2,8 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,8 +22,8 @@ RoundedPanel::Style insightCardStyle()
 }
 
 // A headline that does not fit its lines (two, or one where the card keeps it unwrapped) shrinks to
-// at most 85 % before it is cut with "…". The label shows the cut text; the full one is kept for
-// the size hint, the tooltip and screen readers.
+// at most 85 % before it is cut with "…". The label keeps the whole text (for its size hint and
+// screen readers); an unwrapped one draws it cut to its width, the whole text in the tooltip.
 class FittingHeadline : public QLabel {
 public:
     FittingHeadline(const QString& text, QWidget* parent)
@@ -42,18 +44,15 @@ public:
 
     void setFullText(const QString& text)
     {
-        m_fullText = text;
+        setText(text);
         fit();
     }
 
-    const QString& fullText() const { return m_fullText; }
-
-    // The largest size from the full one down to 85 % that keeps the text within its lines; an
-    // unwrapped headline that still does not fit is then elided.
+    // The largest size from the full one down to 85 % that keeps the text within its lines.
     void fit()
     {
         const int lines = wordWrap() ? 2 : 1;
-        const int room = std::max(width(), 1);
+        const int room = std::max(contentsRect().width(), 1);
         QFont fitted = font();
         for (double scale = 1.0; scale >= 0.85 - 1e-9; scale -= 0.05) {
             fitted.setPointSizeF(m_fullSize * scale);
@@ -62,12 +61,8 @@ public:
         }
         if (fitted.pointSizeF() != font().pointSizeF())
             setFont(fitted);
-        const QFontMetrics metrics(fitted);
-        const QString shown = wordWrap() ? m_fullText : metrics.elidedText(m_fullText, Qt::ElideRight, room);
-        if (text() != shown)
-            QLabel::setText(shown);
-        setToolTip(shown == m_fullText ? QString() : m_fullText);
-        setMaximumHeight(metrics.lineSpacing() * lines + 2);
+        setToolTip(lines == 1 && !fits(QFontMetrics(fitted), room, 1) ? text() : QString());
+        setMaximumHeight(QFontMetrics(fitted).lineSpacing() * lines + 2);
     }
 
     // Unwrapped, the headline asks for its whole text but gives way to the card's width.
@@ -78,15 +73,6 @@ public:
         return { fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4, QLabel::minimumSizeHint().height() };
     }
 
-    QSize sizeHint() const override
-    {
-        if (wordWrap())
-            return QLabel::sizeHint();
-        const QMargins margins = contentsMargins();
-        return { fontMetrics().horizontalAdvance(m_fullText) + margins.left() + margins.right(),
-            QLabel::sizeHint().height() };
-    }
-
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
@@ -94,16 +80,27 @@ protected:
         fit();
     }
 
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (wordWrap()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+            isEnabled(), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()), foregroundRole());
+    }
+
 private:
     bool fits(const QFontMetrics& metrics, int room, int lines) const
     {
         if (lines == 1)
-            return metrics.horizontalAdvance(m_fullText) <= room;
-        return metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, m_fullText).height()
+            return metrics.horizontalAdvance(text()) <= room;
+        return metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, text()).height()
             <= metrics.lineSpacing() * lines;
     }
 
-    QString m_fullText;
     double m_fullSize = 0;
 };
 
@@ -168,7 +165,7 @@ InsightCard::InsightCard(const InsightAnswer& answer, QWidget* parent)
     layout->addWidget(m_headline);
     layout->addWidget(m_detail);
     setAccessibleName(
-        QStringList { m_question->text(), headline->fullText(), m_detail->text() }.join(QStringLiteral(", ")));
+        QStringList { m_question->text(), headline->text(), m_detail->text() }.join(QStringLiteral(", ")));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -195,7 +192,7 @@ void InsightCard::setAnswer(const InsightAnswer& answer)
     if (answer.tone != m_answer.tone)
         TextStyles::applyColor(*m_headline, [tone = answer.tone] { return insightHeadlineColor(tone); });
     setAccessibleName(
-        QStringList { m_question->text(), headline->fullText(), m_detail->text() }.join(QStringLiteral(", ")));
+        QStringList { m_question->text(), headline->text(), m_detail->text() }.join(QStringLiteral(", ")));
     m_answer = answer;
 }
 

@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -153,12 +154,25 @@ TEST(InsightBlocks, OneLineHeadlineIsCutToItsCard)
     page.show();
     QCoreApplication::processEvents();
 
-    const QLabel& headline = *cards[0]->headlineLabel();
+    QLabel& headline = *cards[0]->headlineLabel();
     const double full = TextStyles::font(TextStyle::title3, QFont::DemiBold).pointSizeF();
     EXPECT_GE(headline.font().pointSizeF(), full * 0.85 - 1e-6);
-    EXPECT_TRUE(headline.text().endsWith(QStringLiteral("…"))) << headline.text().toStdString();
-    EXPECT_LE(headline.fontMetrics().horizontalAdvance(headline.text()), headline.contentsRect().width());
+    EXPECT_EQ(headline.text().toStdString(), name);
     EXPECT_EQ(headline.toolTip().toStdString(), name);
+    // What it draws is what a plain label of the text cut to its width draws.
+    const QString cut = headline.fontMetrics().elidedText(headline.text(), Qt::ElideRight, headline.width());
+    ASSERT_TRUE(cut.endsWith(QStringLiteral("…"))) << cut.toStdString();
+    QLabel plain(cut);
+    plain.setFont(headline.font());
+    plain.setPalette(headline.palette());
+    plain.resize(headline.size());
+    const auto drawn = [](QWidget& label) {
+        QImage image(label.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        label.render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    EXPECT_TRUE(drawn(headline) == drawn(plain));
     EXPECT_TRUE(cards[0]->accessibleName().contains(QString::fromStdString(name)));
     EXPECT_EQ(cards[1]->headlineLabel()->text(), "Firefox");
     EXPECT_TRUE(cards[1]->headlineLabel()->toolTip().isEmpty());
