@@ -13,6 +13,8 @@ namespace {
 constexpr const char* kCombined = "tallyvaneAccessibleCombined";
 constexpr const char* kValue = "tallyvaneAccessibleValue";
 constexpr const char* kSelected = "tallyvaneAccessibleSelected";
+constexpr const char* kHidden = "tallyvaneAccessibleHidden";
+constexpr const char* kHidesChildren = "tallyvaneAccessibleHidesChildren";
 
 class Element : public QAccessibleWidget {
 public:
@@ -22,18 +24,34 @@ public:
     {
     }
     bool combined() const { return widget()->property(kCombined).toBool(); }
-    int childCount() const override { return combined() ? 0 : QAccessibleWidget::childCount(); }
-    QAccessibleInterface* child(int index) const override
+    // The children assistive technology is offered: none of the hidden ones, and of a combined
+    // element only its buttons. Worked out on each call, as children come and go.
+    QList<QAccessibleInterface*> offered() const
     {
-        return combined() ? nullptr : QAccessibleWidget::child(index);
+        QList<QAccessibleInterface*> children;
+        for (int index = 0; index < QAccessibleWidget::childCount(); ++index) {
+            QAccessibleInterface* child = QAccessibleWidget::child(index);
+            QObject* object = child ? child->object() : nullptr;
+            if (!object || object->property(kHidden).toBool())
+                continue;
+            if (combined() && !qobject_cast<QAbstractButton*>(object))
+                continue;
+            children.append(child);
+        }
+        return children;
     }
+    int childCount() const override { return static_cast<int>(offered().size()); }
+    QAccessibleInterface* child(int index) const override { return offered().value(index); }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        return combined() ? -1 : QAccessibleWidget::indexOfChild(child);
+        return static_cast<int>(offered().indexOf(child));
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
-        return combined() ? nullptr : QAccessibleWidget::childAt(x, y);
+        for (QAccessibleInterface* child : offered())
+            if (child->rect().contains(x, y))
+                return child;
+        return nullptr;
     }
     QString text(QAccessible::Text kind) const override
     {
@@ -73,7 +91,7 @@ QAccessibleInterface* factory(const QString&, QObject* object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
-    for (const char* property : { kCombined, kValue, kSelected })
+    for (const char* property : { kCombined, kValue, kSelected, kHidesChildren })
         if (object->property(property).isValid())
             return new Element(static_cast<QWidget*>(object));
     return nullptr;
@@ -94,6 +112,14 @@ void combine(QWidget& widget)
 {
     install();
     widget.setProperty(kCombined, true);
+}
+
+void hide(QWidget& widget)
+{
+    install();
+    widget.setProperty(kHidden, true);
+    if (QWidget* parent = widget.parentWidget(); parent && !parent->property(kCombined).toBool())
+        parent->setProperty(kHidesChildren, true);
 }
 
 void setValue(QWidget& widget, const QString& value)

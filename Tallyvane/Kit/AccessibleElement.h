@@ -7,9 +7,16 @@ class QWidget;
 namespace tallyvane::AccessibleElement {
 
 // Presents the widget to assistive technology as one element: its accessible name stands for its
-// parts, which are no longer offered one by one. Call before anything is set on the widget that
-// assistive technology hears of (its accessible name): that creates its interface.
+// parts, which are no longer offered one by one. Buttons among its direct children stay reachable
+// as its only children, so a row read as one still offers its actions. Call before anything is
+// set on the widget that assistive technology hears of (its accessible name): that creates its
+// interface.
 void combine(QWidget& widget);
+
+// Leaves a decorative widget (a badge, a bar that repeats a figure) out of what assistive
+// technology is offered: its parent no longer lists it, so it is not read as an empty element.
+// The parent is then offered as a plain group. Call before the parent's interface exists.
+void hide(QWidget& widget);
 
 // Gives the widget an accessibility value (a disclosure's "Expanded" or "Collapsed"), read as the
 // value and not as a description; announces a change.

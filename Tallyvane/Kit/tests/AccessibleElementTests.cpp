@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -55,6 +57,40 @@ TEST(AccessibleElement, SelectionIsAStateOfTheElement)
     AccessibleElement::setSelected(cell.widget, false);
     EXPECT_FALSE(element->state().selected);
     EXPECT_EQ(element->childCount(), 0);
+}
+
+// A row read as one keeps its button reachable, and a hidden badge beside the texts is no element.
+TEST(AccessibleElement, ACombinedRowOffersItsButtonAndAHiddenBadgeIsLeftOut)
+{
+    QWidget row;
+    AccessibleElement::combine(row);
+    auto* layout = new QHBoxLayout(&row);
+    layout->addWidget(new QLabel(QStringLiteral("Disk almost full"), &row));
+    auto* open = new QPushButton(QStringLiteral("Open System"), &row);
+    layout->addWidget(open);
+    row.setAccessibleName(QStringLiteral("Disk almost full"));
+    auto* element = QAccessible::queryAccessibleInterface(&row);
+    ASSERT_TRUE(element);
+    ASSERT_EQ(element->childCount(), 1);
+    QAccessibleInterface* button = element->child(0);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->object(), open);
+    EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Open System"));
+    EXPECT_EQ(element->indexOfChild(button), 0);
+    EXPECT_EQ(button->parent(), element);
+
+    QWidget header;
+    auto* headerLayout = new QHBoxLayout(&header);
+    auto* badge = new QWidget(&header);
+    AccessibleElement::hide(*badge);
+    headerLayout->addWidget(badge);
+    auto* name = new QLabel(QStringLiteral("System"), &header);
+    headerLayout->addWidget(name);
+    auto* group = QAccessible::queryAccessibleInterface(&header);
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->childCount(), 1);
+    EXPECT_EQ(group->child(0)->object(), name);
+    EXPECT_EQ(group->indexOfChild(QAccessible::queryAccessibleInterface(badge)), -1);
 }
 
 } // namespace
