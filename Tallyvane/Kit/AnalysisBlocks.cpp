@@ -13,6 +13,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/TintedSymbols.h"
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/PointFont.h"
 
 namespace tallyvane {
@@ -92,6 +93,7 @@ AnalysisMetric::AnalysisMetric(
     , m_value(TextStyles::plainLabel(value, this))
     , m_detail(styledLabel(detail, TextStyle::caption2, Tone::secondary, this))
 {
+    AccessibleElement::combine(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);

@@ -11,6 +11,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/TintedSymbols.h"
+#include "Tallyvane/Kit/AccessibleElement.h"
 
 namespace tallyvane {
 
@@ -147,6 +148,7 @@ InsightCard::InsightCard(const InsightAnswer& answer, QWidget* parent)
     , m_detail(TextStyles::plainLabel(QString::fromStdString(answer.detail), this))
     , m_answer(answer)
 {
+    AccessibleElement::combine(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(4);

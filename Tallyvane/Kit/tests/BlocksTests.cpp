@@ -14,6 +14,7 @@
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
+#include "Tallyvane/TestSupport/AccessibleTree.h"
 
 namespace tallyvane {
 namespace {
@@ -64,6 +65,27 @@ TEST(InsightBlocks, CardShowsTheQuestionInCapitalsAndTheHeadlineInItsTone)
     EXPECT_EQ(insightHeadlineColor(InsightAnswer::Tone::warning), textColor(SystemColor::orange));
     // Two answers with the same question are one item.
     EXPECT_EQ((InsightAnswer { "Q", "a", "" }).id(), (InsightAnswer { "Q", "b", "" }).id());
+}
+
+// A metric and an answer card are each read as one element whose name combines their texts; the
+// texts are not read again one by one.
+TEST(InsightBlocks, MetricsAndCardsAreReadAsOneElement)
+{
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    column->addWidget(new AnalysisMetric("Download", "12.3 MB/s", "peak 20 MB/s", nullptr, &page));
+    column->addWidget(new InsightCard({ "Next reset", "in 2 hours", "The 5-hour window resets at 3:05 PM." }, &page));
+    page.show();
+    const std::vector<AccessibleTree::OneElement> groups {
+        { "Download, 12.3 MB/s, peak 20 MB/s", {}, { "Download", "12.3 MB/s", "peak 20 MB/s" } },
+        { "NEXT RESET, in 2 hours, The 5-hour window resets at 3:05 PM.", {},
+            { "NEXT RESET", "in 2 hours", "The 5-hour window resets at 3:05 PM." } },
+    };
+    for (const auto& group : groups) {
+        const QStringList faults = AccessibleTree::faults(page, group);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString() << "\n"
+                                      << AccessibleTree::dump(page).toStdString();
+    }
 }
 
 // A warning headline ("Possible · 36%") and a warning state line ("Could not update…") as drawn,

@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/KeptWidgets.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
@@ -48,6 +49,7 @@ public:
         , m_bar(AnalysisPieces::bar(0, QColor()))
         , m_countdown(AnalysisPieces::note({}))
     {
+        AccessibleElement::combine(*this);
         auto* lines = AnalysisPieces::column(this, 4);
         m_used->setWordWrap(false);
         lines->addWidget(AnalysisPieces::spread(m_label, m_used));

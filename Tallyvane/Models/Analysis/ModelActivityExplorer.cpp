@@ -7,6 +7,7 @@
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Analysis/AnalysisPieces.h"
 #include "Tallyvane/Models/Analysis/ModelTokenBars.h"
@@ -20,6 +21,7 @@ namespace {
 QPushButton* rowButton(QWidget* label, bool highlighted, const QString& accessibleName)
 {
     auto* button = new QPushButton;
+    AccessibleElement::combine(*button);
     button->setFlat(true);
     button->setCheckable(false);
     button->setAccessibleName(accessibleName);

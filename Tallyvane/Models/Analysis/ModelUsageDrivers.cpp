@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
 #include "Tallyvane/Models/Analysis/AnalysisPieces.h"
 #include "Tallyvane/Models/Analysis/ModelTokenBars.h"
@@ -123,6 +124,7 @@ ModelUsageDrivers::ShareRow ModelUsageDrivers::shareRow(const std::string& id)
 {
     ShareRow made { id, new QWidget, AnalysisPieces::text({}, TextStyle::callout), AnalysisPieces::bar(0, {}),
         AnalysisPieces::text({}, TextStyle::callout) };
+    AccessibleElement::combine(*made.line);
     auto* row = new QHBoxLayout(made.line);
     row->setContentsMargins(0, 0, 0, 0);
     made.name->setMinimumWidth(85);

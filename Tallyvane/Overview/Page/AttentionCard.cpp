@@ -8,9 +8,9 @@
 
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/TintedSymbols.h"
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/BaselineLabels.h"
 #include "Tallyvane/Kit/DashboardParts.h"
-#include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Overview/Page/OverviewSectionTexts.h"
 #include "Tallyvane/Overview/Page/StateTag.h"
 
@@ -62,10 +62,8 @@ void AttentionCard::setBrief(const OverviewBriefing& brief, const BriefingTimeTe
         const auto& item = brief.attention[index];
         Row& row = m_rows[index];
         showItem(item, row);
-        if (item.actions != row.actions) {
-            replaceInLayout(*row.row->layout(), row.buttons, actionButtons(item.actions, row.row));
-            row.actions = item.actions;
-        }
+        if (item.actions != row.actions)
+            showActions(item.actions, row);
     }
 }
 
@@ -79,19 +77,19 @@ void AttentionCard::showItem(const OverviewBriefing::Attention& item, Row& parts
         QString::fromStdString(item.title + (item.detail.empty() ? std::string() : ", " + item.detail)));
 }
 
-QWidget* AttentionCard::actionButtons(
-    const std::vector<OverviewBriefing::Attention::Action>& actions, QWidget* parent) const
+// The buttons follow the texts in the row, 14 points apart as the row's parts are.
+void AttentionCard::showActions(const std::vector<OverviewBriefing::Attention::Action>& actions, Row& parts) const
 {
-    auto* box = new QWidget(parent);
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    for (QPushButton* button : parts.buttons)
+        delete button;
+    parts.buttons.clear();
     for (const auto& action : actions) {
-        auto* button = new QPushButton(TextStyles::plainButtonText(QString::fromStdString(action.label)), box);
-        QObject::connect(button, &QPushButton::clicked, box, [act = m_act, action] { act(action); });
-        layout->addWidget(button);
+        auto* button = new QPushButton(TextStyles::plainButtonText(QString::fromStdString(action.label)), parts.row);
+        QObject::connect(button, &QPushButton::clicked, parts.row, [act = m_act, action] { act(action); });
+        parts.row->layout()->addWidget(button);
+        parts.buttons.push_back(button);
     }
-    return box;
+    parts.actions = actions;
 }
 
 void AttentionCard::buildRows(const std::vector<OverviewBriefing::Attention>& items)
@@ -122,6 +120,7 @@ void AttentionCard::buildRows(const std::vector<OverviewBriefing::Attention>& it
     for (const auto& item : items) {
         column->addWidget(divider(m_rowsBox));
         auto* row = new QWidget(m_rowsBox);
+        AccessibleElement::combine(*row);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 10, 0, 10);
         layout->setSpacing(14);
@@ -147,9 +146,7 @@ void AttentionCard::buildRows(const std::vector<OverviewBriefing::Attention>& it
         parts.detail->setWordWrap(true);
         texts->addWidget(parts.detail);
         layout->addLayout(texts, 1);
-        parts.buttons = actionButtons(item.actions, row);
-        parts.actions = item.actions;
-        layout->addWidget(parts.buttons);
+        showActions(item.actions, parts);
         showItem(item, parts);
         column->addWidget(row);
         m_rows.push_back(parts);

@@ -9,6 +9,7 @@
 #include "Tallyvane/Overview/OverviewBriefing.h"
 
 class QLabel;
+class QPushButton;
 
 namespace tallyvane {
 
@@ -32,12 +33,13 @@ private:
         StateTag* tag = nullptr;
         QLabel* title = nullptr;
         QLabel* detail = nullptr;
-        QWidget* buttons = nullptr;
+        // Children of the row itself, so that the row read as one element still offers them.
+        std::vector<QPushButton*> buttons;
         std::vector<OverviewBriefing::Attention::Action> actions;
     };
 
     void buildRows(const std::vector<OverviewBriefing::Attention>& items);
-    QWidget* actionButtons(const std::vector<OverviewBriefing::Attention::Action>& actions, QWidget* parent) const;
+    void showActions(const std::vector<OverviewBriefing::Attention::Action>& actions, Row& parts) const;
     static void showItem(const OverviewBriefing::Attention& item, Row& parts);
 
     Act m_act;

@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Overview/Page/ComingUpRow.h"
 #include "Tallyvane/Overview/Page/OverviewSectionTexts.h"
 
@@ -17,6 +18,7 @@ ComingUpCard::ComingUpCard(const OverviewBriefing& brief, QWidget* parent)
     : RoundedPanel({ .radius = 12, .fill = [] { return primaryAt(0.05F); }, .border = {}, .borderWidth = 1 }, parent)
     , m_row(new QHBoxLayout(this))
 {
+    AccessibleElement::combine(*this);
     m_row->setContentsMargins(16, 12, 16, 12);
     m_row->setSpacing(20);
     auto* heading = TextStyles::plainLabel(QStringLiteral("Coming up"), this);

@@ -10,6 +10,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/BaselineLabels.h"
 #include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
@@ -144,7 +145,9 @@ void MeterPanel::build()
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(9);
-    headerRow->addWidget(new MeterBadge(content.meter, header));
+    auto* badge = new MeterBadge(content.meter, header);
+    AccessibleElement::hide(*badge);
+    headerRow->addWidget(badge);
     const auto name = MeterCards::meterName(content.meter);
     headerRow->addWidget(panelLabel(name, TextStyle::title3, Tone::primary, header, QFont::DemiBold));
     m_parts.tag = new StateTag(content.tone, header);
@@ -171,6 +174,7 @@ void MeterPanel::build()
 
     m_parts.lead = new QWidget(body);
     m_parts.lead->setObjectName(QStringLiteral("meterLead"));
+    AccessibleElement::combine(*m_parts.lead);
     auto* leadRow = new QHBoxLayout(m_parts.lead);
     leadRow->setContentsMargins(0, 0, 0, 0);
     leadRow->setSpacing(10);
@@ -197,6 +201,7 @@ void MeterPanel::build()
         for (std::size_t index = 0; index < content.readouts.size(); ++index) {
             Cell cell;
             cell.cell = new QWidget(grid);
+            AccessibleElement::combine(*cell.cell);
             auto* cellStack = new QVBoxLayout(cell.cell);
             cellStack->setContentsMargins(0, 0, 0, 0);
             cellStack->setSpacing(1);

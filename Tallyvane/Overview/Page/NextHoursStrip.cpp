@@ -6,6 +6,7 @@
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Weather/Widgets/ConditionIconLabel.h"
 
 namespace tallyvane {
@@ -55,6 +56,7 @@ void hourCell(const NextHoursStripContent::Column& column, QVBoxLayout* stack, Q
 QWidget* hourColumn(const NextHoursStripContent::Column& column, QWidget* parent)
 {
     auto* cell = new QWidget(parent);
+    AccessibleElement::combine(*cell);
     cell->setAccessibleName(QString::fromStdString(column.spokenLabel));
     auto* stack = new QVBoxLayout(cell);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/ReadingTimeInspector.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/System/SystemMonitor.h"
 
@@ -125,6 +126,7 @@ void GaugeHistory::showReadout(const std::vector<GaugePlot>& readout)
     }
     while (m_rows.size() < readout.size()) {
         auto* row = new QWidget(m_inspectionDate->parentWidget());
+        AccessibleElement::combine(*row);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         auto* label = captionLabel(QString(), Tone::primary, row);

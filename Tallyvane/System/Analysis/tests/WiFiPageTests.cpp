@@ -14,6 +14,7 @@
 #include "Tallyvane/System/Analysis/WiFiAnalysisView.h"
 #include "Tallyvane/System/Analysis/WiFiLinkContent.h"
 #include "Tallyvane/System/Widgets/tests/SystemHarness.h"
+#include "Tallyvane/TestSupport/AccessibleTree.h"
 
 namespace tallyvane {
 namespace {
@@ -155,6 +156,24 @@ TEST_F(WiFiPage, InspectionShowsTheRuleAndTheReadingsOfAChosenTime)
     press(chart, 1);
     EXPECT_FALSE(history.inspection());
     EXPECT_TRUE(history.readoutRows().empty());
+}
+
+// A read-out row is read as one element: the series and its value, not the two labels again.
+TEST_F(WiFiPage, AReadoutRowIsReadAsOneElement)
+{
+    run(240);
+    GaugeHistory history(*monitor, WiFiLinkContent::signalHistory(start, start + Seconds(3600)), clock, kUTC);
+    history.resize(600, 400);
+    history.show();
+    ASSERT_FALSE(history.points().empty());
+    history.setInspection(history.points().front().time);
+    ASSERT_EQ(history.readoutRows().size(), 1u);
+    QCoreApplication::processEvents();
+    // The chart's own marks are named by their series, so only the value tells a label apart.
+    const QStringList faults
+        = AccessibleTree::faults(history, { QStringLiteral("Signal -61.0 dBm"), {}, { QStringLiteral("-61.0 dBm") } });
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString() << "\n"
+                                  << AccessibleTree::dump(history).toStdString();
 }
 
 } // namespace
