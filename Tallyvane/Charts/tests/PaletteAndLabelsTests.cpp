@@ -205,6 +205,7 @@ TEST(MeterWindowLabels, WindowTitles)
         { "7 DAYS", "7-day window" },
         { "Codex \xC2\xB7 1 week", "7-day window" },
         { "5 Hours", "5-hour window" },
+        { "codex \xC2\xB7 5 hours", "5-hour window" },
         { "5-hour", "5-hour window" },
         { "5 hour", "5-hour window" },
         { "Monthly", "Monthly" },
