@@ -225,12 +225,7 @@ TEST_F(Workspace, EveryPanesTextsReadInADarkPaletteAndAfterASwitch)
             for (const bool shownDark : { builtDark, !builtDark }) {
                 const std::string name = std::string("settings-") + section
                     + (builtDark ? "-built-dark" : "-built-light") + (shownDark ? "-shown-dark" : "-shown-light");
-                SCOPED_TRACE(name);
-                QApplication::setPalette(shownDark ? dark : former);
-                QApplication::processEvents();
-                const QImage drawn = DrawnText::drawnAtTwice(*workspace);
-                keepPixelShot(drawn, QString::fromStdString(name));
-                EXPECT_EQ(unreadableTexts(*workspace, drawn), "");
+                EXPECT_EQ(unreadableTextsUnder(*workspace, shownDark ? dark : former, name), "") << name;
             }
             workspace.reset();
         }

@@ -576,12 +576,7 @@ TEST_F(Setup, EveryStepsTextsReadInADarkPaletteAndAfterASwitch)
             for (const bool shownDark : { builtDark, !builtDark }) {
                 const std::string name = std::string(SetupSteps::previewName(step))
                     + (builtDark ? "-built-dark" : "-built-light") + (shownDark ? "-shown-dark" : "-shown-light");
-                SCOPED_TRACE(name);
-                QApplication::setPalette(shownDark ? dark : former);
-                QApplication::processEvents();
-                const QImage drawn = DrawnText::drawnAtTwice(*flow);
-                keepPixelShot(drawn, QString::fromStdString(name));
-                EXPECT_EQ(unreadableTexts(*flow, drawn), "");
+                EXPECT_EQ(unreadableTextsUnder(*flow, shownDark ? dark : former, name), "") << name;
             }
             owned.clear();
         }
