@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "Tallyvane/Charts/PaletteFollower.h"
+#include "Tallyvane/Charts/SecondaryTone.h"
 
 namespace tallyvane::TextStyles {
 
@@ -73,7 +74,7 @@ QColor color(Tone tone)
     case Tone::primary:
         break;
     case Tone::secondary:
-        text.setAlphaF(0.55f);
+        text = secondaryTone(QApplication::palette());
         break;
     case Tone::tertiary:
         text.setAlphaF(0.3f);

@@ -13,7 +13,7 @@ namespace tallyvane {
 // strength, so an unchecked one shows on a dark window as on a light one; a scroll bar's groove
 // takes the window's colour and its handle the text colour at part strength. A table header's sort
 // arrow points up for ascending order and down for descending. Every palette the application takes
-// from the desktop gets links that read on its window.
+// from the desktop gets links that read on its window and placeholders in its own secondary tone.
 class ReadableStyle : public QProxyStyle {
     Q_OBJECT
 public:

@@ -3,10 +3,10 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QLabel>
-#include <QPalette>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -33,7 +33,7 @@ QLabel* footnote(const QString& text, QWidget* parent)
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
+    TextStyles::applyColor(*label, Tone::secondary);
     // Never squeezed below its text, and still as tall as its lines at the width it is given: a
     // policy without the wrapped label's height-for-width would size it for a guessed width and
     // centre its text in the spare height, away from the line it belongs under.
@@ -106,7 +106,8 @@ QPushButton* destructiveButton(const QString& title, QWidget* parent)
     // about 3:1 there.
     TextStyles::applyColor(*button, [button] {
         const auto [lightest, darkest] = faceRange(*button);
-        return readableOn(textColor(SystemColor::red), { button->palette().color(QPalette::Button), lightest, darkest });
+        return readableOn(
+            textColor(SystemColor::red), { button->palette().color(QPalette::Button), lightest, darkest });
     });
     return button;
 }

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QImage>
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
 #include <algorithm>
 #include <map>
+#include <sstream>
+#include <string>
 
 #include "Tallyvane/Charts/ColourContrast.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
@@ -69,6 +73,31 @@ inline double inkContrastInWindow(const QWidget& widget)
     QImage part = drawn.copy(area);
     part.setDevicePixelRatio(1);
     return strongestInkContrast(part, commonestColour(part));
+}
+
+// The texts `root` shows (labels without a picture, enabled buttons) that read under `least` where
+// they are drawn in `drawn`, a picture of `root` at twice its size: each against the ground most of
+// its part shows. One line each, naming the widget's class and text; empty when every text reads.
+inline std::string unreadableTexts(QWidget& root, const QImage& drawn, double least = 4.5)
+{
+    std::ostringstream lines;
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->pixmap().isNull())
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->isEnabled())
+            text = button->text();
+        if (text.trimmed().isEmpty() || !widget->isVisibleTo(&root) || widget->visibleRegion().isEmpty())
+            continue;
+        const QRect shown = widget->visibleRegion().boundingRect().translated(widget->mapTo(&root, QPoint(0, 0)));
+        QImage part = drawn.copy(QRect(shown.topLeft() * 2, shown.size() * 2));
+        part.setDevicePixelRatio(1);
+        const double contrast = strongestInkContrast(part, commonestColour(part));
+        if (contrast < least)
+            lines << "  " << widget->metaObject()->className() << " \"" << text.left(50).toStdString()
+                  << "\": " << contrast << "\n";
+    }
+    return lines.str();
 }
 
 } // namespace tallyvane

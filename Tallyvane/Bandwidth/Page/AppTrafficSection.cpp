@@ -129,12 +129,13 @@ AppTrafficSection::AppTrafficSection(BandwidthAnalysisView& view, QWidget* paren
     });
     column->addWidget(m_table);
 
-    m_empty = PageWidgets::label(kNoAttributedTraffic, TextStyle::caption, Tone::secondary, this);
-    column->addWidget(m_empty);
     auto* panelHost = new QWidget(this);
     m_panelHost = PageWidgets::column(panelHost, 0);
     m_panelHost->setContentsMargins(0, 8, 0, 0);
     column->addWidget(panelHost);
+    // The selected row keeps its panel under a search that hides it; the caption comes last.
+    m_empty = PageWidgets::label(kNoAttributedTraffic, TextStyle::caption, Tone::secondary, this);
+    column->addWidget(m_empty);
 }
 
 void AppTrafficSection::refresh()

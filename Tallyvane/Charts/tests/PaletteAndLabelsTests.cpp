@@ -2,6 +2,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPalette>
 #include <QScopeGuard>
@@ -35,6 +36,47 @@ TEST(TextStyles, SecondCaptionIsDrawnSmallerThanTheCaptionOnEveryDesktopFont)
         EXPECT_LT(QFontMetricsF(caption2).horizontalAdvance(text), QFontMetricsF(caption).horizontalAdvance(text))
             << base << " pt desktop";
         EXPECT_GE(QFontInfo(caption2).pixelSize(), 8) << base << " pt desktop";
+    }
+}
+
+// Secondary text, drawn, reads at 4.5:1 on the window of every palette a desktop may hand the
+// program: the toolkit's own, a dark one, and the softer greys of desktop themes, whose dark grey
+// text over a light grey window (or light text over a mid grey one) fades too far at 0.55.
+TEST(TextStyles, SecondaryTextReadsOnEveryDesktopsWindow)
+{
+    const QPalette former = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(former); });
+    const struct {
+        const char* name;
+        QColor window, base, text;
+    } desktops[] {
+        { "toolkit light", QColor(239, 239, 239), Qt::white, Qt::black },
+        { "dark", QColor(30, 30, 32), QColor(40, 40, 43), QColor(235, 235, 240) },
+        { "soft light", QColor(239, 240, 241), QColor(252, 252, 252), QColor(35, 38, 41) },
+        { "mid grey dark", QColor(49, 54, 59), QColor(35, 38, 41), QColor(239, 240, 241) },
+    };
+    for (const auto& desktop : desktops) {
+        QPalette palette = former;
+        palette.setColor(QPalette::Window, desktop.window);
+        palette.setColor(QPalette::Base, desktop.base);
+        for (const auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+            palette.setColor(role, desktop.text);
+        QApplication::setPalette(palette);
+        QLabel label;
+        TextStyles::apply(label, TextStyle::body, Tone::secondary);
+        label.setText(QStringLiteral("Used when a provider reports no reset"));
+        label.resize(label.sizeHint());
+        QImage drawn(label.size() * 2, QImage::Format_ARGB32);
+        drawn.setDevicePixelRatio(2);
+        drawn.fill(desktop.window);
+        label.render(&drawn, {}, {}, QWidget::DrawChildren);
+        double strongest = 1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                strongest = std::max(strongest, contrastRatio(drawn.pixelColor(x, y), desktop.window));
+        EXPECT_GE(strongest, 4.5) << desktop.name;
+        // Still a secondary tone, fainter than the text itself.
+        EXPECT_LT(strongest, contrastRatio(desktop.text, desktop.window) - 0.5) << desktop.name;
     }
 }
 
@@ -163,6 +205,7 @@ TEST(MeterWindowLabels, WindowTitles)
         { "7 DAYS", "7-day window" },
         { "Codex \xC2\xB7 1 week", "7-day window" },
         { "5 Hours", "5-hour window" },
+        { "codex \xC2\xB7 5 hours", "5-hour window" },
         { "5-hour", "5-hour window" },
         { "5 hour", "5-hour window" },
         { "Monthly", "Monthly" },

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -150,6 +151,29 @@ double strongestRatio(const QImage& image, const QColor& window)
         for (int x = 0; x < image.width(); ++x)
             strongest = std::max(strongest, contrastRatio(image.pixelColor(x, y), window));
     return strongest;
+}
+
+// A dark palette that states no placeholder colour keeps the toolkit's light one, near black on a
+// dark field; the style gives it the palette's own secondary tone, which reads there at 4.5:1.
+TEST(ReadableStyle, APlaceholderReadsOnADarkField)
+{
+    ReadableStyle readable;
+    QPalette palette = darkPalette();
+    readable.polish(palette);
+    QLineEdit field;
+    field.setPlaceholderText(QStringLiteral("Search city or place"));
+    field.setStyle(&readable);
+    field.setPalette(palette);
+    field.resize(240, field.sizeHint().height());
+    QImage image(field.size() * 2, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(2);
+    image.fill(palette.color(QPalette::Base));
+    field.render(&image, {}, {}, QWidget::DrawChildren);
+    keepPixelShot(image, QStringLiteral("placeholder-dark-field"));
+    // Inside the frame, where only the placeholder's strokes differ from the field.
+    QImage inside = image.copy(QRect(QPoint(6, 5) * 2, (field.size() - QSize(12, 10)) * 2));
+    inside.setDevicePixelRatio(1);
+    EXPECT_GE(strongestRatio(inside, palette.color(QPalette::Base)), 4.5);
 }
 
 // In both appearances an unchecked radio button's ring stands out from the window as a control's

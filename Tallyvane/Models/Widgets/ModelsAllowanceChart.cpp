@@ -165,17 +165,26 @@ void ModelsAllowanceChart::paintEvent(QPaintEvent*)
     paintAllowanceChart(painter, content());
 }
 
-void ModelsAllowanceChart::mouseMoveEvent(QMouseEvent* event)
+void ModelsAllowanceChart::updateHover(std::optional<double> pointerX)
 {
+    if (!pointerX) {
+        setHover(std::nullopt);
+        return;
+    }
     if (width() <= 0)
         return;
     const auto span = ModelsMenuChart::chartWindow(m_state.range, m_state.now);
-    setHover(ModelsMenuChart::hoverTime(event->position().x(), span, width()));
+    setHover(ModelsMenuChart::hoverTime(*pointerX, span, width()));
+}
+
+void ModelsAllowanceChart::mouseMoveEvent(QMouseEvent* event)
+{
+    updateHover(event->position().x());
 }
 
 void ModelsAllowanceChart::leaveEvent(QEvent*)
 {
-    setHover(std::nullopt);
+    updateHover(std::nullopt);
 }
 
 } // namespace tallyvane

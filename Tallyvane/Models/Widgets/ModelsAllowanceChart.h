@@ -32,6 +32,9 @@ public:
     const ModelsChartState& state() const { return m_state; }
     void setHover(std::optional<Date> hover);
     std::optional<Date> hover() const { return m_hover; }
+    // The pointer at `pointerX` in the chart's own coordinates hovers the time under it; none (the
+    // pointer left) clears the hover.
+    void updateHover(std::optional<double> pointerX);
     // The geometry for the current size.
     ModelsMenuChart::Content content() const;
 

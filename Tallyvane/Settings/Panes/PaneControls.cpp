@@ -30,8 +30,9 @@ QPushButton* link(const QString& title)
     made->setFlat(true);
     made->setCursor(Qt::PointingHandCursor);
     made->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    made->setStyleSheet(
-        QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0; text-align: left; }"));
+    made->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
+    // The link colour of the palette in force, asked again when the appearance changes.
+    TextStyles::applyColor(*made, QPalette::Link);
     return made;
 }
 

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Settings/SettingsForm.h"
 #include "Tallyvane/Settings/Setup/SetupParts.h"
@@ -31,7 +32,7 @@ KeysStep::KeysStep(AppModel& model, WeatherStore* weather, QWidget* parent)
     header->setContentsMargins(28, 20, 28, 0);
     column->addWidget(header);
     m_placeNote->setContentsMargins(28, 0, 28, 0);
-    m_placeNote->setStyleSheet(QStringLiteral("color: %1;").arg(MeterChartStyle::orange().resolve().name()));
+    TextStyles::applyColor(*m_placeNote, MeterChartStyle::orange());
     column->addWidget(m_placeNote);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

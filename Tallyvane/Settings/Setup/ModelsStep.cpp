@@ -14,6 +14,7 @@
 #include "ModelsCore/ClaudeStatusLine.h"
 #include "ModelsCore/CodexUsage.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Model/AppModel.h"
@@ -34,7 +35,7 @@ constexpr const char* kCodexCLIPage = "https://github.com/openai/codex";
 QLabel* callout(const QString& text, QWidget* parent)
 {
     QLabel* label = SettingsForm::text(text, parent);
-    label->setForegroundRole(QPalette::PlaceholderText);
+    TextStyles::applyColor(*label, Tone::secondary);
     return label;
 }
 
@@ -158,7 +159,7 @@ QHBoxLayout* ModelsStep::ownSessionRow(QWidget* card, bool ownSession)
         sessionRow->addWidget(makeSymbolMark(
             "checkmark.circle.fill", [] { return systemColor(SystemColor::green); }, 13, card));
         QLabel* signedIn = SettingsForm::text(QStringLiteral("Signed in"), card);
-        signedIn->setStyleSheet(QStringLiteral("color: %1;").arg(MeterChartStyle::green().resolve().name()));
+        TextStyles::applyColor(*signedIn, MeterChartStyle::green());
         sessionRow->addWidget(signedIn);
     } else if (m_model.state().modelBusy.contains("claude")) {
         sessionRow->addWidget(makeSpinner(card));

@@ -9,9 +9,11 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/ProminentButton.h"
+#include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Settings/Setup/FinishStep.h"
 #include "Tallyvane/Settings/Setup/KeysStep.h"
 #include "Tallyvane/Settings/Setup/ModelsStep.h"
@@ -114,19 +116,25 @@ void SetupFlow::rebuildIndicator()
         auto* column = new QVBoxLayout(segment);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
-        auto* capsule = new QFrame(segment);
+        // Painted from the palette in force, so a change of appearance reaches the accent.
+        const bool isLit = lit[index];
+        auto* capsule = new RoundedPanel({ .radius = 2,
+                                             .fill =
+                                                 [isLit] {
+                                                     return isLit ? QApplication::palette().color(QPalette::Highlight)
+                                                                  : QColor(128, 128, 128, 64);
+                                                 },
+                                             .border = {} },
+            segment);
         capsule->setFixedHeight(4);
-        capsule->setProperty("lit", bool(lit[index]));
-        const QColor accent = palette().color(QPalette::Highlight);
-        capsule->setStyleSheet(lit[index] ? QStringLiteral("background: %1; border-radius: 2px;").arg(accent.name())
-                                          : QStringLiteral("background: rgba(128,128,128,64); border-radius: 2px;"));
+        capsule->setProperty("lit", isLit);
         column->addWidget(capsule);
         auto* title = new QLabel(QString::fromStdString(SetupSteps::title(kIndicated[index])), segment);
         QFont font = title->font();
         font.setPointSizeF(font.pointSizeF() * 0.85);
         title->setFont(font);
         if (kIndicated[index] != m_step)
-            title->setForegroundRole(QPalette::PlaceholderText);
+            TextStyles::applyColor(*title, Tone::secondary);
         column->addWidget(title);
         m_segments->addWidget(segment, 1);
     }

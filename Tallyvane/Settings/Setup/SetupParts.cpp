@@ -1,5 +1,6 @@
 #include "Tallyvane/Settings/Setup/SetupParts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -38,7 +39,7 @@ StepHeader::StepHeader(const QString& title, const QString& detail, QWidget* par
     heading->setFont(font);
     layout->addWidget(heading);
     QLabel* body = SettingsForm::text(detail, this);
-    body->setForegroundRole(QPalette::PlaceholderText);
+    TextStyles::applyColor(*body, Tone::secondary);
     layout->addWidget(body);
 }
 
@@ -105,13 +106,15 @@ QLabel* makeSymbolMark(const char* symbol, std::function<QColor()> color, int si
 }
 
 SetupCard::SetupCard(const QString& title, const QString& symbol, const State& state, QWidget* parent)
-    : QFrame(parent)
+    : RoundedPanel({ .radius = 10,
+                       // Painted from the palette in force, so the card follows a change of appearance.
+                       .fill = [] { return QApplication::palette().color(QPalette::Base); },
+                       .border = [] { return QColor(128, 128, 128, 51); } },
+        parent)
     , m_content(new QVBoxLayout)
     , m_badge(nullptr)
 {
     setObjectName(QStringLiteral("setupCard"));
-    setStyleSheet(QStringLiteral("#setupCard { border: 1px solid rgba(128,128,128,51); border-radius: 10px; "
-                                 "background: palette(base); }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
@@ -128,7 +131,7 @@ SetupCard::SetupCard(const QString& title, const QString& symbol, const State& s
     case State::Kind::waiting:
         m_badge = SettingsForm::footnote(QString::fromStdString(state.text), this);
         // Caption text in the orange that reads on the card; the symbol keeps the bright one.
-        m_badge->setStyleSheet(QStringLiteral("color: %1;").arg(MeterChartStyle::orange().resolve().name()));
+        TextStyles::applyColor(*m_badge, MeterChartStyle::orange());
         m_badge->setMaximumWidth(300);
         top->addWidget(makeSymbolMark(
                            "clock", [] { return systemColor(SystemColor::orange); }, 12, this),
@@ -136,7 +139,7 @@ SetupCard::SetupCard(const QString& title, const QString& symbol, const State& s
         break;
     case State::Kind::done:
         m_badge = SettingsForm::footnote(QString::fromStdString(state.text), this);
-        m_badge->setStyleSheet(QStringLiteral("color: %1;").arg(MeterChartStyle::green().resolve().name()));
+        TextStyles::applyColor(*m_badge, MeterChartStyle::green());
         top->addWidget(makeSymbolMark(
             "checkmark.circle.fill", [] { return systemColor(SystemColor::green); }, 12, this));
         break;
@@ -144,10 +147,6 @@ SetupCard::SetupCard(const QString& title, const QString& symbol, const State& s
         m_badge = SettingsForm::footnote(QStringLiteral("Not connected"), this);
         break;
     }
-    // A footnote draws in the placeholder role, which a style sheet's colour reaches only at half
-    // strength; the coloured badges draw theirs whole.
-    if (state.kind != State::Kind::todo)
-        m_badge->setForegroundRole(QPalette::WindowText);
     m_badge->setWordWrap(state.kind == State::Kind::waiting);
     top->addWidget(m_badge);
     layout->addLayout(top);

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "Tallyvane/Kit/RoundedPanel.h"
+
 class QCheckBox;
 class QLabel;
 class QProgressBar;
@@ -58,7 +60,7 @@ QProgressBar* makeSpinner(QWidget* parent);
 QLabel* makeSymbolMark(const char* symbol, std::function<QColor()> color, int side, QWidget* parent);
 
 // A provider's card in the setup assistant: title, badge and content, on a rounded panel.
-class SetupCard : public QFrame {
+class SetupCard : public RoundedPanel {
     Q_OBJECT
 public:
     // The badge: waiting (orange, clock), done (green, check mark) or todo ("Not connected").

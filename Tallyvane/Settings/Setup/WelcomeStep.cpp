@@ -33,7 +33,7 @@ WelcomeStep::WelcomeStep(QWidget* parent)
     layout->addWidget(title);
     QLabel* lead = SettingsForm::text(
         QStringLiteral("A couple of minutes now gets every meter working properly. You'll:"), this);
-    lead->setForegroundRole(QPalette::PlaceholderText);
+    TextStyles::applyColor(*lead, Tone::secondary);
     layout->addWidget(lead);
     auto* list = new QVBoxLayout;
     list->setSpacing(10);
@@ -55,7 +55,7 @@ WelcomeStep::WelcomeStep(QWidget* parent)
     QLabel* later = SettingsForm::text(QStringLiteral("You can skip any step and come back later from the Tallyvane "
                                                       "menu \u2192 Set Up Tallyvane\u2026"),
         this);
-    later->setForegroundRole(QPalette::PlaceholderText);
+    TextStyles::applyColor(*later, Tone::secondary);
     layout->addWidget(later);
     layout->addStretch(1);
 }

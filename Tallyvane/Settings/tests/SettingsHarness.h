@@ -1,15 +1,32 @@
 #pragma once
 
+#include <QApplication>
+#include <QPalette>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Tallyvane/Settings/SettingsContext.h"
 #include "Tallyvane/Settings/SettingsPaneSlots.h"
 #include "Tallyvane/System/Widgets/tests/SystemModelHarness.h"
+#include "Tallyvane/TestSupport/Contrast.h"
+#include "Tallyvane/TestSupport/DrawnText.h"
 
 namespace tallyvane {
+
+// The texts `root` shows that read under 4.5:1 once `palette` is the application's, as
+// `unreadableTexts` lists them; the picture measured is kept as `name` for a person to look at.
+inline std::string unreadableTextsUnder(QWidget& root, const QPalette& palette, const std::string& name)
+{
+    QApplication::setPalette(palette);
+    QApplication::processEvents();
+    const QImage drawn = DrawnText::drawnAtTwice(root);
+    keepPixelShot(drawn, QString::fromStdString(name));
+    return unreadableTexts(root, drawn);
+}
 
 // The central model, the system monitor and its preferences on a temporary home, with the
 // presentation standing by, empty pane slots the test may fill, the confirmations answered as the test says and

@@ -31,6 +31,7 @@
 #include "Tallyvane/Settings/tests/SettingsHarness.h"
 #include "Tallyvane/System/Analysis/SystemMeasurements.h"
 #include "Tallyvane/TestSupport/Contrast.h"
+#include "Tallyvane/TestSupport/DrawnText.h"
 
 namespace tallyvane {
 namespace {
@@ -188,8 +189,8 @@ TEST_F(Workspace, DestructiveButtonTitlesReadOnTheirFacesInEitherAppearance)
         QApplication::processEvents();
         auto* privacy = qobject_cast<PrivacyPane*>(workspace->pane());
         ASSERT_TRUE(privacy);
-        for (const char* title :
-            { "Clear traffic history\u2026", "Clear speed-test history\u2026", "Clear system and connection history\u2026" }) {
+        for (const char* title : { "Clear traffic history\u2026", "Clear speed-test history\u2026",
+                 "Clear system and connection history\u2026" }) {
             auto* button = privacy->button(QString::fromUtf8(title));
             ASSERT_TRUE(button) << title;
             button->setObjectName(QString::fromUtf8(title).left(11));
@@ -198,6 +199,36 @@ TEST_F(Workspace, DestructiveButtonTitlesReadOnTheirFacesInEitherAppearance)
             EXPECT_GT(ink.redF(), ink.greenF() + 0.2) << title << " " << ink.name().toStdString();
         }
     }
+    QApplication::setPalette(former);
+}
+
+// Every pane's texts, the explanatory notes among them, read at 4.5:1 under a dark palette whose
+// desktop states no colour scheme (it leaves the toolkit's light placeholder colour in place), and
+// still after the desktop switches while the pane is shown: built light and turned dark, built dark
+// and turned light.
+TEST_F(Workspace, EveryPanesTextsReadInADarkPaletteAndAfterASwitch)
+{
+    makeMonitor();
+    const QPalette former = QApplication::palette();
+    const QPalette dark = darkened(former);
+    for (const char* section :
+        { "general", "menubar", "accounts", "system", "weather", "bandwidth", "models", "privacy" })
+        for (const bool builtDark : { true, false }) {
+            QApplication::setPalette(builtDark ? dark : former);
+            model->setSettingsSection(section);
+            make();
+            workspace->resize(900, 1600);
+            workspace->show();
+            QApplication::processEvents();
+            if (!workspace->pane())
+                continue;
+            for (const bool shownDark : { builtDark, !builtDark }) {
+                const std::string name = std::string("settings-") + section
+                    + (builtDark ? "-built-dark" : "-built-light") + (shownDark ? "-shown-dark" : "-shown-light");
+                EXPECT_EQ(unreadableTextsUnder(*workspace, shownDark ? dark : former, name), "") << name;
+            }
+            workspace.reset();
+        }
     QApplication::setPalette(former);
 }
 

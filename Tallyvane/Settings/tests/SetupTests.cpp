@@ -37,6 +37,7 @@
 #include "Tallyvane/Settings/Setup/WelcomeStep.h"
 #include "Tallyvane/Settings/tests/SettingsHarness.h"
 #include "Tallyvane/TestSupport/Contrast.h"
+#include "Tallyvane/TestSupport/DrawnText.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
 #include "Tallyvane/Weather/LocationSearchService.h"
 #include "WeatherCore/PlaceGeocoder.h"
@@ -127,11 +128,14 @@ QColor farthestInk(const QImage& image, const QColor& window)
 std::optional<double> shareOfInk(const QColor& seen, const QColor& window, const QColor& colour)
 {
     const int r = colour.red() - window.red(), g = colour.green() - window.green(), b = colour.blue() - window.blue();
-    const int widest = std::abs(r) >= std::abs(g) && std::abs(r) >= std::abs(b) ? 0 : std::abs(g) >= std::abs(b) ? 1 : 2;
+    const int widest = std::abs(r) >= std::abs(g) && std::abs(r) >= std::abs(b) ? 0
+        : std::abs(g) >= std::abs(b)                                            ? 1
+                                                                                : 2;
     const double share = widest == 0 ? double(seen.red() - window.red()) / r
         : widest == 1                ? double(seen.green() - window.green()) / g
                                      : double(seen.blue() - window.blue()) / b;
-    if (std::abs(window.red() + share * r - seen.red()) >= 12 || std::abs(window.green() + share * g - seen.green()) >= 12
+    if (std::abs(window.red() + share * r - seen.red()) >= 12
+        || std::abs(window.green() + share * g - seen.green()) >= 12
         || std::abs(window.blue() + share * b - seen.blue()) >= 12)
         return std::nullopt;
     return share;
@@ -556,6 +560,66 @@ TEST_F(Setup, TheBadgesReadOnTheCardInEitherAppearance)
     QApplication::setPalette(former);
 }
 
+// Every step of the assistant reads at 4.5:1, its explanatory texts among them, under a dark palette
+// whose desktop states no colour scheme (the toolkit's light placeholder colour left in place), and
+// after the desktop switches while the step is shown, either way.
+TEST_F(Setup, EveryStepsTextsReadInADarkPaletteAndAfterASwitch)
+{
+    const QPalette former = QApplication::palette();
+    const QPalette dark = darkened(former);
+    for (const SetupStep step : kSetupSteps)
+        for (const bool builtDark : { true, false }) {
+            QApplication::setPalette(builtDark ? dark : former);
+            auto* flow = shownFlow(claudeOnly(), step);
+            flow->resize(720, 760);
+            QApplication::processEvents();
+            for (const bool shownDark : { builtDark, !builtDark }) {
+                const std::string name = std::string(SetupSteps::previewName(step))
+                    + (builtDark ? "-built-dark" : "-built-light") + (shownDark ? "-shown-dark" : "-shown-light");
+                EXPECT_EQ(unreadableTextsUnder(*flow, shownDark ? dark : former, name), "") << name;
+            }
+            owned.clear();
+        }
+    QApplication::setPalette(former);
+}
+
+// A card made before the desktop switched its appearance draws as one made after: its fill, its
+// title and its badge all follow, light to dark and back.
+TEST_F(Setup, ACardFollowsASwitchOfAppearance)
+{
+    using State = SetupCard::State;
+    const QPalette former = QApplication::palette();
+    const QPalette dark = darkened(former);
+    for (const bool toDark : { true, false }) {
+        SCOPED_TRACE(toDark ? "light to dark" : "dark to light");
+        QApplication::setPalette(toDark ? former : dark);
+        SetupCard card(QStringLiteral("Claude"), QStringLiteral("sparkle"), State::waiting("Fetching"));
+        card.resize(420, card.sizeHint().height());
+        card.grab(); // drawn once in the appearance it was made in
+        const QPalette& shown = toDark ? dark : former;
+        QApplication::setPalette(shown);
+        QApplication::processEvents();
+        const QImage drawn = card.grab().toImage();
+        keepPixelShot(drawn, QStringLiteral("setup-card-switched-%1").arg(toDark ? "dark" : "light"));
+        const QColor base = shown.color(QPalette::Base);
+        // The fill, in the empty corner beside the bottom edge.
+        EXPECT_EQ(drawn.pixelColor(drawn.width() - 16, drawn.height() - 6).name(), base.name());
+        const QLabel* title = nullptr;
+        for (const QLabel* label : card.findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Claude"))
+                title = label;
+        ASSERT_NE(title, nullptr);
+        const QColor titleInk = farthestInk(drawn.copy(title->geometry()), base);
+        EXPECT_GE(contrastRatio(titleInk, base), 7)
+            << titleInk.name().toStdString() << " on " << base.name().toStdString();
+        const QColor badge = MeterChartStyle::orange().resolve(toDark ? Appearance::dark : Appearance::light);
+        const QColor badgeInk = farthestInk(drawn.copy(card.badge()->geometry()), base);
+        EXPECT_GT(shareOfInk(badgeInk, base, badge).value_or(0), 0.3)
+            << badgeInk.name().toStdString() << ", wanted " << badge.name().toStdString();
+    }
+    QApplication::setPalette(former);
+}
+
 // Every rule of the assistant is the program's faint separator, light and dark: the secondary
 // colour at a quarter over its ground, not a line in the text colour.
 TEST_F(Setup, TheDividersAreFaintInEitherAppearance)
@@ -731,7 +795,8 @@ TEST_F(Setup, TheSearchResultsRowsDrawTheirMarkAndASecondarySubtitle)
 {
     const WeatherServiceConfiguration hosts;
     LoopbackHttpsServer server { { hosts.placeSearchHost } };
-    const std::string lyon = StoredFileCases::readText(std::filesystem::path(TALLYVANE_TEST_DATA) / "geocoding_search_lyon.json");
+    const std::string lyon
+        = StoredFileCases::readText(std::filesystem::path(TALLYVANE_TEST_DATA) / "geocoding_search_lyon.json");
     server.get(".*", [&lyon](const httplib::Request&, httplib::Response& response) {
         response.set_content(lyon, "application/json");
     });
@@ -741,7 +806,8 @@ TEST_F(Setup, TheSearchResultsRowsDrawTheirMarkAndASecondarySubtitle)
         .clock = clock,
         .loopClock = clock,
         .geocoder = std::make_shared<PlaceGeocoder>(
-            std::make_shared<BoundedHTTP>(server.clientOptions({ hosts.placeSearchHost })), PlaceGeocoder::Options {}) });
+            std::make_shared<BoundedHTTP>(server.clientOptions({ hosts.placeSearchHost })),
+            PlaceGeocoder::Options {}) });
     const QPalette former = QApplication::palette();
     for (const bool isDark : { false, true }) {
         SCOPED_TRACE(isDark ? "dark" : "light");
@@ -772,10 +838,10 @@ TEST_F(Setup, TheSearchResultsRowsDrawTheirMarkAndASecondarySubtitle)
         const QColor window = QApplication::palette().color(QPalette::Window);
         const QColor text = QApplication::palette().color(QPalette::WindowText);
         const QColor secondary = TextStyles::color(Tone::secondary);
-        const QColor secondaryOverWindow = QColor::fromRgbF(
-            window.redF() + secondary.alphaF() * (text.redF() - window.redF()),
-            window.greenF() + secondary.alphaF() * (text.greenF() - window.greenF()),
-            window.blueF() + secondary.alphaF() * (text.blueF() - window.blueF()));
+        const QColor secondaryOverWindow
+            = QColor::fromRgbF(window.redF() + secondary.alphaF() * (text.redF() - window.redF()),
+                window.greenF() + secondary.alphaF() * (text.greenF() - window.greenF()),
+                window.blueF() + secondary.alphaF() * (text.blueF() - window.blueF()));
         for (auto* label : { name, subtitle })
             label->resize(label->sizeHint());
         const auto subtitleShare

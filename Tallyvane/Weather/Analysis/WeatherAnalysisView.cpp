@@ -17,6 +17,7 @@
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/PaletteFollower.h"
 #include "Tallyvane/Charts/ReadingNotes.h"
 #include "Tallyvane/Charts/ReadingTimeInspector.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -943,7 +944,7 @@ QWidget* WeatherAnalysisView::sourceComparisonPage(QWidget* parent)
 
     auto* chart = inspectingChart(260, box);
     content->addWidget(chart);
-    followInspection([this, chart] {
+    const auto drawChart = [this, chart] {
         const auto metric = AnalysisSourceComparison::metric(m_metric);
         const QString name = fromText(
             AnalysisSourceComparison::chartAccessibleName(AnalysisSourceComparison::comparisonUnit(metric, m_units)));
@@ -951,7 +952,10 @@ QWidget* WeatherAnalysisView::sourceComparisonPage(QWidget* parent)
             chart->setAccessibleName(name);
         chart->setContent(AnalysisSourceComparison::content(
             { m_current, m_visible, m_domain, metric, m_units, m_compare, m_inspect, calendar(), hourCycle() }));
-    });
+    };
+    followInspection(drawChart);
+    // The blend's crosses take the text colour of the palette their content was built in.
+    PaletteFollower::follow(*chart, PaletteFollower::Aspect::content, drawChart);
     m_legend = new QHBoxLayout;
     m_legend->setSpacing(14);
     m_sourceNames = new QHBoxLayout;
@@ -996,10 +1000,10 @@ void WeatherAnalysisView::updateSourceLegend()
     placeInOrder(*m_sourceNames, { m_legendNames.begin(), m_legendNames.end() });
     for (std::size_t i = 0; i < m_current.size(); ++i) {
         auto& name = *m_legendNames[i];
-        setShownText(name, AnalysisSourceComparison::legendText(i, m_current[i].source));
-        if (const QColor color = AnalysisSourceComparison::sourceColor(m_current[i].source);
-            name.palette().color(QPalette::WindowText) != color)
-            TextStyles::applyColor(name, color);
+        const WeatherSource source = m_current[i].source;
+        setShownText(name, AnalysisSourceComparison::legendText(i, source));
+        // Asked again at a change of appearance: a source's colour has a light and a dark variant.
+        TextStyles::applyColor(name, [source] { return AnalysisSourceComparison::sourceColor(source); });
     }
     m_combinedName->setVisible(m_compare);
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
 
 namespace tallyvane {
@@ -37,7 +38,7 @@ void ConditionIconLabel::leaveUnnamed()
 
 void ConditionIconLabel::set(WeatherCondition condition, bool isDaylight, qreal pixelRatio)
 {
-    const auto key = std::tuple(condition, isDaylight, pixelRatio);
+    const auto key = std::tuple(condition, isDaylight, pixelRatio, currentAppearance());
     if (m_drawn == key)
         return;
     m_drawn = key;
@@ -53,7 +54,8 @@ void ConditionIconLabel::paintEvent(QPaintEvent*)
     // A view drawn into an image (`render`) paints on that image, whose ratio may not be the screen's.
     const QPaintDevice* target = redirected(nullptr);
     const qreal ratio = target ? target->devicePixelRatioF() : devicePixelRatioF();
-    if (m_drawn && std::get<2>(*m_drawn) != ratio)
+    // The icon's colours are the appearance's: a switch of the desktop draws it again.
+    if (m_drawn && (std::get<2>(*m_drawn) != ratio || std::get<3>(*m_drawn) != currentAppearance()))
         set(std::get<0>(*m_drawn), std::get<1>(*m_drawn), ratio);
     QPainter painter(this);
     style()->drawItemPixmap(&painter, contentsRect(), int(alignment()), m_shown);

@@ -6,13 +6,14 @@
 #include <optional>
 #include <tuple>
 
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "WeatherCore/WeatherCondition.h"
 
 namespace tallyvane {
 
 // A condition icon at its full size: it takes a square in its host, and a storm's bolt reaches
 // below that square rather than the whole drawing shrinking to fit. Drawn again only when the
-// condition, daylight or pixel ratio changes; the ratio is that of what the label is painted on, so
+// condition, daylight, appearance or pixel ratio changes; the ratio is that of what the label is painted on, so
 // a view drawn into a picture of twice its screen's ratio, or moved to another screen, shows the icon
 // as sharp as its text. The room below comes one of two ways: a host that
 // stacks things under the icon lets it `holdReach`, so they start under the bolt; a row places it
@@ -44,7 +45,7 @@ private:
     int m_side;
     bool m_holdsReach = false;
     bool m_named = true;
-    std::optional<std::tuple<WeatherCondition, bool, qreal>> m_drawn;
+    std::optional<std::tuple<WeatherCondition, bool, qreal, Appearance>> m_drawn;
     // The label's own painting draws its pixmap at the screen's ratio, however many pixels it has.
     QPixmap m_shown;
 };

@@ -167,6 +167,26 @@ TEST_F(BandwidthPage, ASelectedRowKeepsItsPanelUnderASearchUntilTheRangeChanges)
     EXPECT_EQ(view().activityRows().size(), 3u); // the week holds wget too
 }
 
+// A search that hides every row, the selected one too, keeps that row's inspection panel; the
+// caption saying nothing is shown comes after the panel, where the section ends.
+TEST_F(BandwidthPage, TheEmptyCaptionComesAfterTheInspectionPanel)
+{
+    view().setSelected("2:curl");
+    view().setInspection(local(2026, 3, 30, 9));
+    auto* apps = view().appSection();
+    apps->searchField()->setText("zzz");
+    view().resize(1200, 2400);
+    view().show();
+    QCoreApplication::processEvents();
+    QWidget* panel = apps->inspectionPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_TRUE(apps->emptyCaption()->isVisible());
+    const int panelBottom = panel->mapTo(apps, QPoint(0, panel->height())).y();
+    EXPECT_GE(apps->emptyCaption()->mapTo(apps, QPoint(0, 0)).y(), panelBottom);
+    view().hide();
+}
+
 // The week's bars are two-hour intervals on the user's clock (Berlin, an hour ahead of UTC before
 // the spring change): the bar from 10:00 holds the hours of 10:00 and 11:00, and pointing at it
 // reads that interval's bytes, not one hour's; at 09:30 the pointer is over the bar from 08:00.
@@ -425,7 +445,8 @@ TEST_F(BandwidthPage, ATallWindowLeavesItsSpareHeightBelowThePage)
             EXPECT_EQ(TallWindow::placements(*view().widget()), placed) << page;
             const QImage tall = ChartPixels::render(*view().widget(), 1);
             ChartPixels::keep(tall, std::string("bandwidth-page-tall ") + page + " " + std::to_string(int(appearance)));
-            EXPECT_EQ(TallWindow::pixelsBelowUnlikeWindow(shortPicture, tall), 0) << page << ", appearance " << int(appearance);
+            EXPECT_EQ(TallWindow::pixelsBelowUnlikeWindow(shortPicture, tall), 0)
+                << page << ", appearance " << int(appearance);
         }
     }
     view().hide();

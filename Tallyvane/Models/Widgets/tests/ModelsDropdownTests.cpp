@@ -344,6 +344,26 @@ TEST_F(ModelsDropdownTest, NewReadingsReloadAndHoverSurvivesTheReload)
     EXPECT_TRUE(dropdown.legend()->content().hoverTime);
 }
 
+// The pointer a quarter across the week's chart hovers the time a quarter into its seven days (three
+// before now, four after), which the legend reads out; the pointer leaving clears both.
+TEST_F(ModelsDropdownTest, ThePointerHoversTheTimeUnderItUntilItLeaves)
+{
+    publishAll();
+    auto& dropdown = page();
+    ASSERT_EQ(dropdown.range(), ModelsMenuRange::week);
+    auto* chart = dropdown.chart();
+    chart->resize(280, chart->sizeHint().height());
+    chart->updateHover(280 / 4.0);
+    ASSERT_TRUE(chart->hover());
+    EXPECT_NEAR(unixSeconds(*chart->hover()), unixSeconds(dropdown.now()) - 1.25 * 86'400, 1e-3);
+    EXPECT_TRUE(dropdown.legend()->content().hoverTime);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(chart, &leave);
+    EXPECT_EQ(chart->hover(), std::nullopt);
+    EXPECT_FALSE(dropdown.legend()->content().hoverTime);
+}
+
 // New figures of the same providers, by new readings and by the 30-s tick: the cards, the footer and
 // every other widget stay the objects they were, so the focus and the chart's hover stay; the
 // cards follow the new order and read as a fresh dropdown's.

@@ -81,6 +81,15 @@ TEST(ModelsMenuContentTest, ResetEventsMergeWindowsOfOneFiveMinuteSlot)
     EXPECT_EQ(events[2].id(), "claudeClaude weekly + Opus model reset" + secondsText(noon + Seconds(360)));
     EXPECT_TRUE(events[2].id().ends_with(".0"));
 
+    // The live Codex windows carry the tool's name in their titles; the row names the provider once.
+    auto live = provider(ModelKind::codex(), std::nullopt);
+    live.windows = { usageWindow("codex \u00b7 5 hours", 30, noonOffset + 140),
+        usageWindow("codex \u00b7 1 week", 50, noonOffset + 86'400) };
+    std::vector<std::string> titles;
+    for (const auto& event : resetEvents({ live }))
+        titles.push_back(event.title);
+    EXPECT_EQ(titles, (std::vector<std::string> { "Codex 5-hour window resets", "Codex weekly resets" }));
+
     EXPECT_TRUE(resetEvents({}).empty());
     EXPECT_TRUE(resetEvents({ provider(ModelKind::gemini(), std::nullopt) }).empty());
 }

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "Tallyvane/Charts/ChartView.h"
@@ -831,6 +832,59 @@ TEST_F(WeatherAnalysisViewTest, LegendAndLatestUpdateReadInOneLine)
             .match(*agreement)
             .hasMatch())
         << agreement->toStdString();
+}
+
+// The sources page built while the desktop was light, then switched to dark (and back), draws its
+// chart (the sources' marks and the blend's crosses) and its legend as a page built in the new
+// appearance does, before anything else makes it draw again.
+TEST_F(WeatherAnalysisViewTest, SourcesPageFollowsASwitchOfAppearance)
+{
+    withWashington();
+    defaults->set(WeatherAnalysisView::kPageKey, { std::string("sources") });
+    const auto legendName = [](WeatherAnalysisView& view) {
+        for (auto* label : view.widget()->findChildren<QLabel*>())
+            if (label->text().endsWith(QStringLiteral(" US National Weather Service")))
+                return label;
+        return static_cast<QLabel*>(nullptr);
+    };
+    // Pixels that differ by more than antialiasing would.
+    const auto differing = [](const QImage& first, const QImage& second) {
+        int count = 0;
+        for (int y = 0; y < std::min(first.height(), second.height()); ++y)
+            for (int x = 0; x < std::min(first.width(), second.width()); ++x) {
+                const QColor a = first.pixelColor(x, y), b = second.pixelColor(x, y);
+                count += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue())
+                        > 24
+                    ? 1
+                    : 0;
+            }
+        return count;
+    };
+    for (const auto& [made, shown] :
+        { std::pair { Appearance::light, Appearance::dark }, std::pair { Appearance::dark, Appearance::light } }) {
+        const std::string name = shown == Appearance::dark ? "to-dark" : "to-light";
+        std::optional<ChartPixels::AppearanceScope> before(std::in_place, made);
+        auto switched = page();
+        switched->setCompare(true);
+        settle();
+        before.reset();
+        const ChartPixels::AppearanceScope after(shown);
+        settle();
+        auto fresh = page();
+        fresh->setCompare(true);
+        settle();
+        ASSERT_EQ(switched->charts().size(), 1u);
+        ASSERT_EQ(fresh->charts().size(), 1u);
+        const QImage chart = ChartPixels::render(*switched->charts()[0], 1);
+        const QImage freshChart = ChartPixels::render(*fresh->charts()[0], 1);
+        ChartPixels::keep(chart, "sources chart switched " + name);
+        EXPECT_EQ(differing(chart, freshChart), 0) << name;
+        QLabel* legend = legendName(*switched);
+        QLabel* freshLegend = legendName(*fresh);
+        ASSERT_NE(legend, nullptr);
+        ASSERT_NE(freshLegend, nullptr);
+        EXPECT_EQ(differing(ChartPixels::render(*legend, 1), ChartPixels::render(*freshLegend, 1)), 0) << name;
+    }
 }
 
 } // namespace weather_analysis_view_tests

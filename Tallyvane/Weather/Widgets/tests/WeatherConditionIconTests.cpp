@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
@@ -268,6 +269,40 @@ TEST(WeatherConditionIcon, ALabelDrawsItsIconAtTheRatioItIsPaintedOn)
                 EXPECT_EQ(icon->pixmap().devicePixelRatio(), ratio) << name;
             }
         }
+    }
+}
+
+// An icon set while the desktop was light draws in the dark appearance's colours once it turns
+// dark, as one set in the dark appearance does, and back: the same condition is drawn again.
+TEST(WeatherConditionIcon, ALabelFollowsASwitchOfAppearance)
+{
+    constexpr int kSide = 30;
+    for (const auto& [made, shown] :
+        { std::pair { Appearance::light, Appearance::dark }, std::pair { Appearance::dark, Appearance::light } }) {
+        const std::string name = shown == Appearance::dark ? "to dark" : "to light";
+        std::optional<ChartPixels::AppearanceScope> before(std::in_place, made);
+        QWidget host;
+        auto* icon = new ConditionIconLabel(kSide, &host);
+        icon->move(5, 5);
+        icon->resize(icon->sizeHint());
+        host.resize(kSide + 10, kSide + 10);
+        icon->set(WeatherCondition::partlyCloudy, true, 1);
+        ChartPixels::render(host, 1);
+        before.reset();
+        const ChartPixels::AppearanceScope after(shown);
+        QApplication::processEvents();
+        icon->set(WeatherCondition::partlyCloudy, true, 1); // a redraw of the same condition
+        const QImage drawn = ChartPixels::render(host, 1);
+        ChartPixels::keep(drawn, "label icon switched " + name);
+        QImage fresh(drawn.size(), QImage::Format_ARGB32);
+        fresh.setDevicePixelRatio(1);
+        fresh.fill(QApplication::palette().color(QPalette::Window));
+        {
+            QPainter painter(&fresh);
+            painter.drawImage(QPointF(5, 5),
+                Icon::reachingImage(WeatherCondition::partlyCloudy, kSide, WeatherConditionIconStyle::rich(), true, 1));
+        }
+        EXPECT_LE(largestDifference(drawn, fresh), 8) << name;
     }
 }
 
