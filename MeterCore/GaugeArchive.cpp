@@ -61,7 +61,7 @@ void GaugeArchive::record(const GaugeValues& values, Date time)
     // Every 6 s on the main thread: the values are walked where they are, not copied. A NaN, an
     // infinity or a value beyond any gauge (a sensor's garbage) is not recorded: the file could
     // not be written, or would be set aside at the next start.
-    const auto finite = [](const auto& entry) { return StoredBounds::isStorableGauge(entry.second); };
+    const auto finite = [](const auto& entry) { return StoredBounds::isStorableGauge(entry.first, entry.second); };
     if (std::ranges::none_of(values, finite))
         return;
     lastRecorded = time;
@@ -73,23 +73,31 @@ void GaugeArchive::record(const GaugeValues& values, Date time)
         buckets.push_back(GaugeBucket { .start = minute, .seconds = 60, .sums = {}, .counts = {} });
     }
     auto& bucket = buckets.back();
+    const double maximumCount = StoredBounds::maximumSamples(double(bucket.seconds));
     for (const auto& entry : values) {
         if (!finite(entry))
             continue;
+        auto& count = bucket.counts[entry.first];
+        if (double(count) >= maximumCount)
+            continue; // a caller recording faster than any sampler: the file must stay readable
         bucket.sums[entry.first] += entry.second;
-        bucket.counts[entry.first] += 1;
+        count += 1;
     }
 }
 
 bool GaugeArchive::holdsOnlyRecordableSums() const
 {
     return std::ranges::all_of(buckets, [](const GaugeBucket& bucket) {
+        if (bucket.seconds != minuteSeconds && bucket.seconds != hourSeconds)
+            return false;
+        const double maximumCount = StoredBounds::maximumSamples(double(bucket.seconds));
         for (const auto& [metric, count] : bucket.counts)
-            if (count < 0)
+            if (count < 0 || double(count) > maximumCount)
                 return false;
         for (const auto& [metric, sum] : bucket.sums) {
             const auto count = bucket.counts.find(metric);
-            if (!StoredBounds::isStorableGaugeSum(sum, count == bucket.counts.end() ? 0.0 : double((*count).second)))
+            if (!StoredBounds::isStorableGaugeSum(
+                    metric, sum, count == bucket.counts.end() ? 0.0 : double((*count).second)))
                 return false;
         }
         return true;

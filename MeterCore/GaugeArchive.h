@@ -58,8 +58,10 @@ struct GaugeArchive {
     // wrong type or one beyond the bounds in GaugeArchiveForm.h throws nlohmann::json::exception.
     // "lastRecorded" may be absent or null; unknown members are ignored.
     static GaugeArchive decode(std::string_view text);
-    // Whether every sum is of as many readings as its count says, each one record() takes: a file
-    // saying 1e30 bytes of swap was not written by this program.
+    // Whether the archive holds only what record() and compact() write: minute and hourly buckets,
+    // no more readings in a bucket than a sampler could take in its span, and every sum of as many
+    // readings as its count says, each within its gauge's bound (a file saying 1e30 bytes of swap,
+    // or 2^60 readings in an hour, was not written by this program).
     bool holdsOnlyRecordableSums() const;
 
     bool operator==(const GaugeArchive&) const = default;

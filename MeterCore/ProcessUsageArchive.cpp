@@ -84,6 +84,9 @@ void ProcessUsageArchive::record(const ProcessUsageSnapshot& snapshot, std::size
     if (buckets.empty() || buckets.back().start != start)
         buckets.push_back(Bucket { .start = start, .apps = {}, .unattributedCPU = {} });
     auto& bucket = buckets.back();
+    // Only a caller recording faster than any sampler fills a bucket; the file must stay readable.
+    if (double(bucket.unattributedCPU.samples) >= StoredBounds::maximumSamples(bucketSeconds))
+        return;
 
     const auto chosen = selected(snapshot.apps, limit);
     for (std::size_t i = 0; i < snapshot.apps.size(); ++i) {
@@ -146,6 +149,13 @@ void from_json(const nlohmann::json& j, ProcessUsageArchive::Bucket& bucket)
     bucket.start = required<Date>(j, "start");
     bucket.apps = requiredMap<Entry>(j, "apps");
     bucket.unattributedCPU = required<Entry>(j, "unattributedCPU");
+    const auto recordable = [](const Entry& entry) {
+        const double most = StoredBounds::maximumSamples(ProcessUsageArchive::bucketSeconds);
+        return double(entry.samples) <= most && double(entry.periodSamples) <= most;
+    };
+    if (!recordable(bucket.unattributedCPU)
+        || !std::ranges::all_of(bucket.apps, [&](const auto& app) { return recordable(app.second); }))
+        fail(j, "more samples than a bucket's span holds");
 }
 
 void to_json(nlohmann::json& j, const ProcessUsageArchive& archive)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // What a stored quantity may be. Each bound is used twice: by the parser that takes the value in
 // from outside (a log line, a service's answer, the kernel), which refuses a value beyond it, and by
@@ -57,13 +58,46 @@ constexpr bool isStorableSum(double sum, Total total, double count)
 // What one reading of a machine gauge may be: bytes, bytes a second, a percent, a temperature or a
 // signal in dBm, of either sign; and a sum of `count` of them.
 inline constexpr double kMaxGaugeMagnitude = 9'007'199'254'740'992.0;
-constexpr bool isStorableGauge(double value)
+
+// The gauges whose readings a real machine bounds more tightly, by the family their key begins with:
+// memory in bytes within a 48-bit address space (256 TiB), CPU in percent of a thousand cores, load
+// in runnable tasks (Linux has at most 2^22 of them).
+struct GaugeFamilyBound {
+    std::string_view prefix;
+    double magnitude;
+};
+inline constexpr GaugeFamilyBound kGaugeFamilyBounds[] = {
+    { "memory.", 281'474'976'710'656.0 },
+    { "cpu.", 100'000 },
+    { "load.", 4'194'304 },
+};
+
+constexpr double maximumGaugeMagnitude(std::string_view metric)
 {
-    return value >= -kMaxGaugeMagnitude && value <= kMaxGaugeMagnitude;
+    for (const auto& family : kGaugeFamilyBounds)
+        if (metric.starts_with(family.prefix))
+            return family.magnitude;
+    return kMaxGaugeMagnitude;
 }
-constexpr bool isStorableGaugeSum(double sum, double count)
+
+constexpr bool isStorableGauge(std::string_view metric, double value)
 {
-    return count >= 0 && sum >= -kMaxGaugeMagnitude * count && sum <= kMaxGaugeMagnitude * count;
+    const double bound = maximumGaugeMagnitude(metric);
+    return value >= -bound && value <= bound;
+}
+
+// The samplers record a gauge or an application's use once every few seconds; a bucket of `seconds`
+// holding more than ten readings a second was not written by this program.
+inline constexpr double kMaxSamplesPerSecond = 10;
+constexpr double maximumSamples(double seconds)
+{
+    return seconds > 0 ? seconds * kMaxSamplesPerSecond : 0;
+}
+
+constexpr bool isStorableGaugeSum(std::string_view metric, double sum, double count)
+{
+    const double bound = maximumGaugeMagnitude(metric);
+    return count >= 0 && sum >= -bound * count && sum <= bound * count;
 }
 
 // The largest token count, as the integer the ledgers count in.

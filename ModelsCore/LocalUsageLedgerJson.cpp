@@ -158,8 +158,9 @@ json cursorJson(const LocalFileCursor& c)
 
 LocalFileCursor cursorFromJson(const json& j)
 {
-    return { jf::required<std::uint64_t>(j, "offset"), optionalText(j, "cwd"), optionalText(j, "model"),
-        jf::required<std::int64_t>(j, "previousTotal") };
+    // A running total the log scanner could not have taken would add a turn's tokens wrongly.
+    return { jf::requiredTotal<std::uint64_t>(j, "offset", jf::Total::bytes), optionalText(j, "cwd"),
+        optionalText(j, "model"), jf::requiredTotal<std::int64_t>(j, "previousTotal", jf::Total::tokens) };
 }
 
 } // namespace

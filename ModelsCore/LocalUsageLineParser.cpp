@@ -63,22 +63,24 @@ std::optional<double> number(const std::optional<element>& value)
     }
 }
 
-// A token count as the log gives it: absent (no number there), or a count the ledger may store.
+// A token count as the log gives it: absent (no number there, or a negative one), or a count the
+// ledger may store.
 struct Count {
-    std::int64_t value = 0;
+    std::int64_t value = 0; // 0 when absent
+    bool present = false;
     bool refused = false; // a number beyond the stored bound: the line is no reading
 };
 
 Count tokenCount(const std::optional<element>& value)
 {
     const auto v = number(value);
-    if (!v)
+    if (!v || *v < 0)
         return {};
     if (!StoredBounds::isStorableTotal(*v, StoredBounds::Total::tokens))
-        return { 0, true };
+        return { 0, false, true };
     if (value->type() == element_type::INT64)
-        return { value->get_int64().value_unsafe(), false };
-    return { std::int64_t(std::trunc(*v)), false };
+        return { value->get_int64().value_unsafe(), true, false };
+    return { std::int64_t(std::trunc(*v)), true, false };
 }
 
 // The line's time, when it names one the ledger can store.
@@ -249,22 +251,27 @@ std::optional<LocalUsageEntry> LocalUsageLineParser::readCodex(
     const auto totalMember = member(totals, "total_tokens");
     const auto last = member(info, "last_token_usage");
     const auto split = isObject(last) ? last : std::nullopt;
-    const Count counts[] = { tokenCount(totalMember), tokenCount(member(split, "input_tokens")),
+    const Count totalCount = tokenCount(totalMember);
+    if (totalCount.refused)
+        return std::nullopt;
+    if (!totalCount.present)
+        return entry;
+    const std::int64_t total = totalCount.value;
+    // The log carries running totals of the session; a total below the last one means it restarted.
+    // The cursor follows the total before the split is read, so a turn whose split is refused is
+    // not carried into the next line's increment.
+    const std::int64_t increment = total >= cursor.previousTotal ? total - cursor.previousTotal : total;
+    cursor.previousTotal = total;
+    const Count counts[] = { tokenCount(member(split, "input_tokens")),
         tokenCount(member(split, "cached_input_tokens")), tokenCount(member(split, "output_tokens")) };
     if (std::any_of(std::begin(counts), std::end(counts), [](const Count& count) { return count.refused; }))
         return std::nullopt;
-    if (!number(totalMember))
-        return entry;
-    const std::int64_t total = counts[0].value;
-    // The log carries running totals of the session; a total below the last one means it restarted.
-    const std::int64_t increment = total >= cursor.previousTotal ? total - cursor.previousTotal : total;
-    cursor.previousTotal = total;
     if (increment < 1)
         return entry;
 
-    const std::int64_t input = counts[1].value;
-    const std::int64_t cachedInput = std::min(counts[2].value, input);
-    const std::int64_t output = counts[3].value;
+    const std::int64_t input = counts[0].value;
+    const std::int64_t cachedInput = std::min(counts[1].value, input);
+    const std::int64_t output = counts[2].value;
     const double scale = double(increment) / double(std::max<std::int64_t>(input + output, 1));
     const auto cachedShare = std::int64_t(std::round(scale * double(cachedInput)));
     const auto outputShare = std::int64_t(std::round(scale * double(output)));

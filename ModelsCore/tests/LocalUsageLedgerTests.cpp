@@ -176,6 +176,27 @@ TEST(LocalUsageLedger, RoundTripsThroughJson)
     EXPECT_FALSE(ledgerFromJson(noScan).scannedAt);
 }
 
+// A cursor the scanner could not have written does not load, and the store sets the file aside: a
+// running total of 2^60 would make the next line of its log count the wrong increment.
+TEST(LocalUsageLedger, ACursorNoScanCouldWriteDoesNotLoad)
+{
+    LocalUsageLedger ledger(LocalUsageTool::codex);
+    ledger.files["/x/a.jsonl"] = { 1234, "/w", "gpt-5.5", 999 };
+    const nlohmann::json good = ledger;
+    ASSERT_NO_THROW(ledgerFromJson(good));
+    const struct {
+        const char* member;
+        double value;
+    } cases[] = { { "previousTotal", 1152921504606846976.0 }, { "previousTotal", 1e12 + 1 }, { "previousTotal", -1 },
+        { "offset", 1152921504606846976.0 } };
+    for (const auto& [member, value] : cases) {
+        SCOPED_TRACE(std::string(member) + " " + std::to_string(value));
+        auto bad = good;
+        bad["files"]["/x/a.jsonl"][member] = std::int64_t(value);
+        EXPECT_THROW(ledgerFromJson(nlohmann::json::parse(bad.dump())), std::exception);
+    }
+}
+
 // Names taken from the file system need not be UTF-8, which JSON text cannot hold; every text
 // must still save and read back byte for byte.
 TEST(LocalUsageLedger, TextsThatAreNotUtf8RoundTripExactly)

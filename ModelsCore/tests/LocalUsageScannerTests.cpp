@@ -539,7 +539,7 @@ TEST(LocalUsageScanner, ForgetsCountedMessagesWithTheDataTheyCounted)
 
 // What the ledger keeps is what its file loads back: a count beyond the stored bound (10^12
 // tokens) or an allowance reset beyond the year 9999 is refused in the line that brings it, and a
-// sum of good lines stays at the bound.
+// sum of good lines stays at the bound. A negative count is no count at all.
 TEST(LocalUsageScanner, KeepsOnlyWhatTheStoredLedgerLoadsBack)
 {
     const auto withReset = [](json object, double resetsAt) {
@@ -564,6 +564,15 @@ TEST(LocalUsageScanner, KeepsOnlyWhatTheStoredLedgerLoadsBack)
             line(codexTokenCount("2026-12-12T10:10:00Z", 1'000'000'000'000)), 1'000'000'000'000, 1, 0 },
         { "a Codex split beyond the bound skips the line", LocalUsageTool::codex,
             line(codexTokenCount("2026-12-12T10:10:00Z", 100, { { "input_tokens", 2e12 } })), 0, 0, 0 },
+        { "a Codex split beyond the bound loses its own turn, not the next one's tokens", LocalUsageTool::codex,
+            line(codexTokenCount("2026-12-12T10:10:00Z", 100))
+                + line(codexTokenCount("2026-12-12T10:11:00Z", 250, { { "input_tokens", 2e12 } }))
+                + line(codexTokenCount("2026-12-12T10:12:00Z", 400)),
+            250, 2, 0 },
+        { "a negative Codex split count is absent and the turn counts", LocalUsageTool::codex,
+            line(codexTokenCount("2026-12-12T10:10:00Z", 100, { { "input_tokens", -5 } })), 100, 1, 0 },
+        { "a negative Claude count is absent and the rest of the line counts", LocalUsageTool::claude,
+            line(claudeLine("2026-12-12T10:00:00Z", "m", "r", claudeUsage(-5, 0, 0, 7))), 7, 1, 0 },
         { "two lines of an hour add up to the bound and no further", LocalUsageTool::codex,
             line(codexTokenCount("2026-12-12T10:10:00Z", 600'000'000'000))
                 + line(codexTokenCount("2026-12-12T10:11:00Z", 500'000'000'000)),

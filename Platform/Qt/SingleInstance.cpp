@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -71,19 +72,24 @@ std::filesystem::path freshFolderParent()
     return error ? std::filesystem::path("/tmp") : temporary;
 }
 
-std::string socketName(pid_t pid)
+// Named by the data folder's lock file, which a later start of that folder finds through the lock:
+// two data folders whose instances share one runtime folder never take the same name, even when
+// they run in separate PID namespaces under the same pid. The device and inode tell the lock file
+// apart from every other, also where two mount namespaces show different files at one path.
+std::string socketName(const struct stat& lock)
 {
-    return fmt::format("instance-{}.socket", pid);
+    return fmt::format("instance-{:x}-{:x}.socket", std::uint64_t(lock.st_dev), std::uint64_t(lock.st_ino));
 }
 
-// "instance-<pid>.socket", as socketName makes it.
+// "instance-<hex>-<hex>.socket" as socketName makes it, or "instance-<pid>.socket" as earlier versions
+// did, so that a stale socket of either is recognised.
 bool isSocketName(std::string_view name)
 {
     constexpr std::string_view prefix = "instance-", suffix = ".socket";
     if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
         return false;
-    const auto digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    return digits.find_first_not_of("0123456789") == std::string_view::npos;
+    const auto identity = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return identity.find_first_not_of("0123456789abcdef-") == std::string_view::npos;
 }
 
 std::optional<sockaddr_un> socketAddress(const std::filesystem::path& socket)
@@ -270,7 +276,13 @@ bool SingleInstance::listen()
     const auto folder = makeSocketFolder();
     if (!folder)
         return false;
-    const auto socket = *folder / socketName(::getpid());
+    struct stat lock { };
+    if (::fstat(m_lock.get(), &lock) != 0) {
+        m_notice(fmt::format("The instance lock {} cannot be read: {}; a later start cannot reach this one.",
+            lockFile().string(), errorText(errno)));
+        return false;
+    }
+    const auto socket = *folder / socketName(lock);
     const auto refuse = [&](const std::string& why) {
         m_notice(fmt::format(
             "The instance socket {} cannot be made: {}; a later start cannot reach this one.", socket.string(), why));
@@ -280,7 +292,7 @@ bool SingleInstance::listen()
     const auto address = socketAddress(socket);
     if (!address)
         return refuse("the path is too long");
-    removeStaleSocket(socket); // left by an earlier process with this pid
+    removeStaleSocket(socket); // left by an earlier instance of this data folder
     m_listener.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (m_listener.get() < 0
         || ::bind(m_listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0

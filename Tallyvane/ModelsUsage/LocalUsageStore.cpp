@@ -72,8 +72,10 @@ struct LocalUsageScans {
             co_return;
         // A cache that does not decode or holds another tool's ledger is set aside; the next scan
         // writes a new one.
-        auto work = [tool, folder, file = LocalUsageStore::cacheURL(tool), buildIndex = store->m_services.buildIndex](
-                        std::stop_token) -> std::optional<LocalUsageStore::Published> {
+        // Read back once the worker is done with it.
+        auto countedElsewhere = std::make_shared<bool>(false);
+        auto work = [tool, folder, file = LocalUsageStore::cacheURL(tool), buildIndex = store->m_services.buildIndex,
+                        countedElsewhere](std::stop_token) -> std::optional<LocalUsageStore::Published> {
             const Date now = Clock::system().now();
             const auto document = StoredFile::loadJson(file, LocalUsageStore::kMaxCacheBytes, now);
             if (!document)
@@ -90,6 +92,7 @@ struct LocalUsageScans {
             if (!countedBelow(*ledger, folder)) {
                 std::error_code ignored;
                 std::filesystem::remove(file, ignored);
+                *countedElsewhere = true;
                 return std::nullopt;
             }
             return published(std::move(*ledger), buildIndex);
@@ -97,6 +100,8 @@ struct LocalUsageScans {
         auto result = co_await store->m_services.workers.run(guard.stop(), work);
         if (!(store = guard.live()))
             co_return;
+        if (*countedElsewhere)
+            emit store->ledgerDropped(tool, "countedElsewhere");
         store->loadEnded(tool, result.ok() ? std::move(result.value()) : std::nullopt);
     }
 
@@ -336,8 +341,11 @@ void LocalUsageStore::noteUnreadable(LocalUsageTool tool, std::vector<std::strin
     m_unreadable[tool] = std::move(paths);
 }
 
-void LocalUsageStore::dropDerived(LocalUsageTool tool)
+void LocalUsageStore::dropDerived(LocalUsageTool tool, const std::string& reason)
 {
+    std::error_code ignored;
+    if (m_ledgers.contains(tool) || std::filesystem::exists(cacheURL(tool), ignored))
+        emit ledgerDropped(tool, reason);
     auto gate = m_gates[tool];
     const auto generation = ++gate->generation;
     m_scans[tool].cancel();
@@ -379,7 +387,7 @@ void LocalUsageStore::grantFolder(LocalUsageTool tool, const std::filesystem::pa
         startLoad(tool, folder);
         m_scanAfterLoad.insert(tool);
     } else {
-        dropDerived(tool);
+        dropDerived(tool, "grantChanged");
         scan(tool);
     }
     emit changed();
@@ -396,7 +404,7 @@ void LocalUsageStore::stopReading(LocalUsageTool tool)
     m_adoptable.erase(tool);
     m_services.defaults.remove(grantKey(tool));
     m_folders.erase(tool);
-    dropDerived(tool);
+    dropDerived(tool, "readingStopped");
     emit changed();
 }
 

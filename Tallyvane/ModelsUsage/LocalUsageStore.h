@@ -122,6 +122,10 @@ signals:
     void changed();
     // Once a run for each log or folder a scan could not read, named below the granted folder.
     void unreadableLog(LocalUsageTool tool, const std::string& path);
+    // The tool's ledger and its cache file were dropped, and why: "grantChanged" (another folder
+    // was granted, whose logs are counted afresh), "readingStopped", or "countedElsewhere" (the
+    // cache found at the start counted logs outside the granted folder).
+    void ledgerDropped(LocalUsageTool tool, const std::string& reason);
 
 private:
     // Guards a tool's cache file: a scan's write runs only while the generation it started with
@@ -145,7 +149,7 @@ private:
     // Loads the tool's cache when the logs it counted lie in the granted `folder`.
     void startLoad(LocalUsageTool tool, const std::filesystem::path& folder);
     // Ends the tool's load or scan and everything it would still write, and deletes the cache file.
-    void dropDerived(LocalUsageTool tool);
+    void dropDerived(LocalUsageTool tool, const std::string& reason);
     void loadEnded(LocalUsageTool tool, std::optional<Published> cached);
     void scanEnded(LocalUsageTool tool, std::optional<Published> scanned);
     // Keeps the scan's unreadable logs and names each new one once.

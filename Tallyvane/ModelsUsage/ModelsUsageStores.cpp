@@ -37,6 +37,10 @@ ModelsUsageStores::ModelsUsageStores(AppModel& model, SleepNotifier* sleep, QObj
         m_model.journal().record(
             { .event = "localUsageLogUnreadable", .provider = std::string(rawValue(tool)), .trigger = path });
     });
+    connect(&m_localUsage, &LocalUsageStore::ledgerDropped, this, [this](LocalUsageTool tool, const std::string& why) {
+        m_model.journal().record(
+            { .event = "localUsageLedgerDropped", .provider = std::string(rawValue(tool)), .trigger = why });
+    });
     connect(&m_model, &AppModel::changed, this, [this](AppModelField field) {
         if (field == AppModelField::settings)
             followSettings();

@@ -188,6 +188,32 @@ TEST_F(SingleInstanceTest, OneInstancePerDataFolderWhateverTheRuntimeFolder)
     EXPECT_FALSE(fs::exists(runtime("other"))) << "the later start makes nothing";
 }
 
+// Two data folders whose instances share one runtime folder and run under the same pid (here one
+// process; in life two PID namespaces): each listens on a socket of its own, and a later start of
+// each reaches its own instance.
+TEST_F(SingleInstanceTest, TwoDataFoldersUnderOnePidShareARuntimeFolder)
+{
+    fs::create_directories(runtime().parent_path());
+    const auto otherData = m_root / "other-data";
+    fs::create_directories(otherData);
+    auto first = instance(runtime());
+    auto other = instance(runtime(), otherData);
+    ASSERT_EQ(first->claim(), SingleInstance::Claim::first);
+    ASSERT_EQ(other->claim(), SingleInstance::Claim::first);
+    ASSERT_TRUE(first->listen());
+    ASSERT_TRUE(other->listen()) << (m_notices.empty() ? "" : m_notices.back());
+    EXPECT_NE(*first->socketFile(), *other->socketFile());
+
+    for (const auto& [folder, running] : { std::pair { data(), first.get() }, std::pair { otherData, other.get() } }) {
+        SCOPED_TRACE(folder.string());
+        auto later = instance(runtime("later"), folder);
+        ASSERT_EQ(later->claim(), SingleInstance::Claim::later);
+        int shown = 0;
+        EXPECT_TRUE(asks(*later, *running, shown));
+        EXPECT_EQ(shown, 1);
+    }
+}
+
 // The lock file is only text: of the sockets it may point at, only one of this program's name in its
 // own socket folder is removed, never another program's (the session bus beside the folder).
 TEST_F(SingleInstanceTest, TheLockEndsWithItsHolderAndOnlyTheSocketALostHolderLeftIsRemoved)

@@ -230,12 +230,11 @@ protected:
         documents["network-events.json"]
             = dump(std::vector<BandwidthEvent> { { now - Seconds(60), "Wake", "seeded" } });
         GaugeArchive gauges;
+        const double mostMemory = StoredBounds::maximumGaugeMagnitude("memory.swap");
         gauges.record(
-            { { "memory.swap", StoredBounds::kMaxGaugeMagnitude }, { "wifi.rssi", -StoredBounds::kMaxGaugeMagnitude } },
-            now - Seconds(120));
+            { { "memory.swap", mostMemory }, { "wifi.rssi", -StoredBounds::kMaxGaugeMagnitude } }, now - Seconds(120));
         gauges.record(
-            { { "memory.swap", StoredBounds::kMaxGaugeMagnitude }, { "wifi.rssi", -StoredBounds::kMaxGaugeMagnitude } },
-            now - Seconds(119));
+            { { "memory.swap", mostMemory }, { "wifi.rssi", -StoredBounds::kMaxGaugeMagnitude } }, now - Seconds(119));
         documents["system-gauges.json"] = gauges.encode();
         ProcessUsageArchive processes;
         processes.buckets.push_back({ dateFromUnixSeconds(std::floor(unixSeconds(now) / 600) * 600 - 600),
@@ -489,6 +488,40 @@ TEST_F(StoredFilesTest, ThreeStartsOverAbsurdNumbersSetEachFileAsideOnce)
     }
     std::printf("set-aside files after each of three starts: %zu, %zu, %zu\n", counts[0], counts[1], counts[2]);
     EXPECT_EQ(counts, (std::vector<std::size_t>(3, std::size(seeded))));
+}
+
+// Counts and totals past anything a real machine records: 2^60 readings of a gauge in one minute,
+// half a petabyte of memory in one reading, 2^60 samples of an application in ten minutes. Each file
+// is set aside at the start instead of reaching a view.
+TEST_F(StoredFilesTest, CountsAndTotalsNoMachineReachesSetTheFileAside)
+{
+    constexpr double twoToTheSixty = 1152921504606846976.0;
+    const struct {
+        const char* file;
+        const char* field;
+        double value;
+    } cases[] = { { "system-gauges.json", "/counts/memory.swap", twoToTheSixty },
+        { "system-gauges.json", "/counts/cpu.total", 601 }, { "system-gauges.json", "/sums/memory.swap", 5e14 },
+        { "system-gauges.json", "/sums/cpu.total", 1e9 }, { "system-gauges.json", "/seconds", 1e12 },
+        { "process-usage.json", "/samples", twoToTheSixty }, { "process-usage.json", "/samples", 6001 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + c.field + " " + std::to_string(c.value));
+        closeStores();
+        fs::remove_all(cache());
+        seedEveryFile();
+        const auto all = files();
+        const auto file
+            = std::find_if(all.begin(), all.end(), [&](const File& f) { return std::string(f.name) == c.file; });
+        const auto good = file->good(m_clock.now());
+        const auto places = StoredFileCases::numberPlaces(good);
+        const auto place
+            = std::find_if(places.begin(), places.end(), [&](const std::string& p) { return p.ends_with(c.field); });
+        ASSERT_NE(place, places.end());
+        StoredFileCases::writeText(cache() / c.file, StoredFileCases::withNumberAt(good, *place, c.value));
+        openStores();
+        closeStores();
+        EXPECT_EQ(StoredFileCases::setAsideCopies(cache() / c.file).size(), 1U);
+    }
 }
 
 TEST_F(StoredFilesTest, TheSettingsFileIsSetAsideWhenItCannotBeRead)

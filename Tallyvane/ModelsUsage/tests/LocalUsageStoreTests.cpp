@@ -7,8 +7,10 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -359,7 +361,11 @@ TEST_F(LocalUsageStoreTest, TheSameLogsUnderANewGrantedPathCountOnce)
         defaults->set(LocalUsageStore::grantKey(kCodex), { granted.string() });
 
         auto& restarted = makeStore();
+        std::vector<std::string> dropped;
+        QObject::connect(&restarted, &LocalUsageStore::ledgerDropped,
+            [&](LocalUsageTool, const std::string& why) { dropped.push_back(why); });
         ASSERT_TRUE(loaded());
+        EXPECT_EQ(dropped, std::vector<std::string> { "countedElsewhere" });
         restarted.refresh(0);
         ASSERT_TRUE(scansDone());
         EXPECT_EQ(tokens(kCodex), 300);
@@ -454,12 +460,17 @@ TEST_F(LocalUsageStoreTest, AFailedScanKeepsTheLedgerWithAMessageUntilTheNextSuc
 TEST_F(LocalUsageStoreTest, ANewFolderStartsFromAnEmptyLedger)
 {
     auto& store = makeStore();
+    std::vector<std::pair<LocalUsageTool, std::string>> dropped;
+    QObject::connect(&store, &LocalUsageStore::ledgerDropped,
+        [&](LocalUsageTool tool, const std::string& why) { dropped.emplace_back(tool, why); });
     store.grantFolder(kClaude, claudeFolder);
     ASSERT_TRUE(scansDone());
+    EXPECT_TRUE(dropped.empty()) << "the first grant had no ledger to drop";
     const auto other = home / "work" / "claude-logs";
     append(other / "b.jsonl", line(claudeLine("2023-11-14T20:00:00Z", "x", "y", claudeUsage(7, 0, 0, 0))));
     store.grantFolder(kClaude, other);
     EXPECT_FALSE(store.ledgers().contains(kClaude)) << "the old ledger goes at once";
+    EXPECT_EQ(dropped, (decltype(dropped) { { kClaude, "grantChanged" } })) << "and says why";
     ASSERT_TRUE(scansDone());
     EXPECT_EQ(tokens(kClaude), 7);
 
