@@ -24,8 +24,11 @@ constexpr std::array<std::string_view, 2> kResetTitle { "Countdown", "Date & tim
 constexpr std::array<std::string_view, 2> kResetDetail { "Shows reset timing as a countdown, for example 4d 12h.",
     "Shows reset timing as a calendar date and time." };
 constexpr std::array<std::string_view, 2> kIconRaw { "statusIcon", "hidden" };
+constexpr std::array<std::string_view, 2> kIconTitle { "Show status icon", "Hide icon" };
 constexpr std::array<std::string_view, 2> kLabelRaw { "letters", "icons" };
+constexpr std::array<std::string_view, 2> kLabelTitle { "Letters", "Icons" };
 constexpr std::array<std::string_view, 3> kFontRaw { "small", "regular", "large" };
+constexpr std::array<std::string_view, 3> kFontTitle { "Small", "Regular", "Large" };
 
 bool isFiveHour(MenuBarMetric metric)
 {
@@ -81,6 +84,18 @@ std::string_view title(MenuBarDisplayMode value)
 std::string_view title(ResetDisplayMode value)
 {
     return column(kResetTitle, value);
+}
+std::string_view title(MenuBarIconMode value)
+{
+    return column(kIconTitle, value);
+}
+std::string_view title(MenuBarLabelStyle value)
+{
+    return column(kLabelTitle, value);
+}
+std::string_view title(MenuBarFontSize value)
+{
+    return column(kFontTitle, value);
 }
 
 std::string_view shortLabel(MenuBarMetric value)

@@ -40,6 +40,9 @@ template <class Choice> std::optional<Choice> choiceFromRawValue(std::string_vie
 std::string_view title(MenuBarMetric value);
 std::string_view title(MenuBarDisplayMode value);
 std::string_view title(ResetDisplayMode value);
+std::string_view title(MenuBarIconMode value);
+std::string_view title(MenuBarLabelStyle value);
+std::string_view title(MenuBarFontSize value);
 
 std::string_view shortLabel(MenuBarMetric value); // "5h", "7d"
 std::string_view quantityLabel(MenuBarMetric value); // "used", "available"

@@ -139,6 +139,18 @@ TEST(MenuBarChoices, RawValuesAreExactAndPickersKeepDeclarationOrder)
     for (const auto mode : allCases<MenuBarDisplayMode>())
         titles.push_back(title(mode));
     EXPECT_EQ(titles, (std::vector<std::string_view> { "All", "Lowest", "Warnings", "Icon" }));
+    titles.clear();
+    for (const auto mode : allCases<MenuBarIconMode>())
+        titles.push_back(title(mode));
+    EXPECT_EQ(titles, (std::vector<std::string_view> { "Show status icon", "Hide icon" }));
+    titles.clear();
+    for (const auto style : allCases<MenuBarLabelStyle>())
+        titles.push_back(title(style));
+    EXPECT_EQ(titles, (std::vector<std::string_view> { "Letters", "Icons" }));
+    titles.clear();
+    for (const auto size : allCases<MenuBarFontSize>())
+        titles.push_back(title(size));
+    EXPECT_EQ(titles, (std::vector<std::string_view> { "Small", "Regular", "Large" }));
     EXPECT_EQ(pointSize(MenuBarFontSize::regular), 12);
     EXPECT_EQ(title(ResetDisplayMode::absolute), "Date & time");
     EXPECT_EQ(shortLabel(MenuBarMetric::sevenDayAvailable), "7d");
