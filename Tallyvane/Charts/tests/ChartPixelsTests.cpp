@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "Tallyvane/Charts/ChartSymbolSize.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
@@ -371,6 +372,33 @@ TEST(ChartPixels, TimeAxesAreMarkedFromTheFirstReading)
             const QRect under(0, int((plot.bottom() + 3) * look.ratio), image.width(),
                 image.height() - int((plot.bottom() + 3) * look.ratio));
             EXPECT_EQ(inkGroups(image, under, Qt::Horizontal, int(4 * look.ratio), paper), int(ticks.size())) << what;
+        }
+    }
+}
+
+// A point mark's symbol size is its area: each shape covers that many square points at any ratio.
+TEST(ChartPixels, SymbolsCoverTheirSizeInSquarePoints)
+{
+    for (const ChartSymbol symbol :
+        { ChartSymbol::circle, ChartSymbol::square, ChartSymbol::diamond, ChartSymbol::triangle, ChartSymbol::cross }) {
+        for (const double size : { 12.0, 40.0 }) {
+            ChartSeries points;
+            points.mark = ChartMark::point;
+            points.fixedColor = QColor(0, 0, 255);
+            points.symbol = symbol;
+            points.symbolRadius = symbolRadiusForSize(symbol, size);
+            points.points = { { 5, 5 } };
+            for (const Look& look : kLooks) {
+                QRectF plot;
+                const QImage image = renderChart(bareChart({ points }), QSize(200, 160), look, {}, &plot);
+                const QPoint centre = (plot.center() * look.ratio).toPoint();
+                const int reach = int(12 * look.ratio);
+                const double covered
+                    = coveredArea(image, QRect(centre - QPoint(reach, reach), QSize(2 * reach, 2 * reach)),
+                        background(look.appearance), points.fixedColor);
+                EXPECT_NEAR(covered / (look.ratio * look.ratio), size, size * 0.1)
+                    << int(symbol) << " size " << size << " " << look.name();
+            }
         }
     }
 }

@@ -172,6 +172,49 @@ TEST(BandwidthPagePixels, FailedCheckIsAFaintDashedOrangeRule)
     }
 }
 
+// A successful check is a point of symbol size 12: twelve square points of blue, at any ratio.
+TEST(BandwidthPagePixels, ResponsePointsCoverTwelveSquarePoints)
+{
+    const std::vector<InternetCheck> checks { { kStart, 40, true }, { kStart + Seconds(300), 80, true },
+        { kStart + Seconds(600), 60, true } };
+    const ChartContent content = InternetContent::chart(checks);
+    for (const Look& look : kLooks) {
+        const Drawn drawn(content, look);
+        keep(drawn.image, "internet-points " + look.name());
+        const QColor blue = MeterChartStyle::blue().resolve(look.appearance);
+        const QPoint centre(int(drawn.logicalX(unixSeconds(kStart + Seconds(300))) * look.ratio), drawn.y(80));
+        const int reach = int(8 * look.ratio);
+        const double area = coveredArea(
+            drawn.image, QRect(centre - QPoint(reach, reach), QSize(2 * reach, 2 * reach)), drawn.paper, blue);
+        EXPECT_NEAR(area / (look.ratio * look.ratio), 12, 1.5) << look.name();
+    }
+}
+
+// An hour of readings every second, more than the chart has pixel columns: the upload line keeps its
+// dashes of 4 on, 3 off and the download line stays solid.
+TEST(BandwidthPagePixels, DenseUploadLineKeepsItsDashes)
+{
+    std::vector<TrafficContent::BandwidthPlotPoint> points;
+    for (int s = 0; s <= 3600; ++s)
+        points.push_back({ { kStart + Seconds(s), 3e6, 1e6, 0, 0 }, 0 });
+    ChartContent content = TrafficContent::rateChart(points, {}, kStart, kStart + Seconds(3600), std::nullopt);
+    content.yDomain = std::pair(0.0, 4.0);
+    for (const Look& look : kLooks) {
+        const Drawn drawn(content, look);
+        keep(drawn.image, "traffic-rate-dense " + look.name());
+        const int from = int((drawn.plot.left() + 20) * look.ratio);
+        const int to = int((drawn.plot.right() - 20) * look.ratio);
+        const int row = inkiestRow(drawn.image, drawn.y(1), from, to, drawn.paper, 48, int(2 * look.ratio));
+        const auto upload = innerDashLengths(runsAlongRow(drawn.image, row, from, to, drawn.paper, 48));
+        ASSERT_GE(upload.size(), 20u) << look.name();
+        for (std::size_t i = 0; i < upload.size(); ++i)
+            EXPECT_NEAR(upload[i], (i % 2 ? 3 : 4) * look.ratio, 1) << look.name() << " run " << i;
+        const int downloadRow = inkiestRow(drawn.image, drawn.y(3), from, to, drawn.paper, 48, int(2 * look.ratio));
+        EXPECT_TRUE(innerDashLengths(runsAlongRow(drawn.image, downloadRow, from, to, drawn.paper, 48)).empty())
+            << look.name();
+    }
+}
+
 // The detail window's header symbol in the colour of the process's kind.
 TEST(BandwidthPagePixels, DetailHeaderSymbolIsTintedByKind)
 {
