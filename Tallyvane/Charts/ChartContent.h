@@ -117,6 +117,8 @@ struct ChartContent {
     std::string yAxisLabel;
     // Text of a value in the hover read-out and on the vertical axis.
     std::function<std::string(double)> valueText;
+    // Text of an x on a value axis, on its marks and in the read-out's title; none: `valueText`'s.
+    std::function<std::string(double)> xValueText;
     // Labelled vertical-axis marks in place of the automatic ones.
     std::optional<std::vector<std::pair<double, std::string>>> yTicks;
     // Whether those marks draw grid lines across the plot.

@@ -1,6 +1,5 @@
 #include "Tallyvane/Charts/ChartRunPainter.h"
 
-#include <QLineF>
 #include <QTransform>
 #include <QVector>
 
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "Tallyvane/Charts/ChartColumnFill.h"
+#include "Tallyvane/Charts/ChartDenseLine.h"
 
 namespace tallyvane::ChartRunPainter {
 
@@ -17,8 +17,6 @@ namespace {
 // The points of a run that fall into one pixel column (y grows downwards).
 struct ColumnSpan {
     int x = 0;
-    double first = 0;
-    double last = 0;
     double top = 0;
     double bottom = 0;
     double baseBottom = 0;
@@ -36,12 +34,6 @@ int rowFromCentre(double y)
     return int(std::ceil(held(y) - 0.5));
 }
 
-// The pixel row that holds `y`.
-int rowHolding(double y)
-{
-    return int(std::floor(held(y)));
-}
-
 std::vector<ColumnSpan> columnSpans(const QPolygonF& run, const QPolygonF& base)
 {
     std::vector<ColumnSpan> spans;
@@ -51,11 +43,10 @@ std::vector<ColumnSpan> columnSpans(const QPolygonF& run, const QPolygonF& base)
         const double y = run[i].y();
         const double baseY = base.isEmpty() ? y : base[i].y();
         if (spans.empty() || spans.back().x != column) {
-            spans.push_back({ column, y, y, y, y, baseY });
+            spans.push_back({ column, y, y, baseY });
             continue;
         }
         ColumnSpan& span = spans.back();
-        span.last = y;
         span.top = std::min(span.top, y);
         span.bottom = std::max(span.bottom, y);
         span.baseBottom = std::max(span.baseBottom, baseY);
@@ -100,9 +91,23 @@ void fillOnDevicePixels(QPainter& painter, const QPolygonF& run, const QPolygonF
     painter.setWorldTransform(logical);
 }
 
+// The pen's on and off lengths in device pixels; none for a solid pen.
+std::vector<double> deviceDashes(const QPen& pen, double ratio)
+{
+    std::vector<double> lengths;
+    if (pen.style() == Qt::SolidLine || pen.style() == Qt::NoPen)
+        return lengths;
+    // Qt measures dashes in pen widths.
+    const double unit = (pen.widthF() > 0 ? pen.widthF() : 1) * (pen.isCosmetic() ? 1 : ratio);
+    for (const qreal length : pen.dashPattern())
+        lengths.push_back(length * unit);
+    return lengths;
+}
+
 // Qt blends fills row by row and hands long runs of rows to its thread pool, so one rectangle or
 // stroke per pixel column costs far more than the pixels: both the fill and the line are drawn as
 // the few wide rectangles their columns merge into, without antialiasing (the edges are vertical).
+// The line keeps its width and dashes on the device's pixels.
 void paintDense(QPainter& painter, const QPolygonF& run, const QPolygonF& base, const QPen& pen, const QColor& fill)
 {
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -119,39 +124,16 @@ void paintDense(QPainter& painter, const QPolygonF& run, const QPolygonF& base, 
             return columns;
         });
     }
-    const auto spans = columnSpans(run, base);
-    std::vector<ChartColumnFill::Column> columns;
-    columns.reserve(spans.size());
-    // The line covers each column from its highest to its lowest point and reaches halfway to its
-    // neighbours' ends, as a one-pixel connector between them would. Columns that are not
-    // neighbours get a real connector.
-    QVector<QLineF> connectors;
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-        const ColumnSpan& span = spans[i];
-        double low = span.top;
-        double high = span.bottom;
-        const auto reach = [&](double middle) {
-            low = std::min(low, middle);
-            high = std::max(high, middle);
-        };
-        if (i > 0 && spans[i - 1].x + 1 == span.x)
-            reach((spans[i - 1].last + span.first) / 2);
-        if (i + 1 < spans.size() && spans[i + 1].x == span.x + 1)
-            reach((span.last + spans[i + 1].first) / 2);
-        columns.push_back({ span.x, rowHolding(low), rowHolding(high) + 1 });
-        if (i + 1 < spans.size() && spans[i + 1].x != span.x + 1)
-            connectors << QLineF(span.x + 0.5, span.last, spans[i + 1].x + 0.5, spans[i + 1].first);
+    if (pen.style() != Qt::NoPen && pen.color().alpha() > 0) {
+        const QTransform toDevice = painter.deviceTransform();
+        const double ratio = std::hypot(toDevice.m11(), toDevice.m12());
+        const double width = pen.widthF() > 0 ? pen.widthF() * (pen.isCosmetic() ? 1 : ratio) : 1;
+        painter.setBrush(pen.color());
+        fillOnDevicePixels(painter, run, base, [&](const QPolygonF& deviceRun, const QPolygonF&) {
+            return ChartDenseLine::columns(deviceRun, width, deviceDashes(pen, ratio));
+        });
     }
-    painter.setBrush(pen.color());
-    painter.drawRects(ChartColumnFill::rectangles(columns));
     painter.setBrush(Qt::NoBrush);
-    if (!connectors.isEmpty()) {
-        QPen thin = pen;
-        thin.setWidthF(1);
-        thin.setCosmetic(true);
-        painter.setPen(thin);
-        painter.drawLines(connectors);
-    }
     painter.setRenderHint(QPainter::Antialiasing, true);
 }
 

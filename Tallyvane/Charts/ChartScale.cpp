@@ -1,5 +1,6 @@
 #include "Tallyvane/Charts/ChartScale.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -28,19 +29,23 @@ std::vector<double> valueTicks(double low, double high, int count)
     return ticks;
 }
 
+double timeStep(double low, double high, int count)
+{
+    // Steps under a minute keep a chart marked in the first minute of its readings.
+    static constexpr std::array<double, 21> steps { 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 2 * 3600,
+        3 * 3600, 6 * 3600, 12 * 3600, 86400, 2 * 86400, 7 * 86400, 30 * 86400 };
+    for (double candidate : steps)
+        if ((high - low) / candidate <= std::max(count, 1))
+            return candidate;
+    return steps.back();
+}
+
 std::vector<double> timeTicks(double low, double high, const Calendar& calendar, int count)
 {
     std::vector<double> ticks;
     if (!std::isfinite(low) || !std::isfinite(high) || high <= low || count < 1)
         return ticks;
-    static constexpr std::array<double, 15> steps { 60, 120, 300, 600, 900, 1800, 3600, 2 * 3600, 3 * 3600, 6 * 3600,
-        12 * 3600, 86400, 2 * 86400, 7 * 86400, 30 * 86400 };
-    double step = steps.back();
-    for (double candidate : steps)
-        if ((high - low) / candidate <= count) {
-            step = candidate;
-            break;
-        }
+    const double step = timeStep(low, high, count);
     // Round steps are counted from local midnight so marks read 12:00, 6:00 PM, ...
     const double midnight = unixSeconds(calendar.startOfDay(dateFromUnixSeconds(low)));
     if (step >= 86400) {

@@ -10,9 +10,12 @@ namespace tallyvane::ChartScale {
 // About `count` evenly spaced round values (1, 2 or 5 times a power of ten) inside [low, high].
 std::vector<double> valueTicks(double low, double high, int count);
 
-// Four or fewer time marks (Unix seconds) inside [low, high] on a round step (minutes, hours or
-// days); day steps fall on local midnights of the calendar.
+// Four or fewer time marks (Unix seconds) inside [low, high] on a round step (seconds, minutes,
+// hours or days); day steps fall on local midnights of the calendar.
 std::vector<double> timeTicks(double low, double high, const Calendar& calendar, int count = 4);
+
+// The round step in seconds those marks are set at; marks under a minute apart need their seconds.
+double timeStep(double low, double high, int count = 4);
 
 // The range of the data, widened so a flat series still has height, with zero included for
 // values that are all of one sign when `includeZero`.

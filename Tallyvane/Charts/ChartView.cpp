@@ -295,8 +295,11 @@ void ChartView::computeRanges()
         }
     }
     m_xRange = m_content.xDomain.value_or(xLow <= xHigh ? std::pair(xLow, xHigh) : std::pair(0.0, 1.0));
-    if (m_xRange.second <= m_xRange.first)
-        m_xRange = { m_xRange.first - 1, m_xRange.first + 1 };
+    if (m_xRange.second <= m_xRange.first) {
+        // A single reading stands in the middle of a minute, which the axis can mark.
+        const double reach = m_content.xAxis == ChartAxis::time ? 30 : 1;
+        m_xRange = { m_xRange.first - reach, m_xRange.first + reach };
+    }
     m_yRange = m_content.yDomain.value_or(ChartScale::paddedRange(yLow, yHigh, fillsToBase || yLow >= 0));
     if (!(m_yRange.second > m_yRange.first))
         m_yRange = ChartScale::paddedRange(m_yRange.first, m_yRange.first, false);
@@ -316,7 +319,7 @@ std::string ChartView::valueText(double value) const
 std::string ChartView::xText(double x) const
 {
     if (m_content.xAxis == ChartAxis::value)
-        return valueText(x);
+        return m_content.xValueText && std::isfinite(x) ? m_content.xValueText(x) : valueText(x);
     const auto local = m_calendar.local(dateFromUnixSeconds(x));
     return ClockText::monthDay(local) + ", " + ClockText::hourMinute(local, m_hourCycle);
 }
@@ -391,12 +394,14 @@ std::vector<std::pair<std::string, std::string>> ChartView::xTickLabels() const
             labels.emplace_back(tick.second, std::string());
         return labels;
     }
+    const bool seconds = ChartScale::timeStep(m_xRange.first, m_xRange.second, kTimeMarks) < 60;
     for (double tick : xTicks()) {
         if (m_content.xAxis == ChartAxis::time) {
             const auto local = m_calendar.local(dateFromUnixSeconds(tick));
-            labels.emplace_back(ClockText::monthDay(local), ClockText::hourMinute(local, m_hourCycle));
+            labels.emplace_back(ClockText::monthDay(local),
+                seconds ? ClockText::hourMinuteSecond(local, m_hourCycle) : ClockText::hourMinute(local, m_hourCycle));
         } else {
-            labels.emplace_back(valueText(tick), std::string());
+            labels.emplace_back(xText(tick), std::string());
         }
     }
     return labels;
@@ -595,8 +600,12 @@ void ChartView::paintSeries(QPainter& painter, const QRectF& plot, const ChartSe
                 continue;
             const double left = std::isfinite(point.x1) ? mapX(point.x, plot) : mapX(point.x, plot) - barWidth / 2;
             const double right = std::isfinite(point.x1) ? mapX(point.x1, plot) : left + barWidth;
+            const double base = std::isfinite(point.y0) ? point.y0 : 0;
+            // A zero draws nothing; any other value keeps at least a pixel, so it is never lost.
+            if (point.y == base)
+                continue;
             const double top = mapY(point.y, plot);
-            const double bottom = mapY(std::isfinite(point.y0) ? point.y0 : 0, plot);
+            const double bottom = mapY(base, plot);
             const int x0 = pixel(left);
             const int y0 = pixel(std::min(top, bottom));
             ChartColumnFill::appendBands(

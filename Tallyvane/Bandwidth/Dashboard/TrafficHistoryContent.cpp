@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <tuple>
 
 #include "BandwidthCore/ByteFormat.h"
 #include "Tallyvane/Charts/ChartScale.h"
+#include "Tallyvane/Charts/ChartSymbolSize.h"
 #include "Tallyvane/Charts/TextStyles.h"
 
 namespace tallyvane {
@@ -167,15 +167,13 @@ ChartContent TrafficHistoryContent::chart() const
     content.series.push_back(std::move(download));
     content.series.push_back(std::move(upload));
     if (!m_samples.empty()) {
-        // Symbol size 20 is an area of 20 square points.
-        const double radius = std::sqrt(20 / std::numbers::pi);
         const auto& last = m_samples.back().point;
         const double x = unixSeconds(last.timestamp);
         for (const auto& [name, colour, value] : { std::tuple("Latest download", "blue", last.downloadBps),
                  std::tuple("Latest upload", "teal", last.uploadBps) }) {
             auto marker = series(name, ChartMark::point, colour, 1);
             marker.points = { { x, plotted(value) } };
-            marker.symbolRadius = radius;
+            marker.symbolRadius = symbolRadiusForSize(marker.symbol, 20);
             content.series.push_back(std::move(marker));
         }
     }

@@ -223,8 +223,11 @@ void AppTrafficSection::rebuildPanel()
     m_panelTitle->setText(QString::fromStdString(row.displayName + " \u00b7 selected range"));
     m_panelProcesses->setText(QString::fromStdString(row.processName));
     const auto& store = m_view.services().store;
-    m_panelChart->setContent(TrafficPage::appChart(AppActivityRows::appBucketPoints(store.buckets(),
-        store.bucketsInTimeOrder(), row, store.settings().groupApps, m_view.rangeStart(), m_view.rangeEnd())));
+    m_panelChart->setContent(
+        TrafficPage::appChart(AppActivityRows::appBucketPoints(store.buckets(), store.bucketsInTimeOrder(), row,
+                                  store.settings().groupApps, m_view.rangeStart(), m_view.rangeEnd()),
+            m_view.services().clock));
+    m_panelChart->setAccessibleName(QString::fromStdString(TrafficPage::appChartName(row.displayName)));
 }
 
 bool AppTrafficSection::eventFilter(QObject* watched, QEvent* event)

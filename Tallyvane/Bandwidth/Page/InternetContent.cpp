@@ -9,6 +9,7 @@
 #include "MeterCore/Dates.h"
 #include "MeterCore/Text.h"
 #include "Tallyvane/Bandwidth/Page/TrafficContent.h"
+#include "Tallyvane/Charts/ChartSymbolSize.h"
 
 namespace tallyvane::InternetContent {
 
@@ -61,7 +62,7 @@ ChartContent chart(const std::vector<InternetCheck>& rangeChecks)
     content.yAxisLabel = "ms";
     content.valueText = [](double value) { return fmt::format("{:.0f} ms", value); };
     ChartSeries points = TrafficContent::series("Response ms", ChartMark::point, "blue");
-    points.symbolRadius = 3;
+    points.symbolRadius = symbolRadiusForSize(points.symbol, 12);
     ChartSeries failures = TrafficContent::series("Failed check", ChartMark::rule, "orange");
     failures.opacity = 0.7;
     failures.lineWidth = 1;

@@ -143,7 +143,7 @@ ChartContent rateChart(const std::vector<BandwidthPlotPoint>& points, const Band
     return content;
 }
 
-ChartContent directionBars(const std::vector<TrafficBucket>& buckets)
+ChartContent directionBars(const std::vector<TrafficBucket>& buckets, const PageClock& clock)
 {
     ChartContent content;
     content.yAxisLabel = "MB per interval";
@@ -163,6 +163,10 @@ ChartContent directionBars(const std::vector<TrafficBucket>& buckets)
         download.points.push_back({ x, megabytes(bucket.download), 0, x + half * 0.9 });
         upload.points.push_back({ x + half, megabytes(bucket.upload), 0, x + half * 1.9 });
         top = std::max({ top, download.points.back().y, upload.points.back().y });
+        const std::string time = clock.dateShortTime(bucket.start);
+        for (const ChartSeries* bars : { &download, &upload })
+            content.markElements.push_back(
+                { bars->name, fmt::format("Time {}, MB {:.3g}", time, bars->points.back().y), bars->points.back() });
     }
     // From zero up, also with nothing or only zeros to draw.
     content.yDomain = std::pair(0.0, top > 0 ? top : 1.0);
@@ -215,10 +219,10 @@ std::vector<TrafficBucket> volumeIntervals(
     return list;
 }
 
-ChartContent volumeChart(
-    const std::vector<TrafficBucket>& intervals, Date start, Date end, std::optional<Date> inspection)
+ChartContent volumeChart(const std::vector<TrafficBucket>& intervals, Date start, Date end,
+    std::optional<Date> inspection, const PageClock& clock)
 {
-    ChartContent content = directionBars(intervals);
+    ChartContent content = directionBars(intervals, clock);
     content.xDomain = xDomain(start, end);
     addInspection(content, inspection);
     return content;

@@ -57,8 +57,9 @@ std::vector<BandwidthPlotPoint> plotPoints(
 ChartContent rateChart(const std::vector<BandwidthPlotPoint>& points, const BandwidthUISettings& settings, Date start,
     Date end, std::optional<Date> inspection);
 // Download and upload bars side by side in each bucket's interval, in megabytes, on an axis from
-// zero: the buckets hold volumes already counted (countedBytes), never below it.
-ChartContent directionBars(const std::vector<TrafficBucket>& buckets);
+// zero: the buckets hold volumes already counted (countedBytes), never below it. Each bar is offered
+// to assistive technology as "Download" or "Upload" with its time and megabytes.
+ChartContent directionBars(const std::vector<TrafficBucket>& buckets, const PageClock& clock);
 // The volume chart's intervals: the shortest of 1, 5, 10, 15 and 30 minutes, 1, 2, 3, 6 and 12 hours
 // and a day that cuts the range into at most this many, so each pair of bars stays wide enough to
 // read as two (a day of minute buckets drawn one by one reads as one area).
@@ -70,8 +71,8 @@ std::int64_t volumeInterval(Date start, Date end);
 std::vector<TrafficBucket> volumeIntervals(
     const std::vector<TrafficBucket>& rangeBuckets, std::int64_t interval, const Calendar& calendar);
 // The bars of the intervals (volumeIntervals) over the range.
-ChartContent volumeChart(
-    const std::vector<TrafficBucket>& intervals, Date start, Date end, std::optional<Date> inspection);
+ChartContent volumeChart(const std::vector<TrafficBucket>& intervals, Date start, Date end,
+    std::optional<Date> inspection, const PageClock& clock);
 
 // The nearest sample of the whole history when nearer than the gap limit; its rates read "—"
 // while the central model has no latest sample.

@@ -175,7 +175,7 @@ void TrafficPageView::refresh()
         // The inspector, the bars and the read-out share the intervals the bars draw.
         const auto buckets = TrafficContent::volumeIntervals(services.store.archive().bucketsInRange(start, end),
             TrafficContent::volumeInterval(start, end), services.clock.calendar);
-        m_chart->setContent(TrafficContent::volumeChart(buckets, start, end, inspection));
+        m_chart->setContent(TrafficContent::volumeChart(buckets, start, end, inspection, services.clock));
         m_chart->setFixedHeight(200);
         m_chart->setAccessibleName(
             QStringLiteral("Measured download and upload volume in megabytes per retained interval"));
@@ -199,14 +199,19 @@ void TrafficPageView::refresh()
 
 namespace tallyvane::TrafficPage {
 
-ChartContent appChart(const std::vector<AppActivityRows::AppBucketPoint>& points)
+ChartContent appChart(const std::vector<AppActivityRows::AppBucketPoint>& points, const PageClock& clock)
 {
     std::vector<TrafficBucket> minutes;
     minutes.reserve(points.size());
     for (const auto& point : points)
         minutes.push_back(
             { point.time, 60, countedBytes(double(point.download)), countedBytes(double(point.upload)), 60 });
-    return TrafficContent::directionBars(minutes);
+    return TrafficContent::directionBars(minutes, clock);
+}
+
+std::string appChartName(const std::string& displayName)
+{
+    return displayName + ": download and upload in megabytes per minute";
 }
 
 } // namespace tallyvane::TrafficPage

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "Tallyvane/Bandwidth/Page/AppActivityRows.h"
+#include "Tallyvane/Bandwidth/Page/PageClock.h"
 #include "Tallyvane/Bandwidth/Page/PageWidgets.h"
 #include "Tallyvane/Charts/ChartContent.h"
 
@@ -58,7 +60,9 @@ private:
 
 namespace TrafficPage {
 // An application's per-minute download and upload bars, side by side.
-ChartContent appChart(const std::vector<AppActivityRows::AppBucketPoint>& points);
+ChartContent appChart(const std::vector<AppActivityRows::AppBucketPoint>& points, const PageClock& clock);
+// What a screen reader calls that chart.
+std::string appChartName(const std::string& displayName);
 } // namespace TrafficPage
 
 } // namespace tallyvane

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
+#include "Tallyvane/Charts/ChartSymbolSize.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
@@ -245,6 +247,158 @@ TEST(ChartPixels, DenseAreaFillsOnDevicePixels)
                 return runs.empty() || runs.front().inked ? top : top + runs.front().length;
             };
             EXPECT_EQ(firstFilledRow(dense), firstFilledRow(sparse)) << look.name() << " at " << value;
+        }
+    }
+}
+
+// A line keeps its width and its dashes however many points it has: over a level stretch, a line of
+// more points than pixel columns shows the dash lengths in points and is as many points thick as
+// its width.
+TEST(ChartPixels, DenseLinesKeepTheirWidthAndDashes)
+{
+    struct Case {
+        double width;
+        std::vector<double> dashes;
+    };
+    for (const Case& c : { Case { 1, { 4, 3 } }, Case { 2, { 5, 4 } }, Case { 2, {} }, Case { 1, {} } }) {
+        ChartSeries line;
+        line.fixedColor = QColor(0, 0, 0);
+        line.lineWidth = c.width;
+        line.dashPattern = c.dashes;
+        for (int i = 0; i < 20'000; ++i)
+            line.points.push_back({ 10.0 * i / 19'999, 5.3 });
+        for (const Look& look : kLooks) {
+            const std::string what = "width " + std::to_string(int(c.width)) + " dashes "
+                + std::to_string(c.dashes.size()) + " " + look.name();
+            QRectF plot;
+            const QImage image = renderChart(bareChart({ line }), QSize(300, 200), look, {}, &plot);
+            keep(image, "dense-line " + what);
+            const QColor paper = background(look.appearance);
+            const int left = int((plot.left() + 4) * look.ratio);
+            const int right = int((plot.right() - 4) * look.ratio);
+            const int y = int((plot.bottom() - 0.53 * plot.height()) * look.ratio);
+            const int row = inkiestRow(image, y, left, right, paper, 24, 3);
+            const auto runs = runsAlongRow(image, row, left, right, paper);
+            if (c.dashes.empty()) {
+                ASSERT_EQ(runs.size(), 1u) << what;
+                EXPECT_TRUE(runs.front().inked) << what;
+            } else {
+                const auto lengths = innerDashLengths(runs);
+                ASSERT_GE(lengths.size(), 4u) << what;
+                for (std::size_t i = 0; i < lengths.size(); ++i)
+                    EXPECT_NEAR(lengths[i], c.dashes[i % 2] * look.ratio, 1) << what << ", run " << i;
+            }
+            int thickest = 0;
+            for (int x = left; x < right; ++x)
+                for (const ChartPixels::Run& run : runsAlongColumn(image, x, row - 10, row + 10, paper))
+                    if (run.inked)
+                        thickest = std::max(thickest, run.length);
+            EXPECT_EQ(thickest, int(c.width * look.ratio)) << what;
+        }
+    }
+}
+
+// A bar of value zero draws nothing, not a line along the base; any other value stays visible.
+TEST(ChartPixels, ZeroBarsDrawNothing)
+{
+    ChartSeries bars;
+    bars.mark = ChartMark::bar;
+    bars.fixedColor = QColor(0, 0, 0);
+    bars.points = { { 2, 0 }, { 5, 6 }, { 8, 0 }, { 9, 0.01 } };
+    for (const Look& look : kLooks) {
+        QRectF plot;
+        const QImage image = renderChart(bareChart({ bars }), QSize(300, 200), look, {}, &plot);
+        keep(image, "zero-bars " + look.name());
+        const QColor paper = background(look.appearance);
+        const auto inkedAt = [&](double x) {
+            const int column = int((plot.left() + x / 10 * plot.width()) * look.ratio);
+            const QRect below(column - 1, int(plot.top() * look.ratio), 3, int((plot.height() + 3) * look.ratio));
+            return !inkBounds(image, below, paper).isEmpty();
+        };
+        EXPECT_FALSE(inkedAt(2)) << look.name();
+        EXPECT_FALSE(inkedAt(8)) << look.name();
+        EXPECT_TRUE(inkedAt(5)) << look.name();
+        EXPECT_TRUE(inkedAt(9)) << look.name();
+    }
+}
+
+// In the first minute of readings a time axis is marked already: several distinct labels, each with
+// its grid line, for a single reading and for twenty seconds of them.
+TEST(ChartPixels, TimeAxesAreMarkedFromTheFirstReading)
+{
+    const double start = 1'765'000'000;
+    for (const double span : { 0.0, 20.0 }) {
+        ChartSeries line;
+        line.fixedColor = QColor(0, 0, 0);
+        for (double t = 0; t <= span; t += 2)
+            line.points.push_back({ start + 7 + t, 3 });
+        ChartContent content;
+        content.series = { line };
+        content.yDomain = std::pair(0.0, 10.0);
+        content.yTicks = std::vector<std::pair<double, std::string>> {};
+        for (const Look& look : kLooks) {
+            const std::string what = std::to_string(int(span)) + " s " + look.name();
+            QRectF plot;
+            std::vector<std::pair<std::string, std::string>> labels;
+            std::vector<double> ticks;
+            std::pair<double, double> range;
+            const QImage image = renderChart(
+                content, QSize(360, 160), look,
+                [&](ChartView& chart) {
+                    chart.setCalendar(Calendar::utc());
+                    chart.setHourCycle(ClockText::HourCycle::twentyFourHour);
+                    labels = chart.xTickLabels();
+                    ticks = chart.xTicks();
+                    range = chart.xRange();
+                },
+                &plot);
+            keep(image, "first-minute " + what);
+            ASSERT_GE(ticks.size(), 3u) << what;
+            std::set<std::string> distinct;
+            for (const auto& label : labels)
+                distinct.insert(label.second);
+            EXPECT_EQ(distinct.size(), labels.size()) << what;
+            const QColor paper = background(look.appearance);
+            // Each mark's grid line runs down the plot, above the line's row.
+            for (const double tick : ticks) {
+                const int column = int(
+                    (plot.left() + (tick - range.first) / (range.second - range.first) * plot.width()) * look.ratio);
+                const auto runs = runsAlongColumn(
+                    image, column, int((plot.top() + 2) * look.ratio), int((plot.top() + 40) * look.ratio), paper, 4);
+                ASSERT_EQ(runs.size(), 1u) << what << " at " << tick;
+                EXPECT_TRUE(runs.front().inked) << what << " at " << tick;
+            }
+            // The labels are drawn: one group of ink per mark under the plot.
+            const QRect under(0, int((plot.bottom() + 3) * look.ratio), image.width(),
+                image.height() - int((plot.bottom() + 3) * look.ratio));
+            EXPECT_EQ(inkGroups(image, under, Qt::Horizontal, int(4 * look.ratio), paper), int(ticks.size())) << what;
+        }
+    }
+}
+
+// A point mark's symbol size is its area: each shape covers that many square points at any ratio.
+TEST(ChartPixels, SymbolsCoverTheirSizeInSquarePoints)
+{
+    for (const ChartSymbol symbol :
+        { ChartSymbol::circle, ChartSymbol::square, ChartSymbol::diamond, ChartSymbol::triangle, ChartSymbol::cross }) {
+        for (const double size : { 12.0, 40.0 }) {
+            ChartSeries points;
+            points.mark = ChartMark::point;
+            points.fixedColor = QColor(0, 0, 255);
+            points.symbol = symbol;
+            points.symbolRadius = symbolRadiusForSize(symbol, size);
+            points.points = { { 5, 5 } };
+            for (const Look& look : kLooks) {
+                QRectF plot;
+                const QImage image = renderChart(bareChart({ points }), QSize(200, 160), look, {}, &plot);
+                const QPoint centre = (plot.center() * look.ratio).toPoint();
+                const int reach = int(12 * look.ratio);
+                const double covered
+                    = coveredArea(image, QRect(centre - QPoint(reach, reach), QSize(2 * reach, 2 * reach)),
+                        background(look.appearance), points.fixedColor);
+                EXPECT_NEAR(covered / (look.ratio * look.ratio), size, size * 0.1)
+                    << int(symbol) << " size " << size << " " << look.name();
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Tallyvane/Charts/ChartSymbolSize.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Models/ModelTexts.h"
 
@@ -78,7 +79,7 @@ ChartContent ModelPastCyclesChart::content(const Calendar& calendar) const
     restarts.name = "Restart";
     restarts.mark = ChartMark::point;
     restarts.symbol = ChartSymbol::triangle;
-    restarts.symbolRadius = 4;
+    restarts.symbolRadius = symbolRadiusForSize(restarts.symbol, 40);
     restarts.fixedColor = systemColor(SystemColor::orange);
     for (const auto& cycle : list) {
         const double start = unixSeconds(cycle.start);

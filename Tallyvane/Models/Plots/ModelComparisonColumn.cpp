@@ -22,7 +22,7 @@ std::string ModelComparisonColumn::chartLabel(const ModelAllowanceSeries& of) co
 
 std::string ModelComparisonColumn::markValue(const QuotaObservation& row) const
 {
-    return fmt::format("{:.1f} percent · {}", row.used, format.abbreviatedDateTimeSeconds(row.time()));
+    return fmt::format("Observed {}, Used percentage {:.1f}%", format.abbreviatedDateTimeSeconds(row.time()), row.used);
 }
 
 ChartContent ModelComparisonColumn::chart(const ModelAllowanceSeries& of) const
@@ -36,9 +36,16 @@ ChartContent ModelComparisonColumn::chart(const ModelAllowanceSeries& of) const
     content.readout = [](double) { return std::optional<ChartReadout>(); };
     if (!of.points.empty())
         content.series.push_back(AllowanceLines::line("Observed", of.line, ModelWindowStyle::color(kind), 1.5));
+    // Each reading is read as the segment of the line it lies on, then its plotted values.
+    int segment = 0;
+    const std::string* run = nullptr;
     for (const auto& point : of.points) {
+        if (!run || *run != point.run)
+            ++segment;
+        run = &point.run;
         const double x = unixSeconds(point.row.time());
-        content.markElements.push_back({ {}, markValue(point.row), { x, point.row.used, point.row.used } });
+        content.markElements.push_back({ "Observed segment " + std::to_string(segment), markValue(point.row),
+            { x, point.row.used, point.row.used } });
     }
     return content;
 }

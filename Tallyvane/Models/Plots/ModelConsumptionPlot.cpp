@@ -69,11 +69,18 @@ ChartContent ModelConsumptionPlot::content() const
     if (isAligned()) {
         content.xAxis = ChartAxis::value;
         content.xDomain = { 0, *AllowanceAnalysis::windowLength(series->window) / kConsumptionHourSeconds };
+        // The x axis counts hours since each cycle's reset, not percentages.
+        content.xValueText = [](double hours) {
+            return hours == std::round(hours) ? fmt::format("{:.0f} h", hours) : fmt::format("{:.1f} h", hours);
+        };
         std::vector<AllowanceLinePoint> latest;
         std::vector<AllowanceLinePoint> previous;
-        for (const auto& point : cyclePoints())
+        for (const auto& point : cyclePoints()) {
             (point.previous ? previous : latest)
                 .push_back({ point.elapsedHours, point.point.row.used, point.seriesKey() });
+            content.markElements.push_back({ point.previous ? "Previous observed cycle" : "Latest observed cycle",
+                cycleMarkValue(point), { point.elapsedHours, point.point.row.used, point.point.row.used } });
+        }
         if (!previous.empty())
             content.series.push_back(AllowanceLines::line(
                 "Previous observed cycle", AllowanceLines::stepped(previous), consumptionSecondary(), 2, { 5, 4 }));
@@ -87,6 +94,11 @@ ChartContent ModelConsumptionPlot::content() const
     content.xAxis = ChartAxis::time;
     content.xDomain = { unixSeconds(domain.first), unixSeconds(domain.second) };
     content.series.push_back(AllowanceLines::line("Observed", series->line, color, 1.5));
+    const std::string markLabel = series->kind.displayName() + " · " + ModelWindowStyle::windowLabel(series->window);
+    for (const auto& point : series->points) {
+        const double x = unixSeconds(point.row.time());
+        content.markElements.push_back({ markLabel, markValue(point.row), { x, point.row.used, point.row.used } });
+    }
     for (const Date reset : resetRules())
         content.series.push_back(
             AllowanceLines::rule("Reported reset", unixSeconds(reset), consumptionSecondary(), 1, { 3, 3 }));

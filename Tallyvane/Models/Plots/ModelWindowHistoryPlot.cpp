@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "Tallyvane/Charts/ChartSymbolSize.h"
 #include "Tallyvane/Charts/MeterWindowLabels.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Models/Plots/AllowanceLines.h"
@@ -87,7 +88,7 @@ ChartContent ModelWindowHistoryPlot::content() const
         symbols.mark = ChartMark::point;
         symbols.fixedColor = color;
         symbols.symbol = symbolFor(index);
-        symbols.symbolRadius = 1.5; // a 9-square-point symbol
+        symbols.symbolRadius = symbolRadiusForSize(symbols.symbol, 9);
         for (const auto& point : placed)
             symbols.points.push_back({ point.x, point.used });
         content.series.push_back(std::move(symbols));

@@ -8,6 +8,7 @@
 #include "MeterCore/Text.h"
 #include "SystemCore/MetricKeys.h"
 #include "Tallyvane/Charts/ChartScale.h"
+#include "Tallyvane/Charts/ChartSymbolSize.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 
 namespace tallyvane::GaugeHistoryContent {
@@ -16,8 +17,8 @@ namespace {
 
 constexpr double kRunGap = 120;
 constexpr double kStorageRunGap = 360;
-constexpr double kPlainSymbolRadius = 3.5; // size 7
-constexpr double kInteractiveSymbolRadius = 4.5; // size 9
+constexpr double kPlainSymbolSize = 7;
+constexpr double kInteractiveSymbolSize = 9;
 
 bool isStorageKey(const std::string& key)
 {
@@ -143,7 +144,8 @@ ChartContent chart(const GaugeHistorySpec& spec, const std::vector<GaugePlot>& p
         symbols.name.clear();
         symbols.mark = ChartMark::point;
         symbols.symbol = spec.interactive ? kSymbols[index % 4] : ChartSymbol::circle;
-        symbols.symbolRadius = spec.interactive ? kInteractiveSymbolRadius : kPlainSymbolRadius;
+        symbols.symbolRadius
+            = symbolRadiusForSize(symbols.symbol, spec.interactive ? kInteractiveSymbolSize : kPlainSymbolSize);
         const std::string* run = nullptr;
         for (const GaugePlot& point : points) {
             if (point.series != label || !std::string_view(point.run).starts_with(key))

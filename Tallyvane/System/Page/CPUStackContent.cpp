@@ -162,10 +162,12 @@ void markTime(ChartContent& chart, bool live, const Calendar& calendar, ClockTex
             high = std::max(high, std::isfinite(point.x1) ? point.x1 : point.x);
         }
     auto& marks = chart.xTicks.emplace();
+    // In the first minute of readings the marks are seconds apart and read with their seconds.
+    const bool seconds = ChartScale::timeStep(low, high, 5) < 60;
     for (const double tick : ChartScale::timeTicks(low, high, calendar, 5)) {
         const auto local = calendar.local(dateFromUnixSeconds(tick));
         marks.emplace_back(tick,
-            live ? ClockText::hourMinute(local, cycle)
+            live ? (seconds ? ClockText::hourMinuteSecond(local, cycle) : ClockText::hourMinute(local, cycle))
                  : ClockText::weekday(local) + " " + ClockText::hour(local, cycle));
     }
 }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "Tallyvane/Charts/ChartScale.h"
+#include "Tallyvane/Charts/ChartSymbolSize.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
 
 namespace tallyvane::AnalysisLanes {
@@ -39,6 +42,22 @@ void addToRun(std::vector<ChartSeries>& series, const ChartSeries& pattern, std:
         currentRun = run;
     }
     series.back().points.push_back(point);
+}
+
+// What a mark's time reads as to assistive technology.
+std::string markTime(double x, const Calendar& calendar, ClockText::HourCycle cycle)
+{
+    const auto local = calendar.local(dateFromUnixSeconds(x));
+    return ClockText::monthDay(local) + ", " + ClockText::hourMinute(local, cycle);
+}
+
+void addInspectionElement(
+    ChartContent& content, std::optional<Date> inspect, const Calendar& calendar, ClockText::HourCycle cycle)
+{
+    if (!inspect)
+        return;
+    const double x = chartTime(*inspect);
+    content.markElements.push_back({ "Inspection", "Inspection " + markTime(x, calendar, cycle), { x, kChartGap } });
 }
 
 } // namespace
@@ -90,7 +109,7 @@ std::optional<double> laneValue(const Lane& lane, const CombinedPoint& point, Te
 }
 
 ChartContent temperatureChart(const std::vector<CombinedPoint>& visible, std::pair<Date, Date> domain,
-    std::optional<Date> inspect, TemperatureUnit unit)
+    std::optional<Date> inspect, TemperatureUnit unit, const Calendar& calendar, ClockText::HourCycle cycle)
 {
     auto content = timeChart(domain, std::string(AnalysisPoints::temperatureUnitLabel(unit)));
     const auto runs = AnalysisPoints::runs(visible);
@@ -117,21 +136,32 @@ ChartContent temperatureChart(const std::vector<CombinedPoint>& visible, std::pa
         if (p.apparentTemperature)
             addToRun(feels, dashed, feelsRuns[i],
                 { .x = x, .y = AnalysisPoints::displayTemperature(*p.apparentTemperature, unit) }, feelsRun);
+        const std::string time = "Time " + markTime(x, calendar, cycle);
+        const auto degrees = [&](double celsius) { return WeatherFormatting::temperature(celsius, unit); };
+        content.markElements.push_back(
+            { "Range", time + ", Source low " + degrees(p.low) + ", Source high " + degrees(p.high),
+                ranges.back().points.back() });
+        content.markElements.push_back(
+            { "Temperature", time + ", Temperature " + degrees(p.temperature), temperatures.back().points.back() });
+        if (p.apparentTemperature)
+            content.markElements.push_back(
+                { "Feels like", time + ", Feels like " + degrees(*p.apparentTemperature), feels.back().points.back() });
     }
     for (auto* group : { &ranges, &temperatures, &feels })
         content.series.insert(content.series.end(), group->begin(), group->end());
     if (inspect)
         content.series.push_back(inspectionRule(*inspect));
+    addInspectionElement(content, inspect, calendar, cycle);
     return content;
 }
 
 ChartContent laneChart(const Lane& lane, const std::vector<CombinedPoint>& visible, std::pair<Date, Date> domain,
-    std::optional<Date> inspect, TemperatureUnit unit)
+    std::optional<Date> inspect, TemperatureUnit unit, const Calendar& calendar, ClockText::HourCycle cycle)
 {
     auto content = timeChart(domain, lane.unitLabel);
     const auto runs = AnalysisPoints::runs(visible, lane.field);
     auto marks = series(lane.title, ChartMark::point, lane.colorKey, lane.color);
-    marks.symbolRadius = 1.8;
+    marks.symbolRadius = symbolRadiusForSize(marks.symbol, 10);
     const auto line = series("Run", ChartMark::line, lane.colorKey, lane.color);
     std::vector<ChartSeries> lines;
     std::optional<std::int64_t> lineRun;
@@ -142,6 +172,9 @@ ChartContent laneChart(const Lane& lane, const std::vector<CombinedPoint>& visib
             continue;
         const ChartPoint point { .x = chartTime(visible[i].time), .y = *value };
         marks.points.push_back(point);
+        content.markElements.push_back({ std::string(lane.title),
+            fmt::format("Time {}, {} {:.4g}", markTime(point.x, calendar, cycle), lane.unitLabel, *value),
+            { point.x, point.y, point.y } });
         if (lane.joined)
             addToRun(lines, line, runs[i], point, lineRun);
         low = std::min(low, *value);
@@ -154,6 +187,7 @@ ChartContent laneChart(const Lane& lane, const std::vector<CombinedPoint>& visib
             lane.includesZero ? std::max(high, 0.0) : high, lane.includesZero);
     if (inspect)
         content.series.push_back(inspectionRule(*inspect));
+    addInspectionElement(content, inspect, calendar, cycle);
     return content;
 }
 

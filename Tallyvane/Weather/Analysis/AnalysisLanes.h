@@ -44,10 +44,14 @@ std::array<Lane, kLaneCount> lanes(const WeatherSettings& settings);
 // The plotted value of a point in a lane; none when the point lacks the field.
 std::optional<double> laneValue(const Lane& lane, const CombinedPoint& point, TemperatureUnit unit);
 
+// The charts offer each mark to assistive technology by its kind and then its values under their
+// names ("Range": "Time Dec 11, 15:00, Source low 9°, Source high 12°"), times on `calendar`.
 ChartContent temperatureChart(const std::vector<CombinedPoint>& visible, std::pair<Date, Date> domain,
-    std::optional<Date> inspect, TemperatureUnit unit);
+    std::optional<Date> inspect, TemperatureUnit unit, const Calendar& calendar = Calendar::current(),
+    ClockText::HourCycle cycle = ClockText::localeHourCycle());
 ChartContent laneChart(const Lane& lane, const std::vector<CombinedPoint>& visible, std::pair<Date, Date> domain,
-    std::optional<Date> inspect, TemperatureUnit unit);
+    std::optional<Date> inspect, TemperatureUnit unit, const Calendar& calendar = Calendar::current(),
+    ClockText::HourCycle cycle = ClockText::localeHourCycle());
 // "Wind gusts forecast; missing values are not zero"
 std::string laneAccessibleName(const Lane& lane);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Tallyvane/Charts/ChartSymbolSize.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Weather/Analysis/AnalysisLanes.h"
@@ -223,7 +224,7 @@ ChartContent content(const ChartInput& input)
         auto crosses
             = AnalysisLanes::series("Combined forecast", ChartMark::point, "", TextStyles::color(Tone::primary));
         crosses.symbol = ChartSymbol::cross;
-        crosses.symbolRadius = 3;
+        crosses.symbolRadius = symbolRadiusForSize(crosses.symbol, 30);
         for (const auto& point : input.visible)
             if (const auto v = combinedComparisonValue(input.metric, point, input.settings))
                 addMark(chart, crosses, point.time, *v, input);

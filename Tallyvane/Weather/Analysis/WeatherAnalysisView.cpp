@@ -839,7 +839,8 @@ QWidget* WeatherAnalysisView::forecastPage(QWidget* parent)
     chart->setAccessibleName(fromText(AnalysisLanes::kTemperatureAccessibleName));
     temperature->addWidget(chart);
     followInspection([this, chart] {
-        chart->setContent(AnalysisLanes::temperatureChart(m_visible, m_domain, m_inspect, m_units.temperatureUnit));
+        chart->setContent(AnalysisLanes::temperatureChart(
+            m_visible, m_domain, m_inspect, m_units.temperatureUnit, calendar(), hourCycle()));
     });
     auto* legend = new QHBoxLayout;
     legend->setSpacing(14);
@@ -910,8 +911,8 @@ QGridLayout* WeatherAnalysisView::forecastLanes(QWidget* box)
             if (const QString name = fromText(AnalysisLanes::laneAccessibleName(lane));
                 laneChart->accessibleName() != name)
                 laneChart->setAccessibleName(name);
-            laneChart->setContent(
-                AnalysisLanes::laneChart(lane, m_visible, m_domain, m_inspect, m_units.temperatureUnit));
+            laneChart->setContent(AnalysisLanes::laneChart(
+                lane, m_visible, m_domain, m_inspect, m_units.temperatureUnit, calendar(), hourCycle()));
         });
         m_laneCells.cells.push_back(new AnalysisSection(
             QString::fromUtf8(AnalysisLanes::lanes(m_units)[index].title), laneChart, std::nullopt, true, box));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Tallyvane/Charts/ChartSymbolSize.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
 
 namespace tallyvane::TrendChartContent {
@@ -161,7 +162,7 @@ ChartContent chart(const std::vector<WeatherSample>& trend, Metric metric, Tempe
     ChartSeries dots;
     dots.name = "Marked";
     dots.mark = ChartMark::point;
-    dots.symbolRadius = 2.4;
+    dots.symbolRadius = symbolRadiusForSize(dots.symbol, 18);
     for (const auto& point : plotted) {
         if (content.series.empty() || content.series.back().name != "Segment " + std::to_string(point.segment)) {
             ChartSeries line;

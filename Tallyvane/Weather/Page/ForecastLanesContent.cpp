@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "Tallyvane/Charts/ChartSymbolSize.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Weather/Page/ChartMarkTexts.h"
 #include "Tallyvane/Weather/Page/PageText.h"
@@ -294,7 +295,7 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
     }
     if (const auto dot = observationDot(chart)) {
         auto observed = series("Observed", ChartMark::point, "orange");
-        observed.symbolRadius = 4.2; // symbol size 55 (area in square points)
+        observed.symbolRadius = symbolRadiusForSize(observed.symbol, 55);
         observed.points = { { seconds(dot->first), dot->second, 0, kChartGap } };
         marks.add("Observed", { seconds(dot->first), dot->second, dot->second },
             { { "Observed", marks.time(seconds(dot->first)) },
@@ -366,7 +367,7 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
     }
     auto gusts = series("Gust", ChartMark::point, "teal");
     gusts.opacity = 0.75;
-    gusts.symbolRadius = 2.1;
+    gusts.symbolRadius = symbolRadiusForSize(gusts.symbol, 14);
     for (const auto& p : chart.points) {
         if (!p.gustKph)
             continue;

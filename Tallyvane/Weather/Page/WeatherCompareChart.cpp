@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "MeterCore/Text.h"
 #include "MeterCore/WholeNumbers.h"
 #include "Tallyvane/Charts/ChartScale.h"
+#include "Tallyvane/Charts/ChartSymbolSize.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Weather/Page/ChartMarkTexts.h"
 #include "Tallyvane/Weather/Page/PageText.h"
@@ -309,7 +309,7 @@ ChartContent content(const std::vector<Item>& items, const std::vector<SourceFor
             dots.name = name;
             dots.mark = ChartMark::point;
             dots.fixedColor = color;
-            dots.symbolRadius = std::sqrt(16 / std::numbers::pi); // symbol size 16 (area in square points)
+            dots.symbolRadius = symbolRadiusForSize(dots.symbol, 16);
             for (const auto& run : runs)
                 dots.points.insert(dots.points.end(), run.points.begin(), run.points.end());
             runs.push_back(std::move(dots));

@@ -33,7 +33,7 @@ ChartContent volumes(const std::vector<TrafficBucket>& buckets, Date start, Date
 {
     return TrafficContent::volumeChart(
         TrafficContent::volumeIntervals(buckets, TrafficContent::volumeInterval(start, end), Calendar::utc()), start,
-        end, std::nullopt);
+        end, std::nullopt, PageClock { .calendar = Calendar::utc() });
 }
 
 TEST(TrafficPageContent, RatesTilesFollowCollectionAndEmptyRangesReadZeroWithTheirCaption)

@@ -82,38 +82,51 @@ double dashShare(const QImage& image, int row, int from, int to, QColor paper)
     return covered / double(ink.size());
 }
 
-// Ten minutes of steady readings: the upload line is dashed 4 on, 3 off, the download line solid.
-TEST(BandwidthPagePixels, UploadLineDashesFourOnThreeOff)
+// The rate chart of steady readings, 3 MB/s down and 1 MB/s up, every `step` seconds for `span`
+// seconds, on an axis from 0 to 4 MB/s.
+ChartContent steadyRates(int span, int step)
 {
     std::vector<TrafficContent::BandwidthPlotPoint> points;
-    for (int s = 0; s <= 600; s += 10)
+    for (int s = 0; s <= span; s += step)
         points.push_back({ { kStart + Seconds(s), 3e6, 1e6, 0, 0 }, 0 });
-    ChartContent content = TrafficContent::rateChart(points, {}, kStart, kStart + Seconds(600), std::nullopt);
+    ChartContent content = TrafficContent::rateChart(points, {}, kStart, kStart + Seconds(span), std::nullopt);
     content.yDomain = std::pair(0.0, 4.0);
-    for (const Look& look : kLooks) {
-        const Drawn drawn(content, look);
-        keep(drawn.image, "traffic-rate " + look.name());
-        const int from = int((drawn.plot.left() + 20) * look.ratio);
-        const int to = int((drawn.plot.right() - 20) * look.ratio);
-        // The period, from the runs of at least half the line's full ink, tells the pattern apart from
-        // Qt's own dashes (4 on, 2 off) to a fraction of a pixel; how it splits into on and off comes
-        // from the ink along the line, as a dash's ends fall between pixels.
-        const int row = inkiestRow(drawn.image, drawn.y(1), from, to, drawn.paper, 48, int(2 * look.ratio));
-        const QColor full = strongestInk(drawn.image, QRect(from, row, to - from, 1), drawn.paper);
-        const int half = std::max({ std::abs(full.red() - drawn.paper.red()),
-                             std::abs(full.green() - drawn.paper.green()), std::abs(full.blue() - drawn.paper.blue()) })
-            / 2;
-        const auto upload = innerDashLengths(runsAlongRow(drawn.image, row, from, to, drawn.paper, half));
-        ASSERT_GE(upload.size(), 20u) << look.name();
-        const std::size_t pairs = upload.size() / 2;
-        const double period = std::accumulate(upload.begin(), upload.begin() + long(2 * pairs), 0.0) / double(pairs);
-        EXPECT_NEAR(period, 7 * look.ratio, 0.3 * look.ratio) << look.name() << " period";
-        const double share = dashShare(drawn.image, row, from, to, drawn.paper);
-        EXPECT_NEAR(share * period, 4 * look.ratio, 0.6) << look.name() << " on";
-        EXPECT_NEAR((1 - share) * period, 3 * look.ratio, 0.6) << look.name() << " off";
-        const int downloadRow = inkiestRow(drawn.image, drawn.y(3), from, to, drawn.paper, 48, int(2 * look.ratio));
-        EXPECT_TRUE(innerDashLengths(runsAlongRow(drawn.image, downloadRow, from, to, drawn.paper, half)).empty())
-            << look.name();
+    return content;
+}
+
+// Steady readings: the upload line is dashed 4 on, 3 off, the download line solid; also over an hour
+// of readings every second, more than the chart has pixel columns.
+TEST(BandwidthPagePixels, UploadLineDashesFourOnThreeOff)
+{
+    for (const auto& [span, step] : { std::pair(600, 10), std::pair(3600, 1) }) {
+        const ChartContent content = steadyRates(span, step);
+        for (const Look& look : kLooks) {
+            const Drawn drawn(content, look);
+            keep(drawn.image, "traffic-rate " + std::to_string(span) + " s " + look.name());
+            const int from = int((drawn.plot.left() + 20) * look.ratio);
+            const int to = int((drawn.plot.right() - 20) * look.ratio);
+            // The period, from the runs of at least half the line's full ink, tells the pattern apart from
+            // Qt's own dashes (4 on, 2 off) to a fraction of a pixel; how it splits into on and off comes
+            // from the ink along the line, as a dash's ends fall between pixels.
+            const int row = inkiestRow(drawn.image, drawn.y(1), from, to, drawn.paper, 48, int(2 * look.ratio));
+            const QColor full = strongestInk(drawn.image, QRect(from, row, to - from, 1), drawn.paper);
+            const int half
+                = std::max({ std::abs(full.red() - drawn.paper.red()), std::abs(full.green() - drawn.paper.green()),
+                      std::abs(full.blue() - drawn.paper.blue()) })
+                / 2;
+            const auto upload = innerDashLengths(runsAlongRow(drawn.image, row, from, to, drawn.paper, half));
+            ASSERT_GE(upload.size(), 20u) << look.name() << " over " << span << " s";
+            const std::size_t pairs = upload.size() / 2;
+            const double period
+                = std::accumulate(upload.begin(), upload.begin() + long(2 * pairs), 0.0) / double(pairs);
+            EXPECT_NEAR(period, 7 * look.ratio, 0.3 * look.ratio) << look.name() << " period";
+            const double share = dashShare(drawn.image, row, from, to, drawn.paper);
+            EXPECT_NEAR(share * period, 4 * look.ratio, 0.6) << look.name() << " on";
+            EXPECT_NEAR((1 - share) * period, 3 * look.ratio, 0.6) << look.name() << " off";
+            const int downloadRow = inkiestRow(drawn.image, drawn.y(3), from, to, drawn.paper, 48, int(2 * look.ratio));
+            EXPECT_TRUE(innerDashLengths(runsAlongRow(drawn.image, downloadRow, from, to, drawn.paper, half)).empty())
+                << look.name();
+        }
     }
 }
 
@@ -169,6 +182,24 @@ TEST(BandwidthPagePixels, FailedCheckIsAFaintDashedOrangeRule)
         const QColor orange = MeterChartStyle::orange().resolve(look.appearance);
         const QColor seen = strongestInk(drawn.image, QRect(column, top, 1, bottom - top), drawn.paper);
         EXPECT_NEAR(opacityOver(seen, drawn.paper, orange), 0.7, 0.05) << look.name();
+    }
+}
+
+// A successful check is a point of symbol size 12: twelve square points of blue, at any ratio.
+TEST(BandwidthPagePixels, ResponsePointsCoverTwelveSquarePoints)
+{
+    const std::vector<InternetCheck> checks { { kStart, 40, true }, { kStart + Seconds(300), 80, true },
+        { kStart + Seconds(600), 60, true } };
+    const ChartContent content = InternetContent::chart(checks);
+    for (const Look& look : kLooks) {
+        const Drawn drawn(content, look);
+        keep(drawn.image, "internet-points " + look.name());
+        const QColor blue = MeterChartStyle::blue().resolve(look.appearance);
+        const QPoint centre(int(drawn.logicalX(unixSeconds(kStart + Seconds(300))) * look.ratio), drawn.y(80));
+        const int reach = int(8 * look.ratio);
+        const double area = coveredArea(
+            drawn.image, QRect(centre - QPoint(reach, reach), QSize(2 * reach, 2 * reach)), drawn.paper, blue);
+        EXPECT_NEAR(area / (look.ratio * look.ratio), 12, 1.5) << look.name();
     }
 }
 

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +16,8 @@
 #include "Tallyvane/Bandwidth/Page/NetworkPage.h"
 #include "Tallyvane/Bandwidth/Page/TrafficPage.h"
 #include "Tallyvane/Bandwidth/Page/tests/PageFixture.h"
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/tests/support/ChartElements.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
@@ -93,6 +96,26 @@ TEST_F(BandwidthPage, TheTableListsTheRangesRowsSortsByHeaderAndSearches)
     apps->searchField()->setText("zzz");
     EXPECT_EQ(table->rowCount(), 0);
     EXPECT_FALSE(apps->emptyCaption()->isHidden());
+}
+
+// A screen reader finds the selected app's chart by the app's name and each bar by its direction,
+// with its minute and megabytes.
+TEST_F(BandwidthPage, TheAppChartAndItsBarsAreNamedForScreenReaders)
+{
+    auto* apps = view().appSection();
+    apps->table()->selectRow(0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view().selected(), "2:curl");
+    ASSERT_NE(apps->inspectionPanel(), nullptr);
+    auto* chart = apps->inspectionPanel()->findChild<ChartView*>();
+    ASSERT_NE(chart, nullptr);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(chart);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->text(QAccessible::Name).toStdString(), "curl: download and upload in megabytes per minute");
+    const std::string minute = view().services().clock.dateShortTime(local(2026, 3, 30, 9));
+    EXPECT_EQ(ChartElements::spoken(*chart),
+        (std::vector<std::pair<std::string, std::string>> {
+            { "Download", "Time " + minute + ", MB 0.003" }, { "Upload", "Time " + minute + ", MB 0.0001" } }));
 }
 
 // The smallest window beside the widest sidebar leaves the table less than its columns' ideal

@@ -215,6 +215,16 @@ double opacityOver(QColor seen, QColor background, QColor paint)
     return widest->second == 0 ? 0 : double(widest->first) / widest->second;
 }
 
+double coveredArea(const QImage& image, QRect region, QColor background, QColor paint)
+{
+    double covered = 0;
+    const QRect inside = region.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            covered += std::clamp(opacityOver(image.pixelColor(x, y), background, paint), 0.0, 1.0);
+    return covered;
+}
+
 double levelLineWeight(const QImage& image, int y, int from, int to, QColor background, QColor paint, int reach)
 {
     if (to <= from)

@@ -100,6 +100,9 @@ double cornerCut(const QImage& image, QRectF bar, Qt::Corner corner, QColor back
 QColor meanColor(const QImage& image, QRect region);
 // The opacity at which `paint` over `background` gives `seen`, from the channel that differs most.
 double opacityOver(QColor seen, QColor background, QColor paint);
+// The area in device pixels `paint` covers in `region`, each pixel counted by its opacity over
+// `background`: a symbol's drawn area, edges included.
+double coveredArea(const QImage& image, QRect region, QColor background, QColor paint);
 
 // The bounding box of the inked pixels in `region`; empty when nothing is drawn there.
 QRect inkBounds(const QImage& image, QRect region, QColor background, int tolerance = 24);

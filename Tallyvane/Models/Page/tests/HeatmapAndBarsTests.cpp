@@ -3,9 +3,12 @@
 
 #include <QHelpEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Models/Page/ModelDailyBars.h"
 #include "Tallyvane/Models/Page/ModelUsageHeatmap.h"
 #include "Tallyvane/Models/Page/tests/ModelPageTestSupport.h"
@@ -95,6 +98,41 @@ TEST(ModelDailyBars, SeriesStandSideBySideAndMissingDaysAreZero)
 
     EXPECT_EQ(dailyTokenTick(1999.9), dailyTokenTick(1999));
     EXPECT_EQ(dailyTokenTick(std::nan("")), dailyTokenTick(0));
+}
+
+// A day without tokens is a bar of height 0: nothing of its colour is drawn, not a line on the base.
+TEST(ModelDailyBarsPixels, EmptyDaysDrawNoBar)
+{
+    const auto calendar = Calendar::utc();
+    const Date now = calendar.instant(2026, 3, 15, 12);
+    const Date today = calendar.startOfDay(now);
+    const QColor blue(0, 0, 255);
+    const ModelDailyBars bars { { { "Codex", blue, { { today, 1200 } } } }, 3 };
+    const auto content = bars.content(now, calendar, usFormat());
+    for (const ChartPixels::Look& look : ChartPixels::kLooks) {
+        QRectF plot;
+        std::pair<double, double> range;
+        const QImage image = ChartPixels::renderChart(
+            content, QSize(300, 140), look, [&](ChartView& chart) { range = chart.xRange(); }, &plot);
+        ChartPixels::keep(image, "daily-bars " + look.name());
+        const QColor paper = ChartPixels::background(look.appearance);
+        // The most of the bar's colour near the base under the middle of day `index`'s bar.
+        const auto barInk = [&](int index) {
+            const auto& point = content.series.front().points[std::size_t(index)];
+            const double middle = (point.x + point.x1) / 2;
+            const double x = plot.left() + (middle - range.first) / (range.second - range.first) * plot.width();
+            const QRect base(int((x - 2) * look.ratio), int((plot.bottom() - 3) * look.ratio), int(4 * look.ratio),
+                int(5 * look.ratio));
+            double most = 0;
+            for (int y = base.top(); y <= base.bottom(); ++y)
+                for (int column = base.left(); column <= base.right(); ++column)
+                    most = std::max(most, ChartPixels::opacityOver(image.pixelColor(column, y), paper, blue));
+            return most;
+        };
+        EXPECT_LT(barInk(0), 0.3) << look.name();
+        EXPECT_LT(barInk(1), 0.3) << look.name();
+        EXPECT_GT(barInk(2), 0.9) << look.name();
+    }
 }
 
 } // namespace

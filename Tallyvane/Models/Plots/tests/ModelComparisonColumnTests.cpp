@@ -51,8 +51,9 @@ TEST(ModelComparisonColumn, ChartDrawsEachSegmentApartOverTheDomain)
     EXPECT_TRUE(column.chart(empty.front()).xDomain);
 }
 
-// Each reading of the history is an element of the chart in time order, named by its value: the
-// percentage and the time it was observed. The stepped line's own corners are not elements.
+// Each reading of the history is an element of the chart in time order, named by the segment of the
+// line it lies on and valued with the time it was observed and its percentage under their names. The
+// stepped line's own corners are not elements.
 TEST(ModelComparisonColumn, EachReadingIsAnElementOfTheChart)
 {
     const auto series = ModelAllowanceSeries::build(
@@ -64,12 +65,10 @@ TEST(ModelComparisonColumn, EachReadingIsAnElementOfTheChart)
     chart.resize(300, 125);
     chart.setContent(column.chart(series.front()));
     using Spoken = std::vector<std::pair<std::string, std::string>>;
-    const std::vector<std::string> values { "30.0 percent · Dec 7, 2026, 1:00:00 AM",
-        "42.6 percent · Dec 7, 2026, 2:00:00 AM", "9.0 percent · Dec 7, 2026, 8:00:00 PM" };
-    Spoken expected;
-    for (const auto& value : values)
-        expected.emplace_back(value, value);
-    EXPECT_EQ(ChartElements::spoken(chart), expected);
+    EXPECT_EQ(ChartElements::spoken(chart),
+        (Spoken { { "Observed segment 1", "Observed Dec 7, 2026, 1:00:00 AM, Used percentage 30.0%" },
+            { "Observed segment 1", "Observed Dec 7, 2026, 2:00:00 AM, Used percentage 42.6%" },
+            { "Observed segment 2", "Observed Dec 7, 2026, 8:00:00 PM, Used percentage 9.0%" } }));
 }
 
 } // namespace

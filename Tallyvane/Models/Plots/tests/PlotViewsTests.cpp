@@ -227,6 +227,52 @@ TEST(PlotViews, ConsumptionInspectorMovesTheAlignedRuleAndReportsIt)
     EXPECT_TRUE(showsText(empty, ModelConsumptionPlot::kEmptyText));
 }
 
+// Aligned cycles lie on an axis of hours since each reset: its marks and the read-out's title count
+// hours, not the percentages of the value axis.
+TEST(PlotViews, AlignedConsumptionAxisCountsHours)
+{
+    std::vector<QuotaObservation> rows;
+    for (double hours : { 2.0, 30.0, 78.0 })
+        rows.push_back(reading("Codex", "7 days", hours, hours / 2, 168));
+    ModelConsumptionPlotView view({ shared(ModelAllowanceSeries::build(rows, 600).front()), { at(0), at(168) }, 7200,
+        true, std::nullopt, std::nullopt, usFormat() });
+    ASSERT_TRUE(view.chart());
+    view.resize(600, 400);
+    std::vector<std::string> marks;
+    for (const auto& label : view.chart()->xTickLabels())
+        marks.push_back(label.first);
+    EXPECT_EQ(marks, (std::vector<std::string> { "0 h", "50 h", "100 h", "150 h" }));
+    const QRectF plot = view.chart()->plotRect();
+    const auto readout = view.chart()->readoutAt(plot.left() + plot.width() * 78 / 168);
+    ASSERT_TRUE(readout);
+    EXPECT_EQ(readout->title, "78 h");
+}
+
+// Each reading of a consumption plot is read by its line and then its value: in the aligned mode by
+// its cycle with the hours since the reset, by date with the provider's window and the time.
+TEST(PlotViews, ConsumptionReadingsAreMarksForScreenReaders)
+{
+    std::vector<QuotaObservation> rows;
+    for (double hours : { -100.0, 2.0, 30.0 })
+        rows.push_back(reading("Codex", "7 days", hours, hours < 0 ? 60 : hours, hours < 0 ? 0 : 168));
+    const auto series = shared(ModelAllowanceSeries::build(rows, 600).front());
+    using Spoken = std::vector<std::pair<std::string, std::string>>;
+    ModelConsumptionPlotView aligned(
+        { series, { at(-168), at(168) }, 7200, true, std::nullopt, std::nullopt, usFormat() });
+    ASSERT_TRUE(aligned.chart());
+    EXPECT_EQ(ChartElements::spoken(*aligned.chart()),
+        (Spoken { { "Latest observed cycle", "2.0 percent used at 2.0 hours since reset" },
+            { "Latest observed cycle", "30.0 percent used at 30.0 hours since reset" },
+            { "Previous observed cycle", "60.0 percent used at 68.0 hours since reset" } }));
+    ModelConsumptionPlotView byDate(
+        { series, { at(-168), at(168) }, 7200, false, std::nullopt, std::nullopt, usFormat() });
+    ASSERT_TRUE(byDate.chart());
+    const auto spoken = ChartElements::spoken(*byDate.chart());
+    ASSERT_EQ(spoken.size(), 3u);
+    EXPECT_EQ(spoken.front().first, "Codex · 7-day window");
+    EXPECT_EQ(spoken.back().second, "30.0 percent used · Dec 8, 2026, 6:00:00 AM");
+}
+
 TEST(PlotViews, ComparisonNameOpensTheProviderOnce)
 {
     int opened = 0;

@@ -39,8 +39,9 @@ TEST(SystemChartPixels, CPUTimeAxisHasAboutFiveMarksOfItsPeriod)
         bool live;
         const char* pattern;
     };
-    for (const auto& c :
-        { Case { 3600, 10, true, "\\d\\d:\\d\\d" }, Case { 7 * 86400, 600, false, "[A-Z][a-z]{2} \\d\\d" } }) {
+    // The first twenty seconds after a launch are marked too, every few seconds with their seconds.
+    for (const auto& c : { Case { 3600, 10, true, "\\d\\d:\\d\\d" }, Case { 20, 2, true, "\\d\\d:\\d\\d:\\d\\d" },
+             Case { 7 * 86400, 600, false, "[A-Z][a-z]{2} \\d\\d" } }) {
         auto content
             = CPUStackContent::content(steps(start, c.span, c.step), [](const std::string&) { return QColor(); });
         CPUStackContent::markTime(content, c.live, Calendar::utc(), ClockText::HourCycle::twentyFourHour);
@@ -49,7 +50,8 @@ TEST(SystemChartPixels, CPUTimeAxisHasAboutFiveMarksOfItsPeriod)
             std::vector<std::pair<std::string, std::string>> labels;
             const QImage image = renderChart(
                 content, QSize(560, 200), look, [&](ChartView& chart) { labels = chart.xTickLabels(); }, &plot);
-            keep(image, std::string(c.live ? "cpu-live " : "cpu-week ") + look.name());
+            keep(image,
+                std::string(c.live ? "cpu-live " : "cpu-week ") + std::to_string(int(c.span)) + " s " + look.name());
             EXPECT_GE(labels.size(), 4u) << look.name() << " live " << c.live;
             EXPECT_LE(labels.size(), 6u) << look.name() << " live " << c.live;
             for (const auto& [first, second] : labels) {

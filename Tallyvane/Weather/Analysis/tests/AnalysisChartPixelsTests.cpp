@@ -4,6 +4,7 @@
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/tests/support/ChartElements.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Weather/Analysis/AnalysisLanes.h"
 #include "Tallyvane/Weather/Analysis/AnalysisPoints.h"
@@ -67,9 +68,9 @@ TEST(AnalysisChartPixels, BlendedCrossesInThePrimaryTextColour)
     const std::vector<SourceForecast> none;
     for (const Look& look : kLooks) {
         const AppearanceScope scope(look.appearance);
-        const auto content = AnalysisSourceComparison::content({ none, points,
-            { points.front().time, points.back().time }, Metric::temperature, kCelsius, true, std::nullopt, Calendar::utc(),
-            ClockText::HourCycle::twentyFourHour });
+        const auto content = AnalysisSourceComparison::content(
+            { none, points, { points.front().time, points.back().time }, Metric::temperature, kCelsius, true,
+                std::nullopt, Calendar::utc(), ClockText::HourCycle::twentyFourHour });
         QRectF plot;
         std::pair<double, double> xRange;
         std::pair<double, double> yRange;
@@ -126,6 +127,35 @@ TEST(AnalysisChartPixels, InspectionRuleInTheSecondaryTone)
         EXPECT_NEAR(ink.green(), expected.green(), 6) << look.name();
         EXPECT_NEAR(ink.blue(), expected.blue(), 6) << look.name();
     }
+}
+
+// A screen reader hears each mark of the temperature chart and of a lane by its kind, then its values
+// under the names the charts plot them with, and the inspection rule by its own name.
+TEST(AnalysisChartElements, MarksReadTheirValueNames)
+{
+    auto points = levelHours();
+    points.resize(2);
+    points[1].apparentTemperature = 10;
+    points[1].rainMm = 0.4;
+    const std::pair domain { points.front().time, points.back().time };
+    const auto calendar = Calendar::utc();
+    const auto cycle = ClockText::HourCycle::twentyFourHour;
+    ChartView chart;
+    chart.resize(400, 190);
+    chart.setContent(
+        AnalysisLanes::temperatureChart(points, domain, points[1].time, TemperatureUnit::celsius, calendar, cycle));
+    const std::string ten = "Time Mar 1, 10:00";
+    const std::string eleven = "Time Mar 1, 11:00";
+    using Spoken = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(ChartElements::spoken(chart),
+        (Spoken { { "Range", ten + ", Source low 4°, Source high 20°" }, { "Temperature", ten + ", Temperature 12°" },
+            { "Range", eleven + ", Source low 4°, Source high 20°" }, { "Temperature", eleven + ", Temperature 12°" },
+            { "Feels like", eleven + ", Feels like 10°" }, { "Inspection", "Inspection Mar 1, 11:00" } }));
+
+    const auto rain = AnalysisLanes::lanes(kCelsius)[0];
+    chart.setContent(
+        AnalysisLanes::laneChart(rain, points, domain, std::nullopt, TemperatureUnit::celsius, calendar, cycle));
+    EXPECT_EQ(ChartElements::spoken(chart), (Spoken { { "Precipitation amount", eleven + ", mm in next hour 0.4" } }));
 }
 
 } // namespace
