@@ -57,9 +57,9 @@ public:
         if (fitted.pointSizeF() != font().pointSizeF())
             setFont(fitted);
         setToolTip(lineCount(fitted, room) > kLines ? text() : QString());
-        // The card grows to the lines drawn, whichever layout holds it.
-        setMinimumHeight(heightForWidth(contentsRect().width() > 0 ? width() : sizeHint().width()));
-        updateGeometry();
+        // Exactly as high as the lines drawn, whichever layout holds it: the card grows to a second
+        // line, and no more than that on a tall page.
+        setFixedHeight(heightForWidth(contentsRect().width() > 0 ? width() : sizeHint().width()));
     }
 
     // It asks for its whole text on one line but gives way to the card's width, wrapping.

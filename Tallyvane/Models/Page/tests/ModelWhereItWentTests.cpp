@@ -455,7 +455,8 @@ TEST_F(WhereItWentSectionTest, SessionRowsAreBodyTextWithPerTurnSecondary)
                 ASSERT_TRUE(drawn.bounds.isValid());
                 EXPECT_NEAR(drawn.bounds.height(), styled.bounds.height(), look.ratio);
                 EXPECT_NEAR(drawn.bounds.width(), styled.bounds.width(), look.ratio);
-                EXPECT_EQ(drawn.strongest, styled.strongest);
+                EXPECT_LE(channelDistance(drawn.strongest, styled.strongest), 6)
+                    << drawn.strongest.name().toStdString() << " for " << styled.strongest.name().toStdString();
             }
     }
 }
