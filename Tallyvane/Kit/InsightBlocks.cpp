@@ -3,11 +3,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QTextLayout>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <vector>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -22,9 +21,9 @@ RoundedPanel::Style insightCardStyle()
     return { 10, [] { return secondaryAt(0.06f); }, [] { return secondaryAt(0.14f); }, 1 };
 }
 
-// A headline wraps onto at most two lines; one that two lines cannot hold shrinks to at most 85 %
-// before its second line is cut with "…". A word wider than the card breaks within itself. The
-// label keeps the whole text (for screen readers), and a cut one gives it in its tooltip.
+// A headline that does not fit its lines (two, or one where the card keeps it unwrapped) shrinks to
+// at most 85 % before it is cut with "…". The label keeps the whole text (for its size hint and
+// screen readers); an unwrapped one draws it cut to its width, the whole text in the tooltip.
 class FittingHeadline : public QLabel {
 public:
     FittingHeadline(const QString& text, QWidget* parent)
@@ -49,39 +48,29 @@ public:
         fit();
     }
 
-    // The largest size from the full one down to 85 % that keeps the text within two lines.
+    // The largest size from the full one down to 85 % that keeps the text within its lines.
     void fit()
     {
+        const int lines = wordWrap() ? 2 : 1;
         const int room = std::max(contentsRect().width(), 1);
-        const QFont fitted = fittedFont(room);
+        QFont fitted = font();
+        for (double scale = 1.0; scale >= 0.85 - 1e-9; scale -= 0.05) {
+            fitted.setPointSizeF(m_fullSize * scale);
+            if (fits(QFontMetrics(fitted), room, lines))
+                break;
+        }
         if (fitted.pointSizeF() != font().pointSizeF())
             setFont(fitted);
-        setToolTip(lineCount(fitted, room) > kLines ? text() : QString());
-        // Exactly as high as the lines drawn, whichever layout holds it: the card grows to a second
-        // line, and no more than that on a tall page.
-        setFixedHeight(heightForWidth(contentsRect().width() > 0 ? width() : sizeHint().width()));
+        setToolTip(lines == 1 && !fits(QFontMetrics(fitted), room, 1) ? text() : QString());
+        setMaximumHeight(QFontMetrics(fitted).lineSpacing() * lines + 2);
     }
 
-    // It asks for its whole text on one line but gives way to the card's width, wrapping.
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(fittedFont(QWIDGETSIZE_MAX));
-        const QMargins margins = contentsMargins();
-        return { metrics.horizontalAdvance(text()) + margins.left() + margins.right() + 1,
-            metrics.lineSpacing() + margins.top() + margins.bottom() };
-    }
+    // Unwrapped, the headline asks for its whole text but gives way to the card's width.
     QSize minimumSizeHint() const override
     {
-        return { fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4, fontMetrics().lineSpacing() };
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        const QMargins margins = contentsMargins();
-        const int room = std::max(width - margins.left() - margins.right(), 1);
-        const QFont fitted = fittedFont(room);
-        return std::min(lineCount(fitted, room), kLines) * QFontMetrics(fitted).lineSpacing() + margins.top()
-            + margins.bottom();
+        if (wordWrap())
+            return QLabel::minimumSizeHint();
+        return { fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4, QLabel::minimumSizeHint().height() };
     }
 
 protected:
@@ -91,54 +80,25 @@ protected:
         fit();
     }
 
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-        const QRect area = contentsRect();
-        const QFontMetrics metrics(font());
-        const auto lines = wrapped(font(), area.width());
-        for (int i = 0; i < int(lines.size()) && i < kLines; ++i) {
-            QString shown = lines[std::size_t(i)];
-            if (i == kLines - 1 && int(lines.size()) > kLines)
-                shown = metrics.elidedText(
-                    QStringList(lines.begin() + i, lines.end()).join(QString()), Qt::ElideRight, area.width());
-            painter.drawText(
-                QPointF(area.left(), area.top() + i * metrics.lineSpacing() + metrics.ascent()), shown.trimmed());
+        if (wordWrap()) {
+            QLabel::paintEvent(event);
+            return;
         }
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+            isEnabled(), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()), foregroundRole());
     }
 
 private:
-    static constexpr int kLines = 2;
-
-    // The text broken into lines of at most `room`: at spaces, and within a word wider than the room.
-    std::vector<QString> wrapped(const QFont& font, int room) const
+    bool fits(const QFontMetrics& metrics, int room, int lines) const
     {
-        QTextLayout layout(text(), font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        std::vector<QString> lines;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(room);
-            lines.push_back(text().mid(line.textStart(), line.textLength()));
-        }
-        layout.endLayout();
-        return lines;
-    }
-    int lineCount(const QFont& font, int room) const { return int(wrapped(font, room).size()); }
-
-    QFont fittedFont(int room) const
-    {
-        QFont fitted = font();
-        for (double scale = 1.0; scale >= 0.85 - 1e-9; scale -= 0.05) {
-            fitted.setPointSizeF(m_fullSize * scale);
-            if (lineCount(fitted, room) <= kLines)
-                break;
-        }
-        return fitted;
+        if (lines == 1)
+            return metrics.horizontalAdvance(text()) <= room;
+        return metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, text()).height()
+            <= metrics.lineSpacing() * lines;
     }
 
     double m_fullSize = 0;
@@ -164,6 +124,7 @@ std::vector<InsightCard*> insightCardList(const std::vector<InsightAnswer>& answ
     std::vector<InsightCard*> cards;
     for (const auto& answer : answers) {
         auto* card = new InsightCard(answer, parent);
+        card->keepHeadlineOnOneLine();
         card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
         cards.push_back(card);
     }
@@ -206,6 +167,13 @@ InsightCard::InsightCard(const InsightAnswer& answer, QWidget* parent)
     setAccessibleName(
         QStringList { m_question->text(), headline->text(), m_detail->text() }.join(QStringLiteral(", ")));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void InsightCard::keepHeadlineOnOneLine()
+{
+    auto* headline = static_cast<FittingHeadline*>(m_headline);
+    headline->setWordWrap(false);
+    headline->fit();
 }
 
 void InsightCard::setAnswer(const InsightAnswer& answer)
