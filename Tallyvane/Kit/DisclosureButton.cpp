@@ -17,7 +17,7 @@ namespace tallyvane {
 
 namespace {
 
-// Space between the title and the chevron.
+// Space between the title's text and the chevron's stroke.
 constexpr int kChevronGap = 4;
 
 // Qt's button interface has no value; ours gives the disclosure state.
@@ -93,6 +93,37 @@ int DisclosureButton::chevronSize() const
     return m_chevron ? std::max(8, fontMetrics().height() * 3 / 5) : 0;
 }
 
+QIcon DisclosureButton::themedChevron() const
+{
+    return QIcon::fromTheme(isExpanded() ? QStringLiteral("pan-up-symbolic") : QStringLiteral("pan-down-symbolic"),
+        QIcon::fromTheme(isExpanded() ? QStringLiteral("go-up") : QStringLiteral("go-down")));
+}
+
+int DisclosureButton::chevronInset() const
+{
+    const int side = chevronSize();
+    const QIcon themed = themedChevron();
+    if (themed.isNull())
+        return int(side * 0.15 - std::max(1.2, side / 7.0) / 2);
+    const QImage drawn = themed.pixmap(QSize(side, side), 1.0).toImage();
+    const int left = (side - int(drawn.deviceIndependentSize().width())) / 2;
+    for (int x = 0; x < drawn.width(); ++x)
+        for (int y = 0; y < drawn.height(); ++y)
+            if (drawn.pixelColor(x, y).alpha() > 64)
+                return left + x;
+    return 0;
+}
+
+int DisclosureButton::chevronSpan() const
+{
+    if (!m_chevron)
+        return 0;
+    // The frame pads the title on its right; the chevron's stroke starts the gap after the text,
+    // not after that padding and the empty edge of the symbol's box.
+    const int titlePadding = frameSpare() - frameSpare() / 2;
+    return std::max(0, kChevronGap - titlePadding - chevronInset() + chevronSize());
+}
+
 void DisclosureButton::setWrapsTitle(bool wraps)
 {
     m_wraps = wraps;
@@ -119,7 +150,7 @@ QSize DisclosureButton::sizeHint() const
 {
     const QSize hint = QToolButton::sizeHint();
     const int width = std::max(hint.width(), frameSpare() + titleWidth());
-    return { m_chevron ? width + kChevronGap + chevronSize() : width, hint.height() };
+    return { width + chevronSpan(), hint.height() };
 }
 
 QSize DisclosureButton::minimumSizeHint() const
@@ -130,13 +161,13 @@ QSize DisclosureButton::minimumSizeHint() const
     if (m_wraps)
         for (const QString& word : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
             least = std::max(least, int(std::ceil(QFontMetricsF(font()).horizontalAdvance(word))));
-    const int chevron = m_chevron ? kChevronGap + chevronSize() : 0;
+    const int chevron = chevronSpan();
     return { std::min(sizeHint().width(), frameSpare() + least + chevron), sizeHint().height() };
 }
 
 int DisclosureButton::heightForWidth(int width) const
 {
-    const int chevron = m_chevron ? kChevronGap + chevronSize() : 0;
+    const int chevron = chevronSpan();
     const int lines = int(shownTitle(std::max(0, width - chevron - frameSpare())).count(QLatin1Char('\n'))) + 1;
     return QToolButton::sizeHint().height() + (lines - 1) * fontMetrics().lineSpacing();
 }
@@ -169,7 +200,7 @@ void DisclosureButton::paintEvent(QPaintEvent*)
     option.state &= ~QStyle::State_On;
     if (!isDown())
         option.state &= ~QStyle::State_Sunken;
-    const int chevron = m_chevron ? kChevronGap + chevronSize() : 0;
+    const int chevron = chevronSpan();
     const int room = std::max(0, width() - chevron - frameSpare());
     option.text = shownTitle(room);
     QStylePainter painter(this);
@@ -182,16 +213,15 @@ void DisclosureButton::paintEvent(QPaintEvent*)
     }
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
     if (m_chevron)
-        drawChevron(painter, QRect(option.rect.right() + 1 + kChevronGap, 0, chevronSize(), height()));
+        drawChevron(
+            painter, QRect(option.rect.right() + 1 + chevronSpan() - chevronSize(), 0, chevronSize(), height()));
 }
 
 void DisclosureButton::drawChevron(QPainter& painter, const QRect& column) const
 {
     const int side = chevronSize();
     const QRect box(column.left(), column.top() + (column.height() - side) / 2, side, side);
-    const QIcon themed
-        = QIcon::fromTheme(isExpanded() ? QStringLiteral("pan-up-symbolic") : QStringLiteral("pan-down-symbolic"),
-            QIcon::fromTheme(isExpanded() ? QStringLiteral("go-up") : QStringLiteral("go-down")));
+    const QIcon themed = themedChevron();
     const QColor ink = palette().color(QPalette::ButtonText);
     if (!themed.isNull()) {
         // A theme's symbolic icon comes in its own dark grey, lost on a dark window: its shape is

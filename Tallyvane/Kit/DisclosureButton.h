@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QToolButton>
 
 class QPainter;
@@ -35,6 +36,10 @@ protected:
 private:
     void showState();
     int chevronSize() const;
+    QIcon themedChevron() const;
+    // Where the chevron's stroke starts in its box, and the width it adds after the title's frame.
+    int chevronInset() const;
+    int chevronSpan() const;
     // What the button draws besides its title (margins, symbol), and the title's own width.
     int frameSpare() const;
     int titleWidth() const;

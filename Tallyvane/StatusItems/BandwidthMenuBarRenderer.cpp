@@ -163,9 +163,9 @@ QImage BandwidthMenuBarRenderer::stackedImage(QSizeF slot, qreal pixelRatio, con
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     auto lines = entries();
-    // Download above upload, as a reader expects; the stacked wide face puts upload first.
-    std::sort(lines.begin(), lines.end(),
-        [](const MenuBarEntry& a, const MenuBarEntry& b) { return a.arrow == "\u2193" && b.arrow != "\u2193"; });
+    // Upload above download, as the stacked wide face draws them, whichever layout was chosen.
+    std::stable_sort(lines.begin(), lines.end(),
+        [](const MenuBarEntry& a, const MenuBarEntry& b) { return a.arrow == "\u2191" && b.arrow != "\u2191"; });
     const double lineHeight = slot.height() / double(std::max<std::size_t>(lines.size(), 1));
     const double largest = MenuBarCanvas::stackedFontSize(slot.height());
     double top = 0;

@@ -9,7 +9,10 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "Tallyvane/Kit/DisclosureButton.h"
@@ -192,6 +195,71 @@ TEST(DisclosureButton, TheChevronReadsInEitherAppearance)
                 chevron.setDevicePixelRatio(1);
                 EXPECT_GE(strongestInkContrast(chevron, palette.color(QPalette::Window)), 3.0);
             }
+    }
+    QIcon::setThemeSearchPaths(formerPaths);
+    QIcon::setThemeName(formerTheme);
+}
+
+// The chevron's stroke stands four points after the title's last letter, whether the icon theme
+// gives it or the button draws its own, open and closed, light and dark, at 1x and 2x.
+TEST(DisclosureButton, TheChevronStandsFourPointsAfterTheTitle)
+{
+    const QString formerTheme = QIcon::themeName();
+    const QStringList formerPaths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths(formerPaths + QStringList { QStringLiteral("/usr/share/icons") });
+    QPalette light = QApplication::palette();
+    light.setColor(QPalette::Window, QColor(246, 246, 246));
+    light.setColor(QPalette::ButtonText, QColor(29, 29, 31));
+    QPalette dark = darkened(light);
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::ButtonText, QColor(235, 235, 240));
+    for (const char* theme : { "Adwaita", "no-such-theme" }) {
+        QIcon::setThemeName(QString::fromLatin1(theme));
+        for (const bool expanded : { false, true })
+            for (const bool isDark : { false, true })
+                for (const qreal ratio : { 1.0, 2.0 }) {
+                    const QPalette& palette = isDark ? dark : light;
+                    const std::string look = std::string(theme) + (expanded ? " open " : " closed ")
+                        + (isDark ? "dark " : "light ") + (ratio > 1 ? "2x" : "1x");
+                    SCOPED_TRACE(look);
+                    DisclosureButton button { QString() };
+                    button.setTitles(QStringLiteral("Details"), QStringLiteral("Details"), true);
+                    button.setExpanded(expanded);
+                    button.setPalette(palette);
+                    button.resize(button.sizeHint());
+                    QImage image(button.size() * ratio, QImage::Format_ARGB32);
+                    image.setDevicePixelRatio(ratio);
+                    image.fill(palette.color(QPalette::Window));
+                    button.render(&image, {}, {}, QWidget::DrawChildren);
+                    keepPixelShot(image, QStringLiteral("disclosure-gap-%1").arg(QString::fromStdString(look)));
+                    const QColor ground = palette.color(QPalette::Window);
+                    const auto inkedColumn = [&](int x) {
+                        for (int y = 0; y < image.height(); ++y) {
+                            const QColor seen = image.pixelColor(x, y);
+                            if (std::max({ std::abs(seen.red() - ground.red()), std::abs(seen.green() - ground.green()),
+                                    std::abs(seen.blue() - ground.blue()) })
+                                > 60)
+                                return true;
+                        }
+                        return false;
+                    };
+                    // The widest run of bare columns between inked ones: the gap before the chevron,
+                    // wider than any between two letters.
+                    int gap = 0, run = 0;
+                    bool seenInk = false;
+                    for (int x = 0; x < image.width(); ++x) {
+                        if (inkedColumn(x)) {
+                            if (seenInk)
+                                gap = std::max(gap, run);
+                            seenInk = true;
+                            run = 0;
+                        } else {
+                            ++run;
+                        }
+                    }
+                    EXPECT_GE(gap, 3 * ratio) << "the chevron touches the title";
+                    EXPECT_LE(gap, 5 * ratio) << "the chevron stands " << gap / ratio << " points after the title";
+                }
     }
     QIcon::setThemeSearchPaths(formerPaths);
     QIcon::setThemeName(formerTheme);

@@ -165,6 +165,8 @@ QWidget* ModelActivityExplorer::codexList()
     auto* sort = new QPushButton(qs(m_content.sortTitle));
     sort->setObjectName(QStringLiteral("sortTokens"));
     sort->setFlat(true);
+    // Part of the column header: in its caption type and secondary colour.
+    TextStyles::apply(*sort, TextStyle::caption, Tone::secondary);
     sort->setToolTip(QStringLiteral("Sort by reported token count"));
     connect(sort, &QPushButton::clicked, this, &ModelActivityExplorer::toggleSort);
     column->addWidget(AnalysisPieces::spread(AnalysisPieces::note("Provider date"), sort));

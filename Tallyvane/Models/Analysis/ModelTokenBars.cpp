@@ -28,7 +28,8 @@ ChartContent content(
         bars.points.push_back({ x, tokens, 0 });
         // The bar spans 0.8 of its day's slot, as the chart draws it.
         chart.markElements.push_back({ rows[i].dateKey,
-            locale.toString(static_cast<qlonglong>(rows[i].tokens)).toStdString() + " reported tokens",
+            locale.toString(static_cast<qlonglong>(rows[i].tokens)).toStdString() + " reported "
+                + ActivityFormatting::tokenWord(rows[i].tokens),
             { x - 0.4, tokens, 0, x + 0.4 } });
     }
     chart.series.push_back(std::move(bars));

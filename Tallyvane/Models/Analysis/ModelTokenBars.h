@@ -17,7 +17,7 @@ namespace tallyvane {
 namespace ModelTokenBars {
 
 // Each bar is a mark element labelled with its day key, its value the grouped count in `locale`:
-// "1,234,567 reported tokens".
+// "1,234,567 reported tokens", "1 reported token".
 ChartContent content(const std::vector<ReportedTokenDay>& rows, const std::optional<std::string>& selection,
     const QLocale& locale = QLocale());
 // The day key of the bar nearest data x, none without rows.

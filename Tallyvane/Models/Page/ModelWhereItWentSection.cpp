@@ -315,14 +315,17 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
         int row = divide(grid, 1);
         if (figures.sessionCells.empty())
             empty(row);
+        // Rows in the body size; only the header is a caption. Per turn is a derived figure, secondary.
+        constexpr int kPerTurnColumn = 4;
         for (const auto& cells : figures.sessionCells) {
             for (int column = 0; column < int(cells.size()); ++column) {
                 if (column == 1)
-                    nameCell(grid, row, column, cells[1], TextStyle::caption, kProjectWidth);
+                    nameCell(grid, row, column, cells[1], TextStyle::body, kProjectWidth);
                 else
-                    cell(grid, row, column, cells[std::size_t(column)], TextStyle::caption, Tone::primary, column >= 2);
+                    cell(grid, row, column, cells[std::size_t(column)], TextStyle::body,
+                        column == kPerTurnColumn ? Tone::secondary : Tone::primary, column >= 2);
             }
-            padRow(grid, row, TextStyle::caption, 6);
+            padRow(grid, row, TextStyle::body, 6);
             row = divide(grid, row + 1);
         }
         return box;

@@ -20,9 +20,13 @@ QWidget* cycleLegend(QLabel*& latest, QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
+    // Two short names: each reads on one line, never broken beside the row's free space.
     latest = plotLabel("—— Latest observed cycle", TextStyle::caption, Tone::primary, row);
+    latest->setWordWrap(false);
     layout->addWidget(latest);
-    layout->addWidget(plotLabel("- - Previous observed cycle", TextStyle::caption, Tone::secondary, row));
+    auto* previous = plotLabel("- - Previous observed cycle", TextStyle::caption, Tone::secondary, row);
+    previous->setWordWrap(false);
+    layout->addWidget(previous);
     layout->addStretch(1);
     return row;
 }

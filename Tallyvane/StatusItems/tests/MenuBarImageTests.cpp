@@ -154,7 +154,8 @@ TEST(MenuBarImage, AnEntryWithoutAFigureIsRedOnlyWhenItsProviderWarns)
         EXPECT_FALSE(hasColourIn(wide, QRectF(0, 0, wide.width(), 0), red));
         EXPECT_FALSE(hasColourIn(square, QRectF(0, 0, 24, 0), red));
         // Solid, in a tone of the panel's ink: a translucent or palette grey would sink into the plate.
-        EXPECT_TRUE(hasColourIn(square, QRectF(0, 0, 24, 0), usageStatusMenuBarColor(UsageStatus::unknown, foreground)));
+        EXPECT_TRUE(
+            hasColourIn(square, QRectF(0, 0, 24, 0), usageStatusMenuBarColor(UsageStatus::unknown, foreground)));
         EXPECT_FALSE(hasColourIn(square, QRectF(0, 0, 24, 0), foreground)) << "told apart from a figure";
 
         options.warnings[std::size_t(MenuBarEntryText::Provider::claude)] = true;
@@ -303,6 +304,36 @@ TEST(BandwidthMenuBar, RatesStackInASquareSlotAsLargeAsItTakes)
     const auto [bareFirst, bareEnd] = inkRows(bare);
     EXPECT_GE(bareEnd - bareFirst, arrowedEnd - arrowedFirst - 1);
     EXPECT_GE(bareEnd - bareFirst, 12) << "the figure is still drawn, large (its own ink, without a ring)";
+}
+
+// The square face stacks upload above download, as the wide stacked face does, whichever layout
+// was chosen: the narrow upload figure "1B" on top, the wide download figure "888B" below.
+TEST(BandwidthMenuBar, TheSquareFaceStacksUploadAboveDownload)
+{
+    for (const auto layout : { Layout::inlined, Layout::stacked })
+        for (const qreal ratio : { 1.0, 2.0 }) {
+            SCOPED_TRACE(ratio);
+            auto rates = input(Metric::both, layout, 12);
+            rates.downloadRate = 888;
+            rates.uploadRate = 1;
+            rates.showMenuArrows = false;
+            rates.speedParts
+                = [](double rate) { return std::pair<std::string, std::string>(rate > 100 ? "888" : "1", "B/s"); };
+            const auto image = BandwidthMenuBarRenderer(rates).stackedImage(QSizeF(30, 30), ratio, Qt::black);
+            const int half = image.height() / 2;
+            const auto inkWidth = [&](int from, int to) {
+                int left = image.width(), right = -1;
+                for (int y = from; y < to; ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        if (image.pixelColor(x, y).alpha() > 96) {
+                            left = std::min(left, x);
+                            right = std::max(right, x);
+                        }
+                return right - left + 1;
+            };
+            const int top = inkWidth(0, half), bottom = inkWidth(half, image.height());
+            EXPECT_LT(top, bottom - 2 * ratio) << "top " << top << " px wide, bottom " << bottom;
+        }
 }
 
 TEST(BandwidthMenuBar, EntriesByMetric)

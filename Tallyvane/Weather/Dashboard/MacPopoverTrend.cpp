@@ -25,7 +25,7 @@ MacPopoverTrend::MacPopoverTrend(QWidget* parent)
     , m_picker(new SegmentedPicker(
           QStringLiteral("Forecast measurement"), { { "Temperature", "Temperature" }, { "Rain", "Rain" } }, this))
     , m_chart(new ChartView(this))
-    , m_empty(PointFont::label({}, 11, Tone::secondary, this))
+    , m_empty(TextStyles::styledLabel({}, TextStyle::caption, Tone::secondary, this))
     , m_readout(PointFont::label({}, 11, Tone::secondary, this))
     , m_inspectLabel(PointFont::label("Inspect", 10, Tone::secondary, this))
     , m_slider(new QSlider(Qt::Horizontal, this))

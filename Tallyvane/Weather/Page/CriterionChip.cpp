@@ -2,13 +2,13 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Tallyvane/Charts/ColourContrast.h"
 #include "Tallyvane/Charts/PaintedPixelRatio.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
-#include "Tallyvane/Kit/ReadableAccent.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 
 namespace tallyvane {
@@ -19,14 +19,14 @@ constexpr int kPadX = 10;
 constexpr int kPadY = 4;
 constexpr int kMarkGap = 4;
 
-// The chosen chip's fill and label: the palette's highlight under white while that reads at 4.5:1,
-// else the accent made readable.
-ReadableAccent chosenAccent(const QPalette& palette)
+// The chosen chip's fill under its white label: the palette's highlight, darkened where white would
+// not read on it at 4.5:1 (a light accent on a dark look).
+QColor chosenFill(const QPalette& palette)
 {
-    const QColor highlight = palette.color(QPalette::Highlight);
-    if (contrastRatio(highlight, QColor(Qt::white)) >= 4.5)
-        return { highlight, QColor(Qt::white) };
-    return readableAccent(palette, palette.currentColorGroup());
+    QColor fill = palette.color(QPalette::Highlight);
+    for (int step = 0; step < 50 && contrastRatio(fill, QColor(Qt::white)) < 4.5; ++step)
+        fill = QColor::fromHslF(fill.hslHueF(), fill.hslSaturationF(), std::max(0.0f, fill.lightnessF() - 0.02f));
+    return fill;
 }
 
 } // namespace
@@ -63,12 +63,11 @@ void CriterionChip::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool on = isChecked();
     const QRectF bounds(rect());
-    const ReadableAccent chosen = chosenAccent(palette());
     painter.setPen(Qt::NoPen);
-    painter.setBrush(on ? chosen.fill : secondaryAt(0.12f));
+    painter.setBrush(on ? chosenFill(palette()) : secondaryAt(0.12f));
     painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
 
-    const QColor ink = on ? chosen.text : TextStyles::color(Tone::primary);
+    const QColor ink = on ? QColor(Qt::white) : TextStyles::color(Tone::primary);
     double x = kPadX;
     if (on) {
         const double side = markSide();

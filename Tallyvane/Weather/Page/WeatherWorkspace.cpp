@@ -494,6 +494,7 @@ void WeatherWorkspace::updateCompare(const WeatherContext& ctx, int width)
 {
     using namespace WeatherCompareChart;
     const auto stored = m_services.defaults.text(WeatherPageFrame::kCompareVariableKey).value_or("temperature");
+    m_compareStored = stored;
     m_compareVariable = variableFromRawValue(stored).value_or(Variable::temperature);
     const auto forecasts = WeatherPageFrame::currentForecasts(m_services.model.state().forecasts, m_now);
     m_compareItems = items(forecasts, m_compareVariable, ctx, m_now);
@@ -1087,7 +1088,7 @@ QWidget* WeatherWorkspace::compareVariablePicker()
     for (Variable v : kAllVariables)
         choices.emplace_back(std::string(rawValue(v)), std::string(title(v)));
     auto* picker = segmented(
-        choices, std::string(rawValue(m_compareVariable)),
+        choices, m_compareStored,
         [this](const std::string& raw) {
             m_services.defaults.set(WeatherPageFrame::kCompareVariableKey, { raw });
             QTimer::singleShot(0, this, [this] { redraw(); });

@@ -175,6 +175,8 @@ private:
     std::vector<WeatherCompareChart::Item> m_compareItems;
     std::vector<SourceForecast> m_comparePlotted;
     WeatherCompareChart::Variable m_compareVariable = WeatherCompareChart::Variable::temperature;
+    // The stored text itself: one that names no variable compares temperatures and picks no segment.
+    std::string m_compareStored = "temperature";
     // The header's widgets, made once and given new texts.
     struct Header {
         QLabel* caption = nullptr;

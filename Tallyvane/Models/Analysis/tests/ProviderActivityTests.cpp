@@ -21,6 +21,7 @@
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/tests/support/ChartElements.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Analysis/ActivityExplorerContent.h"
 #include "Tallyvane/Models/Analysis/ActivityFormatting.h"
@@ -30,6 +31,7 @@
 #include "Tallyvane/Models/Analysis/UsageDriversContent.h"
 #include "Tallyvane/TestSupport/ChannelDistance.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
+#include "Tallyvane/TestSupport/StyledInk.h"
 
 namespace tallyvane {
 namespace {
@@ -448,6 +450,34 @@ TEST_F(ActivityExplorerTest, TheRangePickerIsItsWidthWithEveryTitleWhole)
     }
 }
 
+// The sort button belongs to the column header: its title in the header's caption type and
+// secondary colour, like "Provider date" beside it, light and dark, at 1x and 2x.
+TEST_F(ActivityExplorerTest, TheSortButtonIsDrawnAsTheHeadersCaption)
+{
+    m_analysis.codexActivity = activity({ { "2026-03-06", 150 }, { "2026-03-07", 40 } });
+    const ManualClock clock(kMarch7);
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        ModelActivityExplorer view({ ModelKind::codex(), m_analysis, 7, {}, true, clock, kFormat }, m_state);
+        view.resize(900, 700);
+        view.show();
+        QCoreApplication::processEvents();
+        auto* sort = view.findChild<QAbstractButton*>(QStringLiteral("sortTokens"));
+        ASSERT_TRUE(sort);
+        ASSERT_EQ(sort->text(), QStringLiteral("Tokens ↓"));
+        const auto drawn = StyledInk::of(*sort, look.ratio, QString::fromStdString("activity-sort " + look.name()));
+        const auto caption
+            = StyledInk::ofLabel(sort->text(), TextStyle::caption, Tone::secondary, sort->size(), look.ratio);
+        ASSERT_TRUE(drawn.bounds.isValid());
+        EXPECT_NEAR(drawn.bounds.width(), caption.bounds.width(), look.ratio)
+            << "drawn " << drawn.bounds.width() << " px wide";
+        EXPECT_NEAR(drawn.bounds.height(), caption.bounds.height(), look.ratio);
+        EXPECT_LE(channelDistance(drawn.strongest, caption.strongest), 6)
+            << drawn.strongest.name().toStdString() << " for " << caption.strongest.name().toStdString();
+    }
+}
+
 TEST_F(ActivityExplorerTest, ClaudeSharesAndEmptyStates)
 {
     m_analysis.claudeProducts
@@ -568,6 +598,9 @@ TEST(TokenBarsTest, EachBarIsAnElementWithItsGroupedCount)
             { "bad", "0 reported tokens" } }));
     chart.setContent(ModelTokenBars::content(rows, std::nullopt, QLocale(QLocale::German, QLocale::Germany)));
     EXPECT_EQ(ChartElements::spoken(chart)[1].second, "1.234.567 reported tokens");
+    // A single token is read in the singular.
+    chart.setContent(ModelTokenBars::content({ { "2026-03-07", 1 } }, std::nullopt));
+    EXPECT_EQ(ChartElements::spoken(chart), (Spoken { { "2026-03-07", "1 reported token" } }));
     chart.setContent(ModelTokenBars::content({}, std::nullopt));
     EXPECT_TRUE(ChartElements::spoken(chart).empty());
 }

@@ -27,6 +27,7 @@
 #include "Tallyvane/Models/Page/ModelWhereItWent.h"
 #include "Tallyvane/Models/Page/ModelWhereItWentSection.h"
 #include "Tallyvane/Models/Page/tests/ModelPageTestSupport.h"
+#include "Tallyvane/TestSupport/StyledInk.h"
 
 namespace tallyvane {
 namespace {
@@ -323,8 +324,7 @@ TEST_F(WhereItWentSectionTest, TheHomeIsShownAsTildeWhereverItStandsWhole)
     for (const auto& [files, folders, said] : skipped) {
         reading.unreadableFiles = files;
         reading.unreadableFolders = folders;
-        EXPECT_EQ(
-            ModelWhereItWentSection::readingLine(reading), std::string("Reading /data~/sessions") + said);
+        EXPECT_EQ(ModelWhereItWentSection::readingLine(reading), std::string("Reading /data~/sessions") + said);
     }
 }
 
@@ -412,6 +412,53 @@ TEST_F(WhereItWentSectionTest, SessionsKeepTheirSpaceBeforeTheProjectAndTheMixIs
         }
     }
     QApplication::setPalette(former);
+}
+
+// In the sessions table only the header is a caption: the rows are drawn in the body size, the
+// "Per turn" figures in the secondary colour and the rest in the primary one, light and dark, at
+// 1x and 2x.
+TEST_F(WhereItWentSectionTest, SessionRowsAreBodyTextWithPerTurnSecondary)
+{
+    add(1, "api", "gpt-6", "a", 12'000);
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        laidOut("sessions");
+        auto* grid = tableGrid();
+        ASSERT_NE(grid, nullptr);
+        const auto labelAt = [&](int row, int column) {
+            auto* item = grid->itemAtPosition(row, column);
+            return item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+        };
+        ASSERT_TRUE(labelAt(0, 4));
+        ASSERT_EQ(labelAt(0, 4)->text(), QStringLiteral("Per turn"));
+        const struct {
+            int column;
+            TextStyle style;
+            Tone tone;
+        } expected[] = { { 0, TextStyle::caption, Tone::secondary }, { 2, TextStyle::caption, Tone::secondary },
+            { 4, TextStyle::caption, Tone::secondary } };
+        // The header row, then the first session's row (under the header's divider).
+        for (const int row : { 0, 2 })
+            for (const auto& [column, headerStyle, headerTone] : expected) {
+                QLabel* label = labelAt(row, column);
+                ASSERT_TRUE(label) << row << "," << column;
+                SCOPED_TRACE(label->text().toStdString());
+                const TextStyle style = row == 0 ? headerStyle : TextStyle::body;
+                const Tone tone = row == 0 ? headerTone : column == 4 ? Tone::secondary : Tone::primary;
+                const auto drawn = StyledInk::of(*label, look.ratio,
+                    QStringLiteral("where-sessions-%1-%2-%3")
+                        .arg(row)
+                        .arg(column)
+                        .arg(QString::fromStdString(look.name())));
+                const auto styled = StyledInk::ofLabel(label->text(), style, tone, label->size(), look.ratio);
+                ASSERT_TRUE(drawn.bounds.isValid());
+                EXPECT_NEAR(drawn.bounds.height(), styled.bounds.height(), look.ratio);
+                EXPECT_NEAR(drawn.bounds.width(), styled.bounds.width(), look.ratio);
+                EXPECT_LE(channelDistance(drawn.strongest, styled.strongest), 6)
+                    << drawn.strongest.name().toStdString() << " for " << styled.strongest.name().toStdString();
+            }
+    }
 }
 
 // A hairline runs under the header and under every row, open projects' sessions included, across

@@ -28,6 +28,7 @@
 #include "Tallyvane/Models/Plots/ModelUsageHistoryView.h"
 #include "Tallyvane/Models/Plots/ModelWindowHistoryView.h"
 #include "Tallyvane/Models/Plots/tests/PlotTestSupport.h"
+#include "Tallyvane/TestSupport/StyledInk.h"
 
 using namespace tallyvane;
 using namespace tallyvane::plottest;
@@ -271,6 +272,38 @@ TEST(PlotViews, ConsumptionReadingsAreMarksForScreenReaders)
     ASSERT_EQ(spoken.size(), 3u);
     EXPECT_EQ(spoken.front().first, "Codex · 7-day window");
     EXPECT_EQ(spoken.back().second, "30.0 percent used · Dec 8, 2026, 6:00:00 AM");
+}
+
+// The aligned legend's two names stay on one line where the row has room for them: each draws as
+// wide and as high as the whole name on one caption line, at 1x and 2x.
+TEST(PlotViews, TheCycleLegendReadsOnOneLine)
+{
+    std::vector<QuotaObservation> rows;
+    for (double hours : { 2.0, 30.0, 31.0 })
+        rows.push_back(reading("Codex", "7 days", hours, hours, 168));
+    ModelConsumptionPlotView view({ shared(ModelAllowanceSeries::build(rows, 600).front()), { at(0), at(168) }, 7200,
+        true, std::nullopt, std::nullopt, usFormat() });
+    view.resize(820, 500);
+    view.show();
+    QApplication::processEvents();
+    for (const QString& name :
+        { QStringLiteral("—— Latest observed cycle"), QStringLiteral("- - Previous observed cycle") }) {
+        SCOPED_TRACE(name.toStdString());
+        QLabel* label = nullptr;
+        for (auto* shown : view.findChildren<QLabel*>())
+            if (shown->text() == name)
+                label = shown;
+        ASSERT_TRUE(label);
+        for (const double ratio : { 1.0, 2.0 }) {
+            const auto drawn
+                = StyledInk::of(*label, ratio, QStringLiteral("consumption-legend-%1-%2x").arg(name).arg(ratio));
+            const auto line = StyledInk::ofLabel(
+                name, TextStyle::caption, Tone::primary, QSize(label->width() + 400, label->height() + 40), ratio);
+            ASSERT_TRUE(drawn.bounds.isValid());
+            EXPECT_NEAR(drawn.bounds.height(), line.bounds.height(), ratio) << "drawn on more than one line";
+            EXPECT_NEAR(drawn.bounds.width(), line.bounds.width(), ratio);
+        }
+    }
 }
 
 TEST(PlotViews, ComparisonNameOpensTheProviderOnce)

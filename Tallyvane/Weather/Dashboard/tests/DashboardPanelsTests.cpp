@@ -14,9 +14,11 @@
 
 #include "MeterCore/Calendar.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/TestSupport/ButtonTitleInk.h"
+#include "Tallyvane/TestSupport/StyledInk.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverDaily.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverTrend.h"
@@ -175,8 +177,8 @@ TEST(MacPopoverDaily, ADayOpenedBeforeTheListIsShownDrawsItsDetails)
             ++lines;
             EXPECT_TRUE(line->isVisible()) << line->text().toStdString();
             const QPoint origin = line->mapTo(&panel, QPoint(0, 0)) * look.ratio;
-            const QRect ink = ChartPixels::inkBounds(image, QRect(origin, line->size() * look.ratio),
-                ChartPixels::background(look.appearance));
+            const QRect ink = ChartPixels::inkBounds(
+                image, QRect(origin, line->size() * look.ratio), ChartPixels::background(look.appearance));
             EXPECT_FALSE(ink.isEmpty()) << line->text().toStdString() << " is not drawn";
         }
         EXPECT_EQ(lines, 3) << "the condition, the sunrise and the sunset";
@@ -362,6 +364,31 @@ TEST(MacPopoverTrend, TheMeasurementPickerHasItsWidthWithBothTitlesWhole)
         const QImage image = ChartPixels::render(picker, look.ratio);
         ChartPixels::keep(image, "trend-measurement-picker " + look.name());
         EXPECT_EQ(cutTitles(image, look.ratio, picker), std::vector<std::string> {});
+    }
+}
+
+// The empty state's sentence is drawn in the caption style: as wide and in the same ink as a caption
+// label of the same words, light and dark, at 1x and 2x.
+TEST(MacPopoverTrend, TheEmptyStateIsACaption)
+{
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        MacPopoverTrend panel;
+        panel.resize(340, 200);
+        panel.setValues({}, kPanelSettings);
+        panel.show();
+        QApplication::processEvents();
+        QLabel& empty = *panel.emptyLabel();
+        const auto drawn = StyledInk::of(empty, look.ratio, QString::fromStdString("trend-empty-state " + look.name()));
+        const auto caption
+            = StyledInk::ofLabel(empty.text(), TextStyle::caption, Tone::secondary, empty.size(), look.ratio);
+        ASSERT_TRUE(drawn.bounds.isValid());
+        EXPECT_NEAR(drawn.bounds.width(), caption.bounds.width(), look.ratio)
+            << "drawn " << drawn.bounds.width() << " px wide";
+        EXPECT_NEAR(drawn.bounds.height(), caption.bounds.height(), look.ratio);
+        EXPECT_LE(channelDistance(drawn.strongest, caption.strongest), 6)
+            << drawn.strongest.name().toStdString() << " for " << caption.strongest.name().toStdString();
     }
 }
 

@@ -19,12 +19,12 @@
 #include <utility>
 
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/ColourContrast.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
-#include "Tallyvane/Kit/ReadableAccent.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/TestSupport/TallWindow.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
@@ -316,6 +316,33 @@ TEST_F(WeatherWorkspaceTest, WashingtonShowsEverySectionAndFollowsThePointer)
     (*gusts)->click();
     QApplication::processEvents();
     EXPECT_EQ(defaults->text("window.weather.compareVariable"), "gust");
+}
+
+// A stored variable that names none compares temperatures with no segment chosen; the stored text
+// stays until a segment is chosen.
+TEST_F(WeatherWorkspaceTest, AStoredTextThatIsNoVariableComparesTemperaturesWithNoSegmentChosen)
+{
+    const auto nws = washingtonNWS();
+    clock.set(nws.fetchedAt + Seconds(60));
+    buildSettled(kWashington);
+    model->applyWeatherResult({ .forecasts = { nws } }, kWashington);
+    defaults->set("window.weather.compareVariable", { std::string("dewPoint") });
+    auto workspace = page();
+    std::vector<QPushButton*> segments;
+    for (auto* push : workspace->widget()->findChildren<QPushButton*>())
+        if (push->objectName() == QStringLiteral("choice.temperature")
+            || push->objectName() == QStringLiteral("choice.gust")
+            || push->objectName() == QStringLiteral("choice.pressure"))
+            segments.push_back(push);
+    ASSERT_EQ(segments.size(), 3u);
+    for (auto* segment : segments)
+        EXPECT_FALSE(segment->isChecked()) << segment->text().toStdString() << " is shown chosen";
+    ChartView* compare = nullptr;
+    for (auto* chart : workspace->widget()->findChildren<ChartView*>())
+        if (chart->content().yAxisLabel == "Temperature")
+            compare = chart;
+    EXPECT_TRUE(compare) << "the comparison draws temperatures";
+    EXPECT_EQ(defaults->text("window.weather.compareVariable"), "dewPoint");
 }
 
 // The frame writes the page's command flags into the central model, which the store announces
@@ -1170,9 +1197,12 @@ TEST_F(WeatherWorkspaceTest, ChipsBadgeTracksAndAlertSummaryAsDrawn)
             const QImage image = ChartPixels::render(*chip, 2);
             ChartPixels::keep(image, "weather-page-chip " + chip->objectName().toStdString() + " " + look);
             const int middle = image.height() / 2;
-            // On: the accent, made readable under its label where the palette's own falls short.
-            const QColor fill = chip == on ? readableAccent(on->palette(), QPalette::Active).fill
-                                           : paintedOver(secondaryAt(0.12f), paper);
+            // On: the accent's hue, dark enough that its white label reads at 4.5:1.
+            const QColor fill = chip == on ? image.pixelColor(6, middle) : paintedOver(secondaryAt(0.12f), paper);
+            if (chip == on) {
+                EXPECT_GE(contrastRatio(fill, QColor(Qt::white)), 4.5) << look << " " << fill.name().toStdString();
+                EXPECT_NEAR(fill.hslHueF(), on->palette().color(QPalette::Highlight).hslHueF(), 0.03) << look;
+            }
             EXPECT_TRUE(near(image.pixelColor(6, middle), fill, 10))
                 << look << " " << image.pixelColor(6, middle).name().toStdString() << " for "
                 << fill.name().toStdString();
@@ -1183,9 +1213,7 @@ TEST_F(WeatherWorkspaceTest, ChipsBadgeTracksAndAlertSummaryAsDrawn)
         // The checkmark: ink in the label's colour in the first 7 points after the leading padding.
         const QImage onImage = ChartPixels::render(*on, 2);
         const QRect markArea(20, 0, 14, onImage.height());
-        EXPECT_GT(
-            ChartPixels::inkBounds(onImage, markArea, readableAccent(on->palette(), QPalette::Active).fill, 80).width(),
-            4)
+        EXPECT_GT(ChartPixels::inkBounds(onImage, markArea, onImage.pixelColor(6, onImage.height() / 2), 80).width(), 4)
             << look;
 
         for (auto* chip : workspace->widget()->findChildren<QPushButton*>())
