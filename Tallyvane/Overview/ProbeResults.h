@@ -24,12 +24,12 @@ struct ProviderStatus {
 // Connect and lookup timings of the local network path, in milliseconds.
 struct NetworkPath {
     std::optional<std::string> gateway;
-    // The default route's interface is down or has no carrier: the router cannot answer.
-    bool linkDown = false;
     std::optional<double> routerMs;
     std::optional<double> internetMs;
     std::optional<double> dnsMs;
     Date time {};
+    // The default route's interface is down or has no carrier: the router cannot answer.
+    bool linkDown = false;
 
     bool operator==(const NetworkPath&) const = default;
 };
