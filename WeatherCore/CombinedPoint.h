@@ -32,8 +32,6 @@ struct CombinedPoint {
     bool operator==(const CombinedPoint&) const = default;
 
     const Date& id() const { return time; }
-    // What every view shows as "feels like": the apparent temperature, else the air's own, °C.
-    double feelsLike() const { return apparentTemperature.value_or(temperature); }
     // How well the sources agree on the temperature: "Single source", "Close agreement" (spread
     // at most 2 °C), "Mixed agreement" (at most 5 °C) or "Sources differ".
     std::string_view agreement() const;

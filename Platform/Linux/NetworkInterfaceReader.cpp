@@ -94,10 +94,12 @@ std::optional<std::vector<NetworkInterface>> NetworkInterfaceReader::read() cons
         // Only names that are one plain path component are looked up under sysfs.
         const bool safeName = ProcNetDev::isInterfaceName(name);
         // The kernel takes any bytes for a name; it is stored and shown as valid text.
-        interfaces.push_back({ Utf8Text::replacingInvalid(name), (entry->ifa_flags & IFF_UP) != 0,
-            (entry->ifa_flags & IFF_LOOPBACK) != 0, safeName && physical(name),
-            safeName ? kind(name) : NetworkInterface::Kind::other, numericHost(entry->ifa_addr),
-            routed.contains(name) });
+        // Up means carrying traffic: an interface whose cable is out or whose far end is gone is
+        // still administratively up, and would keep listing a connection through an outage.
+        const bool carrying = (entry->ifa_flags & IFF_UP) != 0 && (entry->ifa_flags & IFF_RUNNING) != 0;
+        interfaces.push_back({ Utf8Text::replacingInvalid(name), carrying, (entry->ifa_flags & IFF_LOOPBACK) != 0,
+            safeName && physical(name), safeName ? kind(name) : NetworkInterface::Kind::other,
+            numericHost(entry->ifa_addr), routed.contains(name) });
     }
     return interfaces;
 }

@@ -26,6 +26,8 @@ QCoro::Task<> runConnectivityLoop(LoopGuard<BandwidthModel> guard)
         const auto outcome = checked.ok() ? checked.value() : ConnectivityCheck::Outcome {};
         store->recordInternetCheck(outcome);
         store->setInternetAvailable(outcome.success);
+        if (!outcome.success)
+            store->publicIdentityUnreachable();
         double pause = BandwidthModel::kPauseAfterFailure;
         if (outcome.success) {
             const Date now = store->model().loopClock().now();

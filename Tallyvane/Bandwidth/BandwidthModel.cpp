@@ -688,6 +688,12 @@ void BandwidthModel::setPublicIdentity(const NetworkIdentity::PublicNetworkInfo&
     emit changed();
 }
 
+void BandwidthModel::publicIdentityUnreachable()
+{
+    if (m_publicAddress == kChecking)
+        setPublicIdentity({ NetworkIdentity::kUnavailable, NetworkIdentity::kUnavailable });
+}
+
 QFuture<void> BandwidthModel::announceInternetBack()
 {
     // Shared by the callbacks; dropped unfinished (the notifier gone), it cancels, which also ends

@@ -186,6 +186,8 @@ public:
     // What every view of the stored history says in place of its figures until the load is in: a
     // large history takes seconds, and an empty view would read as no traffic.
     static constexpr const char* kLoadingHistory = "Loading history\u2026";
+    // The public address and location until the first lookup ends.
+    static constexpr const char* kChecking = "Checking";
 
     // For the loops, on the main thread.
     AppModel& model() const { return m_model; }
@@ -193,6 +195,9 @@ public:
     std::vector<NetworkIdentity::Connection> readConnections() const;
     void recordInternetCheck(const ConnectivityCheck::Outcome& outcome);
     void setPublicIdentity(const NetworkIdentity::PublicNetworkInfo& identity);
+    // A failed check: no lookup can succeed, so an identity still being checked reads "Unavailable"
+    // rather than waiting for a network that may not come back this session.
+    void publicIdentityUnreachable();
     // Shows "Internet is back" when the desktop's notification server answers; finished once the
     // server took it, refused it, or is not there.
     QFuture<void> announceInternetBack();
@@ -258,8 +263,8 @@ private:
     bool m_automaticSpeedTest = false;
     std::optional<Date> m_automaticFailedAt;
     std::optional<std::string> m_speedTestMessage;
-    std::string m_publicAddress = "Checking";
-    std::string m_publicLocation = "Checking";
+    std::string m_publicAddress = kChecking;
+    std::string m_publicLocation = kChecking;
     LoopTask m_identityTask;
     LoopTask m_automaticTask;
     LoopTask m_speedTask;

@@ -72,9 +72,10 @@ void MenuFooter::setRefreshSymbol()
     m_refresh->setIconSize(QSize(int(std::ceil(side)), int(std::ceil(side))));
 }
 
-void MenuFooter::setUpdated(std::optional<Date> updated)
+void MenuFooter::setUpdated(std::optional<Date> updated, std::string_view withoutReading)
 {
-    m_refresh->setText(QString::fromStdString(MenuKitRules::footerStatus(updated, m_clock.now(), m_calendar, m_cycle)));
+    m_refresh->setText(QString::fromStdString(
+        MenuKitRules::footerStatus(updated, m_clock.now(), m_calendar, m_cycle, withoutReading)));
 }
 
 } // namespace tallyvane

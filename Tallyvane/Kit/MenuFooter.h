@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "MeterCore/Calendar.h"
 #include "MeterCore/Clock.h"
 #include "Tallyvane/Charts/ClockText.h"
+#include "Tallyvane/Kit/MenuKitRules.h"
 
 class QLabel;
 class QPushButton;
@@ -32,8 +34,9 @@ public:
         const Calendar& calendar = Calendar::current(), ClockText::HourCycle cycle = ClockText::localeHourCycle(),
         QWidget* parent = nullptr);
 
-    // The reading's age as of now, for a dropdown that keeps its footer across updates.
-    void setUpdated(std::optional<Date> updated);
+    // The reading's age as of now, for a dropdown that keeps its footer across updates;
+    // `withoutReading` is shown while there is none.
+    void setUpdated(std::optional<Date> updated, std::string_view withoutReading = MenuKitRules::kWaitingForReading);
     QToolButton* refreshButton() const { return m_refresh; }
     QPushButton* openButton() const { return m_open; }
 

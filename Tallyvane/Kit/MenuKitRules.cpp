@@ -22,8 +22,8 @@ QColor withAlpha(QColor color, float alpha)
 QColor over(const QColor& under, const QColor& paint, double opacity)
 {
     const auto mix = [opacity](double from, double to) { return float(from + (to - from) * opacity); };
-    return QColor::fromRgbF(mix(under.redF(), paint.redF()), mix(under.greenF(), paint.greenF()),
-        mix(under.blueF(), paint.blueF()));
+    return QColor::fromRgbF(
+        mix(under.redF(), paint.redF()), mix(under.greenF(), paint.greenF()), mix(under.blueF(), paint.blueF()));
 }
 
 // A tone's capsule: the mark colour at `tint`, and the text in the colour text takes, moved on until
@@ -55,10 +55,11 @@ ChipColors chipColors(ChipTone tone, const QColor& primary, const QColor& window
     return { primary, Qt::transparent };
 }
 
-std::string footerStatus(std::optional<Date> updated, Date now, const Calendar& calendar, ClockText::HourCycle cycle)
+std::string footerStatus(std::optional<Date> updated, Date now, const Calendar& calendar, ClockText::HourCycle cycle,
+    std::string_view withoutReading)
 {
     if (!updated)
-        return "Waiting for a reading";
+        return std::string(withoutReading);
     if ((now - *updated).count() < 60)
         return "Updated just now";
     return "Updated " + ClockText::hourMinute(calendar.local(*updated), cycle);
@@ -94,8 +95,8 @@ std::vector<QPointF> timedSparklinePoints(const std::vector<double>& times, cons
     const double span = times[count - 1] - first;
     points.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        points.emplace_back(span > 0 ? width * (times[i] - first) / span : 0,
-            (1 - std::min(values[i], scale) / scale) * height);
+        points.emplace_back(
+            span > 0 ? width * (times[i] - first) / span : 0, (1 - std::min(values[i], scale) / scale) * height);
     return points;
 }
 

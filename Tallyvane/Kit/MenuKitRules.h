@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "MeterCore/Calendar.h"
@@ -26,9 +27,12 @@ struct ChipColors {
 // tone uses the chart palette's green. A coloured tone's text reads at 4.5:1 on its tint.
 ChipColors chipColors(ChipTone tone, const QColor& primary, const QColor& window);
 
-// The footer's status text: "Waiting for a reading" without a reading, "Updated just now" below a
-// minute (a date in the future included), else "Updated " and the short time.
-std::string footerStatus(std::optional<Date> updated, Date now, const Calendar& calendar, ClockText::HourCycle cycle);
+inline constexpr const char* kWaitingForReading = "Waiting for a reading";
+// The footer's status text: `withoutReading` without a reading ("Waiting for a reading" while one
+// may come, else why none will), "Updated just now" below a minute (a date in the future
+// included), else "Updated " and the short time.
+std::string footerStatus(std::optional<Date> updated, Date now, const Calendar& calendar, ClockText::HourCycle cycle,
+    std::string_view withoutReading = kWaitingForReading);
 
 // A fraction kept in 0...1; not a number counts as full.
 double clampFraction(double fraction);

@@ -28,6 +28,8 @@ struct NetworkPath {
     std::optional<double> internetMs;
     std::optional<double> dnsMs;
     Date time {};
+    // The default route's interface is down or has no carrier: the router cannot answer.
+    bool linkDown = false;
 
     bool operator==(const NetworkPath&) const = default;
 };

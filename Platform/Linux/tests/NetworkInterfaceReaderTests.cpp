@@ -70,6 +70,19 @@ TEST(NetworkInterfaceReader, ReadsTheAddressesOfANamespace)
     ASSERT_EQ(connections.size(), 1u);
     EXPECT_EQ(connections[0].id, "tvc");
     EXPECT_EQ(connections[0].localIP, NetworkNamespaces::kClientAddress);
+
+    // The far end gone: the client end stays administratively up without carrier, and is no
+    // connection until the far end is back.
+    namespaces->setServerLink(false);
+    const auto cut = NetworkInterfaceReader().read();
+    ASSERT_TRUE(cut);
+    ASSERT_EQ(cut->size(), 2u);
+    EXPECT_FALSE(cut->at(1).up);
+    EXPECT_TRUE(NetworkIdentity::connections(*cut, NetworkIdentity::wifiInfo(std::nullopt)).empty());
+    namespaces->setServerLink(true);
+    const auto back = NetworkInterfaceReader().read();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(NetworkIdentity::connections(*back, NetworkIdentity::wifiInfo(std::nullopt)).size(), 1u);
 }
 
 // A name of bytes that are not UTF-8 (a veth named $'\377\376x' carrying the default route) is

@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -84,8 +86,15 @@ public:
         run({ "-n", m_client, "link", "set", m_clientLink, "name", name });
         run({ "-n", m_client, "link", "set", name, "up" });
         m_clientLink = name;
+        awaitClientCarrier(true);
     }
     const std::string& server() const { return m_server; }
+    // Takes the server end of the link down or up again: the client end loses or regains carrier.
+    void setServerLink(bool up) const
+    {
+        run({ "-n", m_server, "link", "set", "tvs", up ? "up" : "down" });
+        awaitClientCarrier(up);
+    }
 
     // Moves the calling thread into a namespace until destroyed; sockets made meanwhile stay in it.
     class Inside {
@@ -151,9 +160,23 @@ private:
         return std::nullopt;
     }
 
-    void run(const std::vector<std::string>& arguments) const
+    std::string run(const std::vector<std::string>& arguments) const
     {
-        tallyvane::ProcessRunner::run(m_tool, arguments, std::nullopt, std::nullopt, 10, 64 * 1024);
+        return tallyvane::ProcessRunner::run(m_tool, arguments, std::nullopt, std::nullopt, 10, 64 * 1024);
+    }
+
+    // The kernel reports a change of carrier a moment after the change of the link (its link
+    // watch), so a reader of the flags waits for it.
+    void awaitClientCarrier(bool carrier) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto shown = run({ "-n", m_client, "-o", "link", "show", "dev", m_clientLink });
+            if ((shown.find("state UP") != std::string::npos) == carrier)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        throw std::runtime_error("the link's carrier did not follow");
     }
 
     void setUp()
@@ -169,6 +192,7 @@ private:
         run({ "-n", m_server, "addr", "add", std::string(kServerAddress) + "/30", "dev", "tvs" });
         run({ "-n", m_client, "link", "set", "tvc", "up" });
         run({ "-n", m_server, "link", "set", "tvs", "up" });
+        awaitClientCarrier(true);
     }
 
     std::filesystem::path m_tool;

@@ -199,9 +199,10 @@ TEST_F(ConnectivityTest, RefreshWhileDownRestartsTheLoopAndItsFirstSuccessIsARec
     awaitChecks(1);
     EXPECT_EQ(store().internetAvailable(), false);
     EXPECT_EQ(store().statusText(), "Internet down");
-    // Never fetched after a failure: still waiting for the first lookup.
-    EXPECT_EQ(store().publicAddress(), "Checking");
-    EXPECT_EQ(store().publicLocation(), "Checking");
+    // Offline, the identity cannot be looked up: it says so instead of checking all session.
+    EXPECT_EQ(store().publicAddress(), "Unavailable");
+    EXPECT_EQ(store().publicLocation(), "Unavailable");
+    EXPECT_EQ(m_check.requests("/json/"), 0u);
 
     // Without a notification server nothing is shown, and nothing else changes.
     m_check.answer(Page::ok);

@@ -31,8 +31,8 @@ std::vector<ModelReadingDetails::Line> ModelReadingDetails::currentLimits(const 
     if (found == all.end())
         return lines;
     for (const auto& window : found->second.windows) {
-        std::string reset
-            = window.reset ? "resets " + readingTime(*window.reset) : window.resetText.value_or("reset not reported");
+        std::string reset = window.reset ? "resets " + readingTime(roundedToMinute(*window.reset))
+                                         : window.resetText.value_or("reset not reported");
         lines.push_back(
             { ModelWindowStyle::windowLabel(window.title), fmt::format("{:.1f}% used", window.used) + " · " + reset });
     }
@@ -51,7 +51,7 @@ ModelReadingDetails::Table ModelReadingDetails::readings(const UsageRecorder::Ro
             continue;
         table.rows.push_back({ ModelWindowStyle::windowLabel(row.window), fmt::format("{:.1f}%", row.used),
             row.observedAt ? readingTime(*row.observedAt) : "Unknown", readingTime(row.fetchedAt),
-            row.reset ? readingTime(*row.reset) : row.resetText.value_or("Not reported"),
+            row.reset ? readingTime(roundedToMinute(*row.reset)) : row.resetText.value_or("Not reported"),
             row.confirmed ? "Confirmed" : "Cached / unconfirmed" });
     }
     return table;

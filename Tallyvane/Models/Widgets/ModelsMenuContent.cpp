@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Tallyvane/Kit/MenuKitRules.h"
 #include "Tallyvane/Models/ModelTexts.h"
 
 namespace tallyvane::ModelsMenuContent {
@@ -52,6 +53,15 @@ std::optional<Date> footerTime(const ModelReadings& readings)
             observed.push_back(*reading.observed);
     }
     return ModelTexts::latestDate(observed);
+}
+
+const char* footerWithoutReading(const std::vector<const ModelInsights*>& shown)
+{
+    if (shown.empty())
+        return "No provider switched on";
+    if (std::none_of(shown.begin(), shown.end(), [](const ModelInsights* insights) { return insights->connected; }))
+        return "No provider connected";
+    return MenuKitRules::kWaitingForReading;
 }
 
 } // namespace tallyvane::ModelsMenuContent

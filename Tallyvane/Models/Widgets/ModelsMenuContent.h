@@ -20,4 +20,8 @@ std::vector<Date> readingTimes(const ModelReadings& readings);
 // The newest observed time over every reading, switched on or not.
 std::optional<Date> footerTime(const ModelReadings& readings);
 
+// The footer's words while there is no reading: why none will come when no provider is switched on
+// or none is connected, else the wait for the first.
+const char* footerWithoutReading(const std::vector<const ModelInsights*>& shown);
+
 } // namespace tallyvane::ModelsMenuContent

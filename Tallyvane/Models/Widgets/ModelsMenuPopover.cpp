@@ -140,7 +140,8 @@ void ModelsMenuPopover::reload()
     m_chart->setVisible(graph);
     m_legend->setVisible(graph);
     updateChartSection();
-    m_footer->setUpdated(ModelsMenuContent::footerTime(m_services.model.state().modelReadings));
+    m_footer->setUpdated(ModelsMenuContent::footerTime(m_services.model.state().modelReadings),
+        ModelsMenuContent::footerWithoutReading(shown()));
     setUpdatesEnabled(true);
     if (m_hooks.onResize)
         m_hooks.onResize();

@@ -32,6 +32,8 @@ std::vector<Hop> hops(const std::optional<NetworkPath>& path, std::optional<doub
 
     if (!path || !path->gateway)
         line.push_back({ "Router", "checking", HopColor::secondary });
+    else if (path->linkDown)
+        line.push_back({ "Router", "no link", HopColor::red });
     else if (!path->routerMs)
         line.push_back({ "Router", "no reply (often normal)", HopColor::secondary });
     else

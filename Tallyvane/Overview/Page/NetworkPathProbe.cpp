@@ -9,9 +9,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -72,7 +74,13 @@ bool systemLookup(const std::string& name)
 
 std::optional<std::string> routerAddress(std::string_view routeTable)
 {
-    std::optional<std::string> best;
+    const auto router = defaultRouter(routeTable);
+    return router ? std::optional(router->address) : std::nullopt;
+}
+
+std::optional<Router> defaultRouter(std::string_view routeTable)
+{
+    std::optional<Router> best;
     long bestMetric = 0;
     bool header = true;
     for (const auto line : Utf8Text::lines(routeTable)) {
@@ -94,7 +102,7 @@ std::optional<std::string> routerAddress(std::string_view routeTable)
         std::array<char, INET_ADDRSTRLEN> text {};
         if (!::inet_ntop(AF_INET, &address, text.data(), text.size()))
             continue;
-        best = std::string(text.data());
+        best = Router { std::string(text.data()), std::string(fields[0]) };
         bestMetric = *metric;
     }
     return best;
@@ -176,12 +184,30 @@ std::optional<double> dnsTime(const OverviewProbeTargets& targets, std::stop_tok
     return outcome->milliseconds;
 }
 
+bool linkDown(const std::string& interface)
+{
+    ifreq request {};
+    if (interface.empty() || interface.size() >= sizeof(request.ifr_name))
+        return false;
+    interface.copy(request.ifr_name, interface.size());
+    // A socket of the calling thread's namespace, where the route table was read.
+    const FileDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0 || ::ioctl(socket.get(), SIOCGIFFLAGS, &request) != 0)
+        return false;
+    const unsigned flags = static_cast<unsigned short>(request.ifr_flags);
+    return (flags & IFF_UP) == 0 || (flags & IFF_RUNNING) == 0;
+}
+
 NetworkPath probePath(const OverviewProbeTargets& targets, const Clock& clock, std::stop_token stop)
 {
     NetworkPath path;
-    if (const auto table = AppFiles::readBytes(targets.routeTable, kMaxRouteTableBytes))
-        path.gateway = routerAddress(*table);
-    if (path.gateway) {
+    if (const auto table = AppFiles::readBytes(targets.routeTable, kMaxRouteTableBytes)) {
+        if (const auto router = defaultRouter(*table)) {
+            path.gateway = router->address;
+            path.linkDown = linkDown(router->interface);
+        }
+    }
+    if (path.gateway && !path.linkDown) {
         for (const auto port : targets.routerPorts) {
             path.routerMs = connectTime(*path.gateway, port, targets.connectTimeout, stop);
             if (path.routerMs)

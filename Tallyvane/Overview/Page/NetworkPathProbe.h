@@ -17,8 +17,18 @@ namespace tallyvane {
 // bounded and ended early by the stop; any thread.
 namespace NetworkPathProbe {
 
-// The IPv4 router of the default route with the lowest metric in a /proc/net/route table.
+struct Router {
+    std::string address;
+    std::string interface;
+};
+// The IPv4 router of the default route with the lowest metric in a /proc/net/route table, and
+// the interface that route leaves by.
+std::optional<Router> defaultRouter(std::string_view routeTable);
 std::optional<std::string> routerAddress(std::string_view routeTable);
+
+// Whether the interface is down or without carrier (a cable out, the far end of a link gone).
+// False when its flags cannot be read.
+bool linkDown(const std::string& interface);
 
 // The TCP connect time in milliseconds (monotonic clock) to an address literal, IPv4 or IPv6;
 // none when it is refused, unreachable, not a literal or not ready within the time-out.
@@ -30,7 +40,8 @@ std::optional<double> connectTime(
 // this call only the time-out; that thread ends whenever the resolver lets it.
 std::optional<double> dnsTime(const OverviewProbeTargets& targets, std::stop_token stop);
 
-// Router (each port in turn until one answers), internet, lookup, one after another.
+// Router (each port in turn until one answers; not tried over a link that is down), internet,
+// lookup, one after another.
 NetworkPath probePath(const OverviewProbeTargets& targets, const Clock& clock, std::stop_token stop);
 
 } // namespace NetworkPathProbe

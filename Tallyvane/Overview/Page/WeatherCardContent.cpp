@@ -17,16 +17,15 @@ std::string lowerCase(std::string_view text)
     return lower;
 }
 
-// "2 forecasts agree within 1.5°": half the sources' spread in the display unit, at least 0.5.
+// "2 forecasts agree within 1.5°": half the sources' spread in the display unit, the dropdown's
+// "±" figure; sources that the consensus calls apart are not said to agree.
 std::optional<std::string> agreementText(const CombinedPoint& point, const WeatherContext& weather)
 {
     if (point.contributors < 2)
         return std::nullopt;
-    double spread = point.high - point.low;
-    if (weather.temperatureUnit == TemperatureUnit::fahrenheit)
-        spread *= 9.0 / 5.0;
-    const auto figure = spread < 0.5 ? std::string("0.5") : fmt::format("{:.1f}", spread / 2);
-    return std::to_string(point.contributors) + " forecasts agree within " + figure + "\u00b0";
+    const bool apart = point.agreement() == "Sources differ";
+    return std::to_string(point.contributors) + (apart ? " forecasts differ by \u00b1" : " forecasts agree within ")
+        + weather.halfSpreadText(point.low, point.high) + "\u00b0";
 }
 
 NextHoursStripContent nextHoursStrip(const OverviewBriefing& brief, const MeterCardContext& context)
@@ -110,7 +109,7 @@ MeterCardContent weatherPanel(const OverviewBriefing& brief, const MeterCardCont
             false, brief.aqi->value > 100 });
     Readout wind { "Wind", units.windText(brief.current ? brief.current->windKph : std::nullopt) };
     if (brief.gustMax)
-        wind.note = "gusts " + units.windText(*brief.gustMax);
+        wind.note = "gusts up to " + units.windText(*brief.gustMax) + " in 24 h";
     card.readouts.push_back(std::move(wind));
     if (brief.sunrise || brief.sunset) {
         Readout sun { brief.sunrise ? "Sunrise" : "Sunset",

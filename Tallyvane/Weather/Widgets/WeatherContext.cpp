@@ -1,6 +1,9 @@
 #include "Tallyvane/Weather/Widgets/WeatherContext.h"
 
 #include <chrono>
+#include <cmath>
+
+#include <fmt/format.h>
 
 #include "Tallyvane/Weather/SolarMemo.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
@@ -31,6 +34,12 @@ std::string_view WeatherContext::windUnitLabel() const
 std::string WeatherContext::windText(std::optional<double> kph) const
 {
     return kph ? WeatherFormatting::windSpeed(*kph, windUnit) : std::string("\u2014");
+}
+
+std::string WeatherContext::halfSpreadText(double lowC, double highC) const
+{
+    const double half = (temperature(highC) - temperature(lowC)) / 2;
+    return std::isfinite(half) ? fmt::format("{:.1f}", half) : std::string("\u2014");
 }
 
 bool WeatherContext::isDaylight(Date instant) const

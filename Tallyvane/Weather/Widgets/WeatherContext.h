@@ -33,6 +33,10 @@ struct WeatherContext {
     std::string_view windUnitLabel() const;
     // "12 km/h", "7 mph"; "—" without a value.
     std::string windText(std::optional<double> kph) const;
+    // How far the sources reach either side of their middle: half of `highC` - `lowC` in the
+    // display unit, "10.3"; "—" when not a number. Every view that states the sources' spread
+    // states this figure.
+    std::string halfSpreadText(double lowC, double highC) const;
     bool isDaylight(Date instant) const;
     // Nights (a sunset to the next sunrise at the place) cut to start...end, in time order, from
     // the place's own sun events whatever the calendar's zone. They come from the memo, so a

@@ -857,7 +857,7 @@ void WeatherMenuPopover::fill()
         fillEmptyState();
     }
     m_parts->footer->refreshButton()->setText(QString::fromStdString(MenuKitRules::footerStatus(
-        m_snap ? m_snap->fetched : std::nullopt, m_model.clock().now(), calendar(), hourCycle())));
+        m_snap ? m_snap->fetched : std::nullopt, m_model.clock().now(), calendar(), hourCycle(), withoutReading())));
     setUpdatesEnabled(true);
     adjustSize();
 }
@@ -917,6 +917,20 @@ void WeatherMenuPopover::makeBlocks(bool forecast)
         parts.days };
     for (auto* block : parts.forecastBlocks)
         place(block);
+}
+
+// Waiting only while a reading can come: without a place or with collection paused none is asked
+// for, and after a failed fetch the next pass is minutes away.
+const char* WeatherMenuPopover::withoutReading() const
+{
+    const auto& state = m_model.state();
+    if (!state.settings.place)
+        return "No place chosen";
+    if (!state.settings.weather.collect)
+        return "Collection paused";
+    if (!state.weatherBusy && state.weatherRefreshFailed)
+        return "Could not update";
+    return MenuKitRules::kWaitingForReading;
 }
 
 void WeatherMenuPopover::fillEmptyState()

@@ -61,6 +61,7 @@ private:
     void fill();
     void makeBlocks(bool forecast);
     void fillEmptyState();
+    const char* withoutReading() const;
     void fillAlerts();
     void fillForecast();
     void fillDays();

@@ -160,7 +160,9 @@ Tiles tiles(const WeatherMenuSnapshot& snap)
         return result;
     const auto& point = snap.points.front();
     const auto& ctx = snap.ctx;
-    result.feelsLike = ctx.temperatureText(point.feelsLike());
+    // Missing is shown missing, as on the weather page: the air temperature is not a felt one.
+    result.feelsLike
+        = point.apparentTemperature ? ctx.temperatureText(*point.apparentTemperature) : std::string(kMenuDash);
     result.rain = wholeText(point.rainChance, "%");
     result.windSpeed = point.windKph ? wholeText(ctx.windSpeed(*point.windKph)) : std::string(kMenuDash);
     result.windUnit = std::string(ctx.windUnitLabel());
@@ -168,15 +170,14 @@ Tiles tiles(const WeatherMenuSnapshot& snap)
         if (const auto compass = compassPoint(*point.windDirection))
             result.windUnit += " " + *compass;
     if (point.gustKph)
-        result.gusts = "gusts " + wholeText(ctx.windSpeed(*point.gustKph));
+        result.gusts = "gusts " + ctx.windText(*point.gustKph);
     return result;
 }
 
 std::string agreementText(const CombinedPoint& point, const WeatherContext& ctx)
 {
-    const double spread = ctx.temperature(point.high) - ctx.temperature(point.low);
     return fmt::format("{} \u00b7 \u00b1{}\u00b0", CountText::of(point.contributors, "source"),
-        std::isfinite(spread) ? fmt::format("{:.1f}", spread) : std::string(kMenuDash));
+        ctx.halfSpreadText(point.low, point.high));
 }
 
 std::string agreementHelp(

@@ -53,11 +53,11 @@ std::vector<Chip> chips(const WeatherMenuSnapshot& snap, const std::optional<Pla
 
 // ---- The three tiles
 struct Tiles {
-    std::string feelsLike; // "19°"
+    std::string feelsLike; // "19°" or "—"
     std::string rain; // "40%" or "—"
     std::string windSpeed; // "12" or "—"
     std::string windUnit; // "km/h NE"
-    std::optional<std::string> gusts; // "gusts 40"
+    std::optional<std::string> gusts; // "gusts 40 km/h"
 };
 Tiles tiles(const WeatherMenuSnapshot& snap);
 

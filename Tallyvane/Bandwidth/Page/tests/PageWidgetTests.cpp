@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Tallyvane/Bandwidth/Page/AppTrafficSection.h"
@@ -339,6 +341,39 @@ TEST_F(BandwidthPage, NetworkAndSpeedPagesListTheirRange)
     EXPECT_EQ(tableColumn(speed, 3), (std::vector<std::string> { "\u2014" }));
     view().setRange("recent");
     EXPECT_EQ(findNamed<QTableWidget>("speedTable")->rowCount(), 0);
+}
+
+// Offline (the check's host refuses at once), the public identity ends its "Checking" with the
+// first failed check, and "Refresh identity" does not bring it back for the rest of the session.
+TEST_F(BandwidthPage, OfflineThePublicIdentityStopsCheckingAfterTheFirstCheck)
+{
+    view().setPage("network");
+    const auto shownTexts = [this] {
+        QCoreApplication::processEvents();
+        std::vector<std::string> texts;
+        for (auto* label : view().findChildren<QLabel*>())
+            texts.push_back(label->text().toStdString());
+        return texts;
+    };
+    const auto shows = [&](const std::string& text) {
+        const auto texts = shownTexts();
+        return std::count(texts.begin(), texts.end(), text);
+    };
+    ASSERT_EQ(shows("Checking"), 2) << "the address and the location, before any check";
+    store().resume();
+    ASSERT_TRUE(pumpUntil([&] { return shows("HTTP check failed") == 1; }));
+    EXPECT_EQ(shows("Checking"), 0);
+    EXPECT_EQ(shows("Unavailable"), 2);
+
+    QPushButton* refresh = nullptr;
+    for (auto* button : view().findChildren<QPushButton*>())
+        refresh = button->text() == "Refresh identity" ? button : refresh;
+    ASSERT_NE(refresh, nullptr);
+    refresh->click();
+    m_clock.advance(Seconds(1));
+    drainEvents();
+    EXPECT_EQ(shows("Checking"), 0);
+    EXPECT_EQ(shows("Unavailable"), 2);
 }
 
 // Without an icon theme an interface row shows our own drawing of its kind (a Wi-Fi fan, a wired

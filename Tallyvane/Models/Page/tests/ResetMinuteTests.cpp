@@ -8,6 +8,7 @@
 #include "Tallyvane/Models/Page/ComingUpTexts.h"
 #include "Tallyvane/Models/Page/ModelsSummaryPage.h"
 #include "Tallyvane/Models/Page/tests/ModelPageTestSupport.h"
+#include "Tallyvane/Models/Plots/ModelReadingDetails.h"
 #include "Tallyvane/Models/ResetWording.h"
 #include "Tallyvane/Models/Widgets/ModelResetEvent.h"
 #include "Tallyvane/Models/Widgets/ModelsMenuCard.h"
@@ -57,6 +58,14 @@ TEST(ResetMinute, EveryResetTextShowsTheSameMinute)
                 return ModelTexts::resetWordingPair(reset, now, ResetDisplayMode::absolute, format, clock).detail;
             } },
         { "dropdown", [&] { return ModelsMenuCard::resetLine(*insights.shortWindow, insights, now, format).left; } },
+        { "reading details",
+            [&] {
+                ModelReadings readings;
+                readings[insights.kind.rawValue].windows = { *insights.shortWindow };
+                const ModelReadingDetails details { insights.kind, Calendar::utc(),
+                    ClockText::HourCycle::twentyFourHour, format };
+                return details.currentLimits(readings).front().value;
+            } },
     };
     for (const auto& [name, text] : paths) {
         const std::string shown = text();

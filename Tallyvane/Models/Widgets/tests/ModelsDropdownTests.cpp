@@ -269,14 +269,18 @@ TEST_F(ModelsDropdownTest, TheInsightsReadTheLocalUsage)
     EXPECT_TRUE(codex->logConnected);
 }
 
-// Without a reading the footer waits for one, whether or not a provider is connected.
-TEST_F(ModelsDropdownTest, WithoutAReadingTheFooterWaitsForOne)
+// Without a reading the footer waits for one only while a provider is connected to give it.
+TEST_F(ModelsDropdownTest, WithoutAReadingTheFooterWaitsOnlyForAConnectedProvider)
 {
     const auto footerText = [this] { return page().findChild<MenuFooter*>()->refreshButton()->text().toStdString(); };
-    EXPECT_EQ(footerText(), "Waiting for a reading");
+    EXPECT_EQ(footerText(), "No provider connected");
     model().setConnected("codex", true);
     page().reload();
     EXPECT_EQ(footerText(), "Waiting for a reading");
+    for (const char* kind : { "codex", "claude", "gemini" })
+        m_defaults->set(std::string("provider.") + kind + ".enabled", { false });
+    page().reload();
+    EXPECT_EQ(footerText(), "No provider switched on");
 }
 
 TEST_F(ModelsDropdownTest, AllProvidersOffLeaveTheTwoTextsAndTheFooter)

@@ -3,6 +3,7 @@
 #include "Tallyvane/Overview/Page/MeterCardContent.h"
 #include "Tallyvane/Overview/tests/BriefingFixture.h"
 #include "Tallyvane/System/SystemDropdownTexts.h"
+#include "Tallyvane/Weather/Widgets/WeatherMenuSections.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -592,20 +593,49 @@ TEST_F(CardFixture, WeatherAgreementAndHourColumns)
         TemperatureUnit unit;
         std::optional<std::string> text;
     } cases[] { { 1, 3, TemperatureUnit::celsius, std::nullopt },
-        { 2, 0.4, TemperatureUnit::celsius, "2 forecasts agree within 0.5\u00b0" },
+        { 2, 0.4, TemperatureUnit::celsius, "2 forecasts agree within 0.2\u00b0" },
         { 2, 0.4, TemperatureUnit::fahrenheit, "2 forecasts agree within 0.4\u00b0" },
         { 3, 3, TemperatureUnit::celsius, "3 forecasts agree within 1.5\u00b0" },
-        { 3, 3, TemperatureUnit::fahrenheit, "3 forecasts agree within 2.7\u00b0" } };
+        { 3, 3, TemperatureUnit::fahrenheit, "3 forecasts agree within 2.7\u00b0" },
+        { 2, 20.6, TemperatureUnit::celsius, "2 forecasts differ by \u00b110.3\u00b0" } };
     for (const auto& one : cases) {
         now.contributors = one.contributors;
         now.low = 20;
         now.high = 20 + one.spread;
         brief.current = now;
         context.weather.temperatureUnit = one.unit;
-        EXPECT_EQ(MeterCards::weatherPanel(brief, context).hours->agreement, one.text);
+        const auto agreement = MeterCards::weatherPanel(brief, context).hours->agreement;
+        EXPECT_EQ(agreement, one.text);
+        // The dropdown states the same figure for the same hour.
+        if (one.contributors >= 2) {
+            const auto dropdown = WeatherMenuSections::agreementText(now, context.weather);
+            const auto figure = dropdown.substr(dropdown.find("\u00b1") + std::string("\u00b1").size());
+            EXPECT_NE(agreement->find(figure), std::string::npos) << *agreement << " beside " << dropdown;
+        }
     }
 
     context.weather.temperatureUnit = TemperatureUnit::celsius;
+    // The same hour's wind and feels-like in the card and in the dropdown: the gust figure names
+    // its unit in both, the card's names its window, and a missing feels-like is missing in both.
+    now.windKph = 12;
+    now.gustKph = 8;
+    brief.current = now;
+    brief.gustMax = 28.4;
+    const auto windCard = MeterCards::weatherPanel(brief, context);
+    ASSERT_TRUE(find(windCard, "Wind"));
+    EXPECT_EQ(find(windCard, "Wind")->note, "gusts up to 28 km/h in 24 h");
+    WeatherMenuSnapshot snap;
+    snap.points = { now };
+    snap.ctx = context.weather;
+    const auto tiles = WeatherMenuSections::tiles(snap);
+    EXPECT_EQ(tiles.gusts, "gusts 8 km/h");
+    EXPECT_EQ(tiles.feelsLike, "\u2014") << "the air temperature is not a felt one";
+    EXPECT_EQ(windCard.leadText.find("feels like"), std::string::npos);
+    brief.gustMax.reset();
+    now.windKph.reset();
+    now.gustKph.reset();
+    brief.current = now;
+
     auto later = now;
     later.time = cardLocal(10, 15);
     later.rainChance = 19;

@@ -11,6 +11,8 @@
 
 #include "MeterCore/Clock.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
+#include "Platform/Linux/tests/NetworkNamespaces.h"
+#include "Tallyvane/Overview/Page/ConnectionLine.h"
 #include "Tallyvane/Overview/Page/tests/OverviewProbeTestSupport.h"
 
 namespace tallyvane {
@@ -155,6 +157,42 @@ TEST(NetworkPathProbe, TriesTheRouterPortsInTurn)
     targets.routeTable = folder / "missing";
     EXPECT_EQ(NetworkPathProbe::probePath(targets, clock, {}).gateway, std::nullopt);
     std::filesystem::remove_all(folder);
+}
+
+// A real link whose far end goes away: the router is not "often normal" silence but a link
+// without carrier, and the line says so in red.
+TEST(NetworkPathProbe, ALinkWithoutCarrierReadsNoLink)
+{
+    std::string whyNot;
+    const auto namespaces = NetworkNamespaces::create(whyNot);
+    if (!namespaces)
+        GTEST_SKIP() << whyNot;
+    namespaces->routeClientOut();
+    OverviewProbeTargets targets;
+    targets.routeTable = "/proc/thread-self/net/route";
+    targets.routerPorts = { 9 };
+    targets.internetAddress = NetworkNamespaces::kServerAddress;
+    targets.internetPort = 9;
+    targets.connectTimeout = 500ms;
+    targets.lookup = [](const std::string&) { return false; };
+    const ManualClock clock(dateFromUnixSeconds(1'800'000'000));
+    const auto line = [&] {
+        NetworkNamespaces::Inside client(namespaces->client());
+        return ConnectionLine::hops(NetworkPathProbe::probePath(targets, clock, {}), std::nullopt);
+    };
+
+    const auto linked = line();
+    ASSERT_EQ(linked.size(), 4u);
+    EXPECT_EQ(linked[1].label, "Router");
+    EXPECT_NE(linked[1].value, "no link") << "the far end refuses port 9, but the link carries";
+
+    namespaces->setServerLink(false);
+    const auto cut = line();
+    ASSERT_EQ(cut.size(), 4u);
+    EXPECT_EQ(cut[1].value, "no link");
+    EXPECT_EQ(cut[1].color, ConnectionLine::HopColor::red);
+    EXPECT_EQ(ConnectionLine::spokenLabel(cut).find("often normal"), std::string::npos)
+        << ConnectionLine::spokenLabel(cut);
 }
 
 } // namespace

@@ -80,6 +80,7 @@ protected:
                 const double temperature = h >= hotFrom ? 30 : 12 + offset + shift + (h % 24) / 3.0;
                 auto point = fixtures::point(hour + Seconds(3600.0 * h), temperature, condition);
                 point.rainChance = double((h * 13 + shift * 7) % 100);
+                point.apparentTemperature = temperature - 2;
                 point.windKph = 18;
                 point.windDirection = 225;
                 point.gustKph = 40;
@@ -147,9 +148,9 @@ TEST_F(WeatherDropdownTest, EmptyStatesSayWhyThereIsNoForecast)
     open(std::nullopt);
     EXPECT_EQ(text("emptyTitle"), "No place chosen");
     EXPECT_EQ(text("emptyLine"), *m_store->errorMessage());
-    // The empty state names what is missing; the footer only says that no reading came yet.
+    // No reading will come without a place: the footer says why instead of waiting for one.
     const auto footerText = [this] { return page->findChild<MenuFooter*>()->refreshButton()->text().toStdString(); };
-    EXPECT_EQ(footerText(), "Waiting for a reading");
+    EXPECT_EQ(footerText(), "No place chosen");
     page.reset();
 
     auto settings = model->state().settings;
@@ -169,6 +170,7 @@ TEST_F(WeatherDropdownTest, EmptyStatesSayWhyThereIsNoForecast)
     page->refreshSnapshot();
     EXPECT_EQ(text("emptyTitle"), "No forecast yet");
     EXPECT_EQ(text("emptyLine"), "Collection paused");
+    EXPECT_EQ(footerText(), "Collection paused");
     // Forecasts that are all out of date give the empty state and no update time.
     publish(clock.now() - Seconds(86400 * 3));
     page->refreshSnapshot();
@@ -263,12 +265,12 @@ TEST_F(WeatherDropdownTest, EverySectionIsFilledFromTheSnapshot)
     EXPECT_EQ(chips[1]->text().toStdString(), "Rain 16 \u00b7 52%");
     EXPECT_EQ(chips[2]->text().toStdString(), "Sunset 20:43");
     // The store's wind unit is miles per hour unless "weatherWindKph" says otherwise.
-    EXPECT_EQ(text("feelsLike"), "14\u00b0");
+    EXPECT_EQ(text("feelsLike"), "12\u00b0"); // 11.5, two below the air
     EXPECT_EQ(text("rainTile"), "0%");
     EXPECT_EQ(text("windSpeed"), "11");
     EXPECT_EQ(text("windUnit"), "mph SW");
-    EXPECT_EQ(text("gusts"), "gusts 25");
-    EXPECT_EQ(text("agreementText"), "2 sources \u00b7 \u00b13.0\u00b0");
+    EXPECT_EQ(text("gusts"), "gusts 25 mph");
+    EXPECT_EQ(text("agreementText"), "2 sources \u00b7 \u00b11.5\u00b0");
     auto* info = page->findChild<InsightInfoButton*>("agreementInfo");
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->toolTip().toStdString(),

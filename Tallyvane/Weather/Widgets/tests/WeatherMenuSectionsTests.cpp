@@ -150,7 +150,7 @@ TEST(WeatherMenuSections, TilesShowMissingValuesAsDashesAndConvertBeforeRounding
     auto& point = snap.points.front();
     point.windDirection = 90;
     auto tiles = Sections::tiles(snap);
-    EXPECT_EQ(tiles.feelsLike, "10\u00b0");
+    EXPECT_EQ(tiles.feelsLike, "\u2014") << "no apparent temperature: not the air's own";
     EXPECT_EQ(tiles.rain, "\u2014");
     EXPECT_EQ(tiles.windSpeed + " " + tiles.windUnit, "\u2014 km/h E");
     EXPECT_EQ(tiles.gusts, std::nullopt);
@@ -167,7 +167,7 @@ TEST(WeatherMenuSections, TilesShowMissingValuesAsDashesAndConvertBeforeRounding
     EXPECT_EQ(tiles.rain, "40%");
     EXPECT_EQ(tiles.windSpeed, "12");
     EXPECT_EQ(tiles.windUnit, "mph");
-    EXPECT_EQ(tiles.gusts, "gusts 40");
+    EXPECT_EQ(tiles.gusts, "gusts 40 mph");
 }
 
 TEST(WeatherMenuSections, AgreementTextAndVerdicts)
@@ -181,9 +181,10 @@ TEST(WeatherMenuSections, AgreementTextAndVerdicts)
         const char* text;
         const char* verdict;
     };
-    for (const auto& c : { Case { 2, 2.0, "2 sources \u00b7 \u00b12.0\u00b0", "close agreement" },
-             Case { 2, 2.1, "2 sources \u00b7 \u00b12.1\u00b0", "mixed agreement" },
-             Case { 3, 5.01, "3 sources \u00b7 \u00b15.0\u00b0", "sources differ" },
+    // The figure reaches either side of the middle: half the spread.
+    for (const auto& c : { Case { 2, 2.0, "2 sources \u00b7 \u00b11.0\u00b0", "close agreement" },
+             Case { 2, 2.1, "2 sources \u00b7 \u00b11.1\u00b0", "mixed agreement" },
+             Case { 3, 5.01, "3 sources \u00b7 \u00b12.5\u00b0", "sources differ" },
              Case { 1, 0, "1 source \u00b7 \u00b10.0\u00b0", "single source" } }) {
         point.contributors = c.contributors;
         point.low = 18;
@@ -203,7 +204,7 @@ TEST(WeatherMenuSections, AgreementTextAndVerdicts)
         "2 forecast feeds for this hour (MET Norway, Open-Meteo, NWS). They span 18\u00b0\u201320\u00b0; close "
         "agreement.");
     ctx.temperatureUnit = TemperatureUnit::fahrenheit;
-    EXPECT_EQ(Sections::agreementText(point, ctx), "2 sources \u00b7 \u00b13.6\u00b0");
+    EXPECT_EQ(Sections::agreementText(point, ctx), "2 sources \u00b7 \u00b11.8\u00b0");
 }
 
 TEST(WeatherMenuSections, StripHasUpTo24CellsAndNowFirst)
