@@ -7,14 +7,17 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QIconEngine>
 #include <QMenu>
 #include <QPalette>
+#include <QPixmap>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QWindow>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -162,8 +165,11 @@ protected:
 
     std::unique_ptr<StatusItemTray> makeTray(std::initializer_list<FakeStatusItem*> items)
     {
-        auto tray = std::make_unique<StatusItemTray>(StatusItemTray::Services {
-            .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .busAddress = m_private.address() });
+        auto tray = std::make_unique<StatusItemTray>(StatusItemTray::Services { .openSettings = {},
+            .openWindow = {},
+            .quit = {},
+            .dropdownPlaced = {},
+            .busAddress = m_private.address() });
         for (auto* each : items) {
             each->fillsSlot = true;
             tray->add(*each);
@@ -315,9 +321,9 @@ public:
     // The item's property, unwrapped from its variant; invalid where the call failed.
     QVariant property(const QString& service, const char* name)
     {
-        const auto reply = ask(service, QStringLiteral("/StatusNotifierItem"),
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-            { QStringLiteral("org.kde.StatusNotifierItem"), QLatin1String(name) });
+        const auto reply
+            = ask(service, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
+                QStringLiteral("Get"), { QStringLiteral("org.kde.StatusNotifierItem"), QLatin1String(name) });
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return {};
         return reply.arguments().first().value<QDBusVariant>().variant();
@@ -335,9 +341,9 @@ protected:
     // The items' bus names in the order they registered with the watcher.
     QStringList registered()
     {
-        const auto reply = call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-            "org.freedesktop.DBus.Properties", "Get",
-            { QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("RegisteredStatusNotifierItems") });
+        const auto reply
+            = call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
+                { QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("RegisteredStatusNotifierItems") });
         return reply.arguments().isEmpty() ? QStringList()
                                            : reply.arguments().first().value<QDBusVariant>().variant().toStringList();
     }
@@ -430,7 +436,8 @@ TEST_F(StatusNotifierTest, EachItemRegistersWithAnIdAndTitleOfItsOwn)
         << icons.size() << " NewIcon, " << toolTips.size() << " NewToolTip";
     const QImage face = pixmapOfWidth(host.property(names[1], "IconPixmap"), 30);
     ASSERT_FALSE(face.isNull()) << "the new face was not sent";
-    EXPECT_EQ(face.pixelColor(8, 10).rgba(), tray->trayIcon("bandwidth")->icon().pixmap(QSize(30, 22)).toImage().pixelColor(8, 10).rgba());
+    EXPECT_EQ(face.pixelColor(8, 10).rgba(),
+        tray->trayIcon("bandwidth")->icon().pixmap(QSize(30, 22)).toImage().pixelColor(8, 10).rgba());
     EXPECT_EQ(face.pixelColor(8, 10).alpha(), 255);
     EXPECT_EQ(face.pixelColor(25, 10).alpha(), 0) << "the face's empty right side";
     const auto toolTip = qdbus_cast<StatusNotifierToolTip>(host.property(names[1], "ToolTip").value<QDBusArgument>());
@@ -737,6 +744,52 @@ TEST_F(StatusItemTrayTest, TheTraySaysWhenNoDropdownIsLeft)
     QApplication::processEvents();
     EXPECT_EQ(tray.popup("models"), nullptr);
     EXPECT_EQ(idle.count(), 1);
+}
+
+// The application's icon, counting its drawings.
+class CountedIcon final : public QIconEngine {
+public:
+    explicit CountedIcon(int& drawings)
+        : m_drawings(drawings)
+    {
+    }
+    void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override { ++m_drawings; }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        ++m_drawings;
+        QPixmap picture(size);
+        picture.fill(Qt::red);
+        return picture;
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return { QSize(16, 16), QSize(256, 256) }; }
+    QString key() const override { return QStringLiteral("CountedIcon"); }
+    QIconEngine* clone() const override { return new CountedIcon(m_drawings); }
+
+private:
+    int& m_drawings;
+};
+
+// Nothing shows a popup's icon, and an X11 window is sent every size of its icon as it is made, at
+// each opening: the dropdown's window carries no pictures, and the application's is not drawn.
+TEST_F(StatusItemTrayTest, ADropdownsWindowIsSentNoIcon)
+{
+    const QIcon kept = QApplication::windowIcon();
+    int drawings = 0;
+    QApplication::setWindowIcon(QIcon(new CountedIcon(drawings)));
+    tray.update();
+    tray.togglePopover("weather");
+    auto* popup = tray.popup("weather");
+    ASSERT_TRUE(popup && popup->isVisible() && popup->windowHandle());
+    // What the platform sends the window system for the window's icon: each size it offers.
+    const QIcon sent = popup->windowHandle()->icon();
+    int pictures = 0;
+    for (const QSize& size : sent.availableSizes())
+        pictures += !sent.pixmap(size).isNull();
+    EXPECT_EQ(pictures, 0);
+    EXPECT_TRUE(sent.pixmap(QSize(16, 16)).isNull());
+    EXPECT_EQ(drawings, 0) << "the application's icon was drawn for the dropdown";
+    tray.togglePopover("weather");
+    QApplication::setWindowIcon(kept);
 }
 
 // The panel's tooltip would cover the dropdown, and some panels leave it standing after a click.
