@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QIconEngine>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -7,7 +8,6 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QElapsedTimer>
-#include <QIconEngine>
 #include <QMenu>
 #include <QPalette>
 #include <QPixmap>
@@ -165,11 +165,8 @@ protected:
 
     std::unique_ptr<StatusItemTray> makeTray(std::initializer_list<FakeStatusItem*> items)
     {
-        auto tray = std::make_unique<StatusItemTray>(StatusItemTray::Services { .openSettings = {},
-            .openWindow = {},
-            .quit = {},
-            .dropdownPlaced = {},
-            .busAddress = m_private.address() });
+        auto tray = std::make_unique<StatusItemTray>(StatusItemTray::Services {
+            .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .busAddress = m_private.address() });
         for (auto* each : items) {
             each->fillsSlot = true;
             tray->add(*each);
@@ -321,9 +318,9 @@ public:
     // The item's property, unwrapped from its variant; invalid where the call failed.
     QVariant property(const QString& service, const char* name)
     {
-        const auto reply
-            = ask(service, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
-                QStringLiteral("Get"), { QStringLiteral("org.kde.StatusNotifierItem"), QLatin1String(name) });
+        const auto reply = ask(service, QStringLiteral("/StatusNotifierItem"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+            { QStringLiteral("org.kde.StatusNotifierItem"), QLatin1String(name) });
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return {};
         return reply.arguments().first().value<QDBusVariant>().variant();
@@ -341,9 +338,9 @@ protected:
     // The items' bus names in the order they registered with the watcher.
     QStringList registered()
     {
-        const auto reply
-            = call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
-                { QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("RegisteredStatusNotifierItems") });
+        const auto reply = call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+            "org.freedesktop.DBus.Properties", "Get",
+            { QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("RegisteredStatusNotifierItems") });
         return reply.arguments().isEmpty() ? QStringList()
                                            : reply.arguments().first().value<QDBusVariant>().variant().toStringList();
     }
@@ -436,8 +433,7 @@ TEST_F(StatusNotifierTest, EachItemRegistersWithAnIdAndTitleOfItsOwn)
         << icons.size() << " NewIcon, " << toolTips.size() << " NewToolTip";
     const QImage face = pixmapOfWidth(host.property(names[1], "IconPixmap"), 30);
     ASSERT_FALSE(face.isNull()) << "the new face was not sent";
-    EXPECT_EQ(face.pixelColor(8, 10).rgba(),
-        tray->trayIcon("bandwidth")->icon().pixmap(QSize(30, 22)).toImage().pixelColor(8, 10).rgba());
+    EXPECT_EQ(face.pixelColor(8, 10).rgba(), tray->trayIcon("bandwidth")->icon().pixmap(QSize(30, 22)).toImage().pixelColor(8, 10).rgba());
     EXPECT_EQ(face.pixelColor(8, 10).alpha(), 255);
     EXPECT_EQ(face.pixelColor(25, 10).alpha(), 0) << "the face's empty right side";
     const auto toolTip = qdbus_cast<StatusNotifierToolTip>(host.property(names[1], "ToolTip").value<QDBusArgument>());
