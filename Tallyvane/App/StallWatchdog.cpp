@@ -17,6 +17,7 @@
 
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/ThreadName.h"
+#include "Tallyvane/App/PopupPaintLog.h"
 
 namespace tallyvane {
 
@@ -151,6 +152,17 @@ StallWatchdog::Delivery::~Delivery()
 }
 
 bool WatchedApplication::notify(QObject* receiver, QEvent* event)
+{
+    if (!m_popupLog || !receiver || event->type() != QEvent::Expose)
+        return deliver(receiver, event);
+    // Handling a popup's expose paints it and flushes the picture to the window.
+    const double began = PopupPaintLog::epochSeconds();
+    const bool handled = deliver(receiver, event);
+    m_popupLog->exposed(*receiver, began);
+    return handled;
+}
+
+bool WatchedApplication::deliver(QObject* receiver, QEvent* event)
 {
     if (!m_watchdog || !receiver)
         return QApplication::notify(receiver, event);

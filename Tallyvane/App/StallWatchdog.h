@@ -22,6 +22,8 @@
 
 namespace tallyvane {
 
+class PopupPaintLog;
+
 // Notes the main thread's stalls for a measurement run: with TALLYVANE_STALL_LOG set to a file,
 // an event filter on the application stamps each event it delivers (receiver class, event type)
 // and a watchdog thread that wakes every 2 ms records every stretch over 16 ms in which no new
@@ -131,15 +133,20 @@ private:
 };
 
 // The application of a measurement run: each event it delivers is a Delivery of the watchdog,
-// when one is set. Without one it adds a test and a call to each event.
+// when one is set, and each expose is told to the popup log, when one is set. Without either it
+// adds a test and a call to each event.
 class WatchedApplication : public QApplication {
 public:
     using QApplication::QApplication;
     void setWatchdog(StallWatchdog* watchdog) { m_watchdog = watchdog; }
+    void setPopupLog(PopupPaintLog* log) { m_popupLog = log; }
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    bool deliver(QObject* receiver, QEvent* event);
+
     StallWatchdog* m_watchdog = nullptr;
+    PopupPaintLog* m_popupLog = nullptr;
 };
 
 } // namespace tallyvane

@@ -23,6 +23,7 @@
 #include "Tallyvane/App/AppDelegate.h"
 #include "Tallyvane/App/AppIcon.h"
 #include "Tallyvane/App/HeadlessModes.h"
+#include "Tallyvane/App/PopupPaintLog.h"
 #include "Tallyvane/App/StallWatchdog.h"
 #include "Tallyvane/Charts/IconThemeFallback.h"
 #include "Tallyvane/Kit/ReadableStyle.h"
@@ -140,8 +141,10 @@ int main(int argc, char** argv)
     instance.listen();
     WakeLog::installFromEnvironment();
 
-    // Measurement runs only: none unless TALLYVANE_STALL_LOG names a file.
+    // Measurement runs only: none unless TALLYVANE_STALL_LOG or TALLYVANE_POPUP_LOG names a file.
     const auto stalls = StallWatchdog::fromEnvironment();
+    const auto popups = PopupPaintLog::fromEnvironment();
+    application.setPopupLog(popups.get());
     // The launch runs before the event loop, outside any event: its stretches are named after it.
     std::optional<StallWatchdog::Delivery> launching;
     if (stalls)
@@ -152,5 +155,6 @@ int main(int argc, char** argv)
     startup.release();
     QApplication::exec();
     delegate.terminate();
+    application.setPopupLog(nullptr);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -13,6 +14,20 @@
 #include "Tallyvane/StatusItems/DropdownPlacement.h"
 
 namespace tallyvane {
+
+namespace {
+
+// An icon with no pictures: set on a window, it sends the window system no icon.
+class PicturelessIcon final : public QIconEngine {
+public:
+    void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override { }
+    QPixmap pixmap(const QSize&, QIcon::Mode, QIcon::State) override { return {}; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {}; }
+    QString key() const override { return QStringLiteral("TallyvanePicturelessIcon"); }
+    QIconEngine* clone() const override { return new PicturelessIcon; }
+};
+
+} // namespace
 
 StatusDropdown::StatusDropdown(QWidget* parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint)
@@ -30,6 +45,10 @@ StatusDropdown::StatusDropdown(QWidget* parent)
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(m_scroll);
     setFixedWidth(MenuDropdown::width);
+    // A popup has no title bar and no task-bar entry, so nothing shows an icon for it; without one
+    // of its own it would take the application's, drawn at every size and sent to the window
+    // system as each opening creates its window.
+    setWindowIcon(QIcon(new PicturelessIcon));
     auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     settings->setContext(Qt::WindowShortcut);
     connect(settings, &QShortcut::activated, this, &StatusDropdown::settingsRequested);

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QIconEngine>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -9,12 +10,14 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPalette>
+#include <QPixmap>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QWindow>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -737,6 +740,52 @@ TEST_F(StatusItemTrayTest, TheTraySaysWhenNoDropdownIsLeft)
     QApplication::processEvents();
     EXPECT_EQ(tray.popup("models"), nullptr);
     EXPECT_EQ(idle.count(), 1);
+}
+
+// The application's icon, counting its drawings.
+class CountedIcon final : public QIconEngine {
+public:
+    explicit CountedIcon(int& drawings)
+        : m_drawings(drawings)
+    {
+    }
+    void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override { ++m_drawings; }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        ++m_drawings;
+        QPixmap picture(size);
+        picture.fill(Qt::red);
+        return picture;
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return { QSize(16, 16), QSize(256, 256) }; }
+    QString key() const override { return QStringLiteral("CountedIcon"); }
+    QIconEngine* clone() const override { return new CountedIcon(m_drawings); }
+
+private:
+    int& m_drawings;
+};
+
+// Nothing shows a popup's icon, and an X11 window is sent every size of its icon as it is made, at
+// each opening: the dropdown's window carries no pictures, and the application's is not drawn.
+TEST_F(StatusItemTrayTest, ADropdownsWindowIsSentNoIcon)
+{
+    const QIcon kept = QApplication::windowIcon();
+    int drawings = 0;
+    QApplication::setWindowIcon(QIcon(new CountedIcon(drawings)));
+    tray.update();
+    tray.togglePopover("weather");
+    auto* popup = tray.popup("weather");
+    ASSERT_TRUE(popup && popup->isVisible() && popup->windowHandle());
+    // What the platform sends the window system for the window's icon: each size it offers.
+    const QIcon sent = popup->windowHandle()->icon();
+    int pictures = 0;
+    for (const QSize& size : sent.availableSizes())
+        pictures += !sent.pixmap(size).isNull();
+    EXPECT_EQ(pictures, 0);
+    EXPECT_TRUE(sent.pixmap(QSize(16, 16)).isNull());
+    EXPECT_EQ(drawings, 0) << "the application's icon was drawn for the dropdown";
+    tray.togglePopover("weather");
+    QApplication::setWindowIcon(kept);
 }
 
 // The panel's tooltip would cover the dropdown, and some panels leave it standing after a click.
