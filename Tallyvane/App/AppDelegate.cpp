@@ -229,11 +229,16 @@ void AppDelegate::makePresentation()
     placeSettingsPanes(m_settingsPanes, *m_presentation, m_notifications);
     // The frame shows its meters once the presentation, which owns their stores, exists.
     m_model.setPresentation(m_presentation.get());
-    // Once a closed dropdown is gone, so are the pages of the code that built and drew it: queued,
-    // the dropdown's deletion comes first.
+    // Once the dropdowns have been closed for a while, so are the pages of the code that built and
+    // drew them. Not at once: a user who opens one dropdown after another would fault that code
+    // back in at every opening. Queued, so the dropdown's deletion comes first.
     connect(
-        &m_presentation->tray(), &StatusItemTray::dropdownsIdle, this, [] { ResidentCode::release(); },
+        &m_presentation->tray(), &StatusItemTray::dropdownsIdle, this,
+        [this] {
+            m_codeRelease = LoopClock::system().after(Seconds(kCodeReleaseSeconds), [] { ResidentCode::release(); });
+        },
         Qt::QueuedConnection);
+    connect(&m_presentation->tray(), &StatusItemTray::popupShown, this, [this] { m_codeRelease.reset(); });
 }
 
 void AppDelegate::showStatusItems()

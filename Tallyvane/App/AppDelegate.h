@@ -115,6 +115,9 @@ private:
     static constexpr double kStatusUpdateSeconds = 2;
     static constexpr double kStartTrimSeconds = 60;
     std::unique_ptr<LoopTimer> m_startTrim;
+    // Lets go of the dropdowns' code once none has been open for this long.
+    static constexpr double kCodeReleaseSeconds = 30;
+    std::unique_ptr<LoopTimer> m_codeRelease;
     // The launch's steps still to run, one per turn of the event loop.
     std::deque<std::function<void()>> m_launchSteps;
     bool m_capturePreviews = false;
