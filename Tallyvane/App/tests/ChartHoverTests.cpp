@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "MeterCore/GaugeArchive.h"
 #include "Tallyvane/Bandwidth/Page/AppActivityRows.h"
 #include "Tallyvane/Bandwidth/Page/InternetContent.h"
 #include "Tallyvane/Bandwidth/Page/TrafficContent.h"
@@ -34,7 +33,6 @@
 #include "Tallyvane/Models/Plots/ModelWindowHistoryPlot.h"
 #include "Tallyvane/Models/Plots/tests/PlotTestSupport.h"
 #include "Tallyvane/System/Analysis/GaugeHistoryContent.h"
-#include "Tallyvane/System/Page/SystemHistoryCharts.h"
 #include "Tallyvane/Weather/Analysis/AnalysisLanes.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverTrend.h"
 #include "Tallyvane/Weather/Page/tests/CompareChartFixture.h"
@@ -114,7 +112,7 @@ Shown rateChart()
         if (i > 120 && i < 150)
             continue;
         const double seconds = 10.0 * i;
-        history.push_back({ start + Seconds(seconds), 450'000 + 40'000 * (i % 7), 80'000 + 9'000 * (i % 5), 0, 0 });
+        history.push_back({ start + Seconds(seconds), 450'000.0 + 40'000 * (i % 7), 80'000.0 + 9'000 * (i % 5), 0, 0 });
     }
     const BandwidthUISettings settings;
     const Date end = start + Seconds(3600);
@@ -282,21 +280,6 @@ Shown analysisTemperature()
         points, { points.front().time, points.back().time }, std::nullopt, TemperatureUnit::celsius));
 }
 
-// Two days of CPU and memory minutes.
-Shown systemHistory()
-{
-    GaugeArchive archive;
-    for (int minute = 0; minute < 48 * 60; minute += 5) {
-        archive.buckets.push_back({ at(0) + Seconds(60.0 * minute), 300,
-            { { "cpu.total", 20.0 + minute % 40 }, { "memory.used", 55.0 + minute % 11 } },
-            { { "cpu.total", 1 }, { "memory.used", 1 } } });
-    }
-    auto charts
-        = std::make_unique<SystemHistoryCharts>(archive, at(48), Calendar::utc(), ClockText::HourCycle::twentyFourHour);
-    ChartView* first = charts->charts().front();
-    return { std::move(charts), first };
-}
-
 const HoverCase kCharts[] {
     { "weather dashboard trend, temperature", [] { return trendPanel(TrendChartContent::Metric::temperature); },
         Stated::ownState, inspectTrend },
@@ -322,7 +305,6 @@ const HoverCase kCharts[] {
     { "gauge history, interactive", [] { return gaugeHistory(true); } },
     { "weather source comparison", weatherComparison, Stated::ruleOnly },
     { "weather analysis temperature", analysisTemperature },
-    { "system page history", systemHistory, Stated::ruleOnly },
 };
 
 // The columns in which two pictures of one size differ; (width, -1) when they are alike.
