@@ -181,6 +181,9 @@ Shown pastCycles()
     return { std::move(view), chart };
 }
 
+// Readings six hours apart stay one line.
+constexpr double kJoiningGap = 8 * kHour;
+
 std::vector<QuotaObservation> weekOfReadings(const std::string& window)
 {
     std::vector<QuotaObservation> rows;
@@ -191,8 +194,8 @@ std::vector<QuotaObservation> weekOfReadings(const std::string& window)
 
 ModelConsumptionPlot consumption(bool aligned)
 {
-    return { shared(ModelAllowanceSeries::build(weekOfReadings("7 days"), 7200).front()), { at(0), at(168) }, 7200,
-        aligned, std::nullopt, std::nullopt, usFormat() };
+    return { shared(ModelAllowanceSeries::build(weekOfReadings("7 days"), kJoiningGap).front()), { at(0), at(168) },
+        kJoiningGap, aligned, std::nullopt, std::nullopt, usFormat() };
 }
 
 Shown consumptionView(bool aligned)
@@ -215,9 +218,9 @@ Shown windowHistory()
     auto rows = weekOfReadings("7 days");
     const auto hourly = weekOfReadings("5 hours");
     rows.insert(rows.end(), hourly.begin(), hourly.end());
-    return chartOf(
-        ModelWindowHistoryPlot { ModelKind::codex(), rows, { at(0), at(168) }, 7200, 230, std::nullopt, usFormat() }
-            .content());
+    return chartOf(ModelWindowHistoryPlot {
+        ModelKind::codex(), rows, { at(0), at(168) }, kJoiningGap, 230, std::nullopt, usFormat() }
+                       .content());
 }
 
 Shown tokenBars()
@@ -231,7 +234,8 @@ Shown tokenBars()
 Shown comparisonColumn()
 {
     const ModelComparisonColumn column { ModelKind::codex(),
-        sharedAll(ModelAllowanceSeries::build(weekOfReadings("7 days"), 7200)), {}, { at(0), at(168) }, "Fresh", {} };
+        sharedAll(ModelAllowanceSeries::build(weekOfReadings("7 days"), kJoiningGap)), {}, { at(0), at(168) }, "Fresh",
+        {} };
     return chartOf(column.chart(*column.series.front()));
 }
 
