@@ -108,24 +108,6 @@ void BM_NearestIndex10000(benchmark::State& state)
 }
 BENCHMARK(BM_NearestIndex10000)->Unit(benchmark::kNanosecond);
 
-// The whole read-out: look-up plus the texts shown.
-void BM_HoverReadout10000(benchmark::State& state)
-{
-    ChartView chart;
-    chart.setCalendar(Calendar::utc());
-    chart.resize(1120, 790);
-    chart.setContent(tenThousandPoints(ChartMark::line));
-    const QRectF plot = chart.plotRect();
-    double position = plot.left();
-    for (auto _ : state) {
-        position += 7;
-        if (position > plot.right())
-            position = plot.left();
-        benchmark::DoNotOptimize(chart.readoutAt(position));
-    }
-}
-BENCHMARK(BM_HoverReadout10000)->Unit(benchmark::kMicrosecond);
-
 } // namespace
 
 int main(int argc, char** argv)

@@ -59,8 +59,6 @@ struct ChartSeries {
     Qt::PenJoinStyle join = Qt::BevelJoin;
     // Radius of a rectangle's corners in points.
     double cornerRadius = 0;
-    // Whether the hover read-out lists this series (a line's symbols repeat its values).
-    bool inReadout = true;
     // The opacity the series is drawn at, over its colour's own.
     double opacity = 1;
 };
@@ -92,11 +90,11 @@ struct ChartMarkElement {
 // How the user picks the x of the read-out: by hovering over the plot or by pressing on it.
 enum class ChartReadoutChoice { hover, pressed };
 
-// What the hover read-out shows for the point nearest the pointer.
+// The chart's own read-out at the x the user picked: where its rule stands and what the page says
+// of it in words of its own.
 struct ChartReadout {
     double x = 0;
     std::string title; // the time or value of x
-    std::vector<std::string> lines; // "name: value" per series with a point there
     // The opacity the rule at x lays over the secondary text colour's own.
     double ruleOpacity = 1;
 };
@@ -115,7 +113,7 @@ struct ChartContent {
     std::optional<std::pair<double, double>> xDomain;
     std::optional<std::pair<double, double>> yDomain;
     std::string yAxisLabel;
-    // Text of a value in the hover read-out and on the vertical axis.
+    // Text of a value on the vertical axis.
     std::function<std::string(double)> valueText;
     // Text of an x on a value axis, on its marks and in the read-out's title; none: `valueText`'s.
     std::function<std::string(double)> xValueText;
@@ -132,11 +130,9 @@ struct ChartContent {
     // Whether those marks' labels start at their grid line instead of being centred on it.
     bool xTickLabelsTrailing = false;
     std::vector<ChartNote> notes;
-    // The read-out for the data x under the pointer, in place of the per-series one.
+    // The read-out for the data x under the pointer. None: the chart shows nothing of its own
+    // where the pointer is (no rule, no text); a page that inspects readings draws its own marks.
     std::function<std::optional<ChartReadout>(double x)> readout;
-    // Whether the read-out's box is drawn by the pointer's rule; off where the page shows the
-    // read-out in words of its own.
-    bool readoutBox = true;
     // The read-out follows the pointer over the plot and goes when it leaves; or, when chosen by
     // pressing, stands where the plot was last clicked or dragged across, through the pointer's
     // leaving and new content.

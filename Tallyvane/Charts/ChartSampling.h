@@ -10,7 +10,7 @@
 namespace tallyvane::ChartSampling {
 
 // The index of the point whose x is nearest to `x` among points sorted by x, by binary search;
-// the earlier point on a tie. Points with a gap (y NaN) are still found: the read-out shows "—".
+// the earlier point on a tie. Points with a gap (y NaN) are still found.
 std::optional<std::size_t> nearestIndex(std::span<const ChartPoint> points, double x);
 
 // Reduces a line to at most four points per pixel column (first, lowest, highest, last), keeping

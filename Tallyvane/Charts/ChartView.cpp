@@ -135,20 +135,6 @@ void paintUprightRule(QPainter& painter, double x, double top, double bottom, co
     paintRule(painter, Qt::Vertical, x, top, bottom, pen);
 }
 
-// Fills `path` through clips 16 rows tall: its rows, with up to three spans of antialiased edge and
-// inside each, then never come to Qt's blender in the numbers it hands to its thread pool.
-void fillInBands(QPainter& painter, const QPainterPath& path, const QColor& color)
-{
-    constexpr int kRows = ChartColumnFill::kBandRows / 4;
-    const QRect bounds = path.boundingRect().toAlignedRect();
-    for (int top = bounds.top(); top <= bounds.bottom(); top += kRows) {
-        painter.save();
-        painter.setClipRect(QRect(bounds.left(), top, bounds.width(), kRows), Qt::IntersectClip);
-        painter.fillPath(path, color);
-        painter.restore();
-    }
-}
-
 void paintSymbol(QPainter& painter, QPointF centre, const ChartSeries& series)
 {
     const double r = series.symbolRadius;
@@ -316,12 +302,10 @@ std::string ChartView::valueText(double value) const
                                                                   : fmt::format("{:.1f}", value);
 }
 
-std::string ChartView::xText(double x) const
+// A mark's text on a value x axis: the content's own, else the value axis's.
+std::string ChartView::xValueText(double x) const
 {
-    if (m_content.xAxis == ChartAxis::value)
-        return m_content.xValueText && std::isfinite(x) ? m_content.xValueText(x) : valueText(x);
-    const auto local = m_calendar.local(dateFromUnixSeconds(x));
-    return ClockText::monthDay(local) + ", " + ClockText::hourMinute(local, m_hourCycle);
+    return m_content.xValueText && std::isfinite(x) ? m_content.xValueText(x) : valueText(x);
 }
 
 std::optional<double> ChartView::valueAt(double position) const
@@ -401,7 +385,7 @@ std::vector<std::pair<std::string, std::string>> ChartView::xTickLabels() const
             labels.emplace_back(ClockText::monthDay(local),
                 seconds ? ClockText::hourMinuteSecond(local, m_hourCycle) : ClockText::hourMinute(local, m_hourCycle));
         } else {
-            labels.emplace_back(xText(tick), std::string());
+            labels.emplace_back(xValueText(tick), std::string());
         }
     }
     return labels;
@@ -418,23 +402,7 @@ std::optional<ChartReadout> ChartView::readoutAt(double position) const
 
 std::optional<ChartReadout> ChartView::readoutAtValue(double x) const
 {
-    if (m_content.readout)
-        return m_content.readout(x);
-    std::optional<ChartReadout> readout;
-    for (const auto& series : m_content.series) {
-        if (series.mark == ChartMark::rule || !series.inReadout)
-            continue;
-        const auto index = ChartSampling::nearestIndex(series.points, x);
-        if (!index)
-            continue;
-        const ChartPoint& point = series.points[*index];
-        if (!readout) {
-            readout = ChartReadout { point.x, xText(point.x), {} };
-        }
-        const std::string value = valueText(point.y);
-        readout->lines.push_back(series.name.empty() ? value : series.name + ": " + value);
-    }
-    return readout;
+    return m_content.readout ? m_content.readout(x) : std::nullopt;
 }
 
 std::optional<ChartReadout> ChartView::currentReadout() const
@@ -725,35 +693,6 @@ void ChartView::paintReadout(QPainter& painter, const QRectF& plot, const ChartR
 {
     const double x = mapX(readout.x, plot);
     paintUprightRule(painter, x, plot.top(), plot.bottom(), QPen(readoutRuleColor(readout.ruleOpacity), 1));
-    if (!m_content.readoutBox)
-        return;
-    const QFont font = TextStyles::font(TextStyle::caption);
-    const QFontMetricsF metrics(font);
-    QStringList lines { QString::fromStdString(readout.title) };
-    for (const auto& line : readout.lines)
-        lines << QString::fromStdString(line);
-    qreal boxWidth = 0;
-    for (const auto& line : lines)
-        boxWidth = std::max(boxWidth, metrics.horizontalAdvance(line));
-    boxWidth += 12;
-    const qreal boxHeight = metrics.height() * lines.size() + 8;
-    qreal left = x + 8;
-    if (left + boxWidth > plot.right())
-        left = x - 8 - boxWidth;
-    const QRectF box(std::max(left, plot.left()), plot.top(), boxWidth, boxHeight);
-    QPainterPath outline;
-    outline.addRoundedRect(box, 5, 5);
-    fillInBands(painter, outline, palette().color(QPalette::ToolTipBase));
-    // The border as a filled outline: a one-pixel pen takes Qt's line stroker, whose spans for a
-    // box this tall all go to the thread pool at once.
-    QPainterPathStroker border;
-    border.setWidth(1);
-    // The box keeps the standard grid colour whatever the chart's grid lines ask for.
-    fillInBands(painter, border.createStroke(outline), gridColor(ChartGridStyle {}));
-    painter.setFont(font);
-    painter.setPen(palette().color(QPalette::ToolTipText));
-    for (int i = 0; i < lines.size(); ++i)
-        painter.drawText(QPointF(box.left() + 6, box.top() + 4 + metrics.ascent() + i * metrics.height()), lines[i]);
 }
 
 void ChartView::press(double position)
@@ -778,6 +717,9 @@ void ChartView::mousePressEvent(QMouseEvent* event)
 
 void ChartView::mouseMoveEvent(QMouseEvent* event)
 {
+    // A chart without a read-out of its own shows nothing where the pointer is.
+    if (!m_content.readout)
+        return;
     if (m_content.readoutChoice == ChartReadoutChoice::pressed) {
         if (event->buttons() & Qt::LeftButton)
             press(event->position().x());

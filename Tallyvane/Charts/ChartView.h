@@ -13,9 +13,10 @@
 
 namespace tallyvane {
 
-// The one chart widget of the program: marks, axes and a hover read-out painted with QPainter.
-// Axes, marks and notes are painted once into an image kept until the content, size, palette or
-// font changes; moving the pointer repaints only that image and the read-out over it. Colours are
+// The one chart widget of the program: marks, axes and the rule of the content's own read-out
+// painted with QPainter. Axes, marks and notes are painted once into an image kept until the
+// content, size, palette or font changes; moving the pointer repaints only that image and the
+// rule over it. Colours are
 // resolved from the palette when the image is painted, so light and dark follow the desktop.
 class ChartView : public QWidget {
     Q_OBJECT
@@ -49,7 +50,8 @@ public:
     // The colour of the read-out's rule: the secondary text colour at `opacity` over its own.
     static QColor readoutRuleColor(double opacity);
 
-    // The read-out for the pointer at widget x `position`; nothing outside the plot or without data.
+    // The content's read-out for the pointer at widget x `position`; nothing outside the plot or
+    // where the content has none.
     std::optional<ChartReadout> readoutAt(double position) const;
     // The read-out hovered over or pressed on, as the content chooses.
     std::optional<ChartReadout> currentReadout() const;
@@ -75,7 +77,7 @@ private:
     double mapX(double x, const QRectF& plot) const;
     double mapY(double y, const QRectF& plot) const;
     std::string valueText(double value) const;
-    std::string xText(double x) const;
+    std::string xValueText(double x) const;
     std::optional<ChartReadout> readoutAtValue(double x) const;
     void press(double position);
     void paintAxes(QPainter& painter, const QRectF& plot) const;

@@ -137,8 +137,6 @@ ChartContent TrafficHistoryContent::chart() const
     auto& valueMarks = content.yTicks.emplace();
     for (const double mark : ChartScale::valueTicks(0, m_yTop, 3))
         valueMarks.emplace_back(mark, content.valueText(mark));
-    // Hover inspects through the section's own read-out line, not a floating box.
-    content.readout = [](double) { return std::optional<ChartReadout>(); };
 
     const auto series = [](const char* name, ChartMark mark, const char* colour, double lineWidth) {
         ChartSeries made;

@@ -156,24 +156,6 @@ TEST(ChartPixels, BandsKeepTheirOpacity)
     }
 }
 
-// The read-out lists a series once under its name; a line's symbols say they are left out.
-TEST(ChartPixels, ReadoutListsEachSeriesOnce)
-{
-    ChartSeries line;
-    line.name = "5 hours";
-    line.points = { { 0, 5 }, { 10, 5 } };
-    ChartSeries symbols = line;
-    symbols.name = "5 hours readings";
-    symbols.mark = ChartMark::point;
-    symbols.inReadout = false;
-    ChartView chart;
-    chart.resize(300, 200);
-    chart.setContent(bareChart({ line, symbols }));
-    const auto readout = chart.readoutAt(chart.plotRect().center().x());
-    ASSERT_TRUE(readout);
-    EXPECT_EQ(readout->lines, std::vector<std::string> { "5 hours: 5" });
-}
-
 // A time-axis chart whose last mark sits at its right end, `width` points wide.
 ChartContent markedToTheEnd(bool trailing)
 {

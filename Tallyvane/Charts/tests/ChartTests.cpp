@@ -155,26 +155,52 @@ TEST(ChartView, TimeAxisShowsFourTwoLineMarks)
     EXPECT_LT(plot.bottom(), 790 - 20); // room for two label lines
 }
 
-TEST(ChartView, HoverReadsTheNearestPoint)
+QImage rendered(ChartView& chart)
+{
+    QImage image(chart.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    chart.render(&image);
+    return image;
+}
+
+void movePointer(ChartView& chart, QPointF at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&chart, &move);
+}
+
+// A read-out of the chart's own: the reading nearest x, titled by its index.
+ChartContent withOwnReadout(ChartContent content)
+{
+    content.readout = [points = content.series.front().points](double x) -> std::optional<ChartReadout> {
+        const auto index = ChartSampling::nearestIndex(points, x);
+        if (!index)
+            return std::nullopt;
+        return ChartReadout { points[*index].x, std::to_string(*index), 1 };
+    };
+    return content;
+}
+
+// Hovering shows nothing the content does not ask for: no rule, no box of its series. A content
+// with a read-out of its own gets it at the pointer, inside the plot only.
+TEST(ChartView, HoverShowsOnlyTheContentsOwnReadout)
 {
     ChartView chart;
     showDay(chart, ClockText::HourCycle::twentyFourHour);
     const QRectF plot = chart.plotRect();
-    EXPECT_FALSE(chart.readoutAt(plot.left() - 5));
-    const auto first = chart.readoutAt(plot.left());
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->title, "Dec 11, 08:00");
-    EXPECT_EQ(first->lines, std::vector<std::string> { "CPU: 50%" });
-    // Pointer at the 600th minute: the gap reads as a dash, never 0.
-    const double position = plot.left() + 600.0 / 1440.0 * plot.width();
-    const auto gap = chart.readoutAt(position);
-    ASSERT_TRUE(gap);
-    EXPECT_EQ(gap->title, "Dec 11, 18:00");
-    EXPECT_EQ(gap->lines, std::vector<std::string> { "CPU: \u2014" });
+    const QPointF atGap(plot.left() + 600.0 / 1440.0 * plot.width(), 100);
+    const QImage plain = rendered(chart);
+    movePointer(chart, atGap);
+    EXPECT_FALSE(chart.readoutAt(atGap.x()));
+    EXPECT_FALSE(chart.currentReadout());
+    EXPECT_EQ(rendered(chart), plain);
 
-    QMouseEvent move(
-        QEvent::MouseMove, QPointF(position, 100), QPointF(position, 100), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&chart, &move);
+    chart.setContent(withOwnReadout(dayOfReadings()));
+    EXPECT_FALSE(chart.readoutAt(plot.left() - 5));
+    const auto gap = chart.readoutAt(atGap.x());
+    ASSERT_TRUE(gap);
+    EXPECT_EQ(gap->title, "600");
+    movePointer(chart, atGap);
     ASSERT_TRUE(chart.currentReadout());
     EXPECT_EQ(chart.currentReadout()->x, gap->x);
 }
@@ -331,20 +357,13 @@ TEST(ChartView, SparseAreaFillsBetweenStraightEdges)
 // and goes over it, and new content or a new size paints as a fresh chart would.
 TEST(ChartView, KeptMarksFollowHoverContentAndSize)
 {
-    const auto rendered = [](ChartView& chart) {
-        QImage image(chart.size(), QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        chart.render(&image);
-        return image;
-    };
     ChartView chart;
     showDay(chart, ClockText::HourCycle::twentyFourHour);
+    chart.setContent(withOwnReadout(dayOfReadings()));
     const QImage plain = rendered(chart);
 
     const QRectF plot = chart.plotRect();
-    const QPointF inside(plot.left() + plot.width() / 3, plot.center().y());
-    QMouseEvent move(QEvent::MouseMove, inside, inside, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&chart, &move);
+    movePointer(chart, QPointF(plot.left() + plot.width() / 3, plot.center().y()));
     EXPECT_NE(rendered(chart), plain);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&chart, &leave);

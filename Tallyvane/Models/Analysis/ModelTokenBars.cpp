@@ -64,15 +64,6 @@ ChartContent content(
             chart.series.push_back(std::move(rule));
         }
     }
-    chart.readout = [rows](double x) -> std::optional<ChartReadout> {
-        const auto day = dayAt(rows, x);
-        if (!day)
-            return std::nullopt;
-        const auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.dateKey == *day; });
-        return ChartReadout { std::round(x), *day,
-            { ActivityFormatting::tokens(found->tokens) + " reported "
-                + ActivityFormatting::tokenWord(found->tokens) } };
-    };
     return chart;
 }
 

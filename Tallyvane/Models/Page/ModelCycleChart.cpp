@@ -208,8 +208,6 @@ ChartContent ModelCycleChart::content() const
     }
     if (hover)
         content.series.push_back(ruleSeries("Selected", { *hover, kChartGap }, secondaryColor(0.5), {}));
-    // The read-out is the row under the chart, not the chart's own box.
-    content.readout = [](double) { return std::optional<ChartReadout>(); };
     return content;
 }
 

@@ -68,8 +68,6 @@ ChartContent ModelPastCyclesChart::content(const Calendar& calendar) const
     content.xAxis = ChartAxis::time;
     content.yDomain = { 0, 110 };
     content.yTicks = std::vector<std::pair<double, std::string>> { { 0, "0%" }, { 50, "50%" }, { 100, "100%" } };
-    // The selected cycle's line under the chart is the read-out.
-    content.readout = [](double) { return std::optional<ChartReadout>(); };
     const auto list = cycles();
     if (list.empty())
         return content;

@@ -6,10 +6,11 @@
 
 namespace tallyvane {
 
-ChartPointerSelection::ChartPointerSelection(ChartView* chart, std::function<void(double)> onSelect)
+ChartPointerSelection::ChartPointerSelection(ChartView* chart, std::function<void(double)> onSelect, Follow follow)
     : QObject(chart)
     , m_chart(chart)
     , m_onSelect(std::move(onSelect))
+    , m_follow(follow)
 {
     chart->installEventFilter(this);
 }
@@ -21,7 +22,8 @@ bool ChartPointerSelection::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_chart || !(press || drag))
         return false;
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (!(mouse->buttons() & Qt::LeftButton) || !m_chart->plotRect().contains(mouse->position()))
+    const bool chosen = (mouse->buttons() & Qt::LeftButton) || (drag && m_follow == Follow::pointer);
+    if (!chosen || !m_chart->plotRect().contains(mouse->position()))
         return false;
     if (const auto value = m_chart->valueAt(mouse->position().x()))
         m_onSelect(*value);

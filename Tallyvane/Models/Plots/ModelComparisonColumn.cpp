@@ -32,8 +32,6 @@ ChartContent ModelComparisonColumn::chart(const ModelAllowanceSeries& of) const
     content.xDomain = { unixSeconds(domain.first), unixSeconds(domain.second) };
     content.yDomain = { 0, 100 };
     content.valueText = [](double value) { return fmt::format("{:.0f}%", value); };
-    // A column's small chart has no selection and so no read-out.
-    content.readout = [](double) { return std::optional<ChartReadout>(); };
     if (!of.points.empty())
         content.series.push_back(AllowanceLines::line("Observed", of.line, ModelWindowStyle::color(kind), 1.5));
     // Each reading is read as the segment of the line it lies on, then its plotted values.

@@ -57,10 +57,14 @@ ModelConsumptionPlotView::ModelConsumptionPlotView(ModelConsumptionPlot plot, On
     m_inspector = new ReadingTimeInspector(this);
     layout->addWidget(m_inspector);
     layout->addWidget(plotLabel(m_plot.caption(), TextStyle::caption, Tone::secondary, this));
-    new ChartPointerSelection(m_chart, [this](double value) {
-        m_plot.pointAt(value);
-        changed();
-    });
+    // The page's observation inspector follows the pointer over the plot.
+    new ChartPointerSelection(
+        m_chart,
+        [this](double value) {
+            m_plot.pointAt(value);
+            changed();
+        },
+        ChartPointerSelection::Follow::pointer);
     m_inspector->setOnSelect([this](Date time) {
         m_plot.inspect(time);
         changed();

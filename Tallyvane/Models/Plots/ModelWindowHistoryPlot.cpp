@@ -81,10 +81,9 @@ ChartContent ModelWindowHistoryPlot::content() const
         auto line = AllowanceLines::line(names[index], AllowanceLines::stepped(placed), color, 1.8, dashFor(index));
         line.join = Qt::MiterJoin;
         content.series.push_back(std::move(line));
-        // The symbols mark the same readings the line steps through: the read-out lists the line.
+        // The symbols mark the same readings the line steps through.
         ChartSeries symbols;
         symbols.name = names[index] + " readings";
-        symbols.inReadout = false;
         symbols.mark = ChartMark::point;
         symbols.fixedColor = color;
         symbols.symbol = symbolFor(index);

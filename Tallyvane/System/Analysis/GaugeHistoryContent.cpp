@@ -170,23 +170,6 @@ ChartContent chart(const GaugeHistorySpec& spec, const std::vector<GaugePlot>& p
     }
     if (low <= high)
         content.yDomain = ChartScale::paddedRange(low, high, includesZero(spec));
-    if (spec.interactive) {
-        // The inspection rule and the rows under the chart are its read-out.
-        content.readout = [](double) -> std::optional<ChartReadout> { return std::nullopt; };
-    } else {
-        content.readout = [points, unit = spec.unit](double x) -> std::optional<ChartReadout> {
-            const GaugePlot* nearest = nullptr;
-            for (const GaugePlot& point : points)
-                if (!nearest || std::fabs(unixSeconds(point.time) - x) < std::fabs(unixSeconds(nearest->time) - x))
-                    nearest = &point;
-            if (!nearest)
-                return std::nullopt;
-            ChartReadout result { unixSeconds(nearest->time), {}, {} };
-            for (const GaugePlot& point : readout(points, nearest->time))
-                result.lines.push_back(point.series + ": " + valueText(point.value, unit));
-            return result;
-        };
-    }
     if (inspection) {
         ChartSeries rule;
         rule.name = "Inspection";

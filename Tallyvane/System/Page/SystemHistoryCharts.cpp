@@ -122,7 +122,7 @@ void SystemHistoryCharts::setReadout(ChartContent& content)
         if (!bucket)
             return std::nullopt;
         const auto local = calendar.local(bucket->start);
-        return ChartReadout { x, ClockText::weekday(local) + " " + ClockText::hourMinute(local, cycle), {},
+        return ChartReadout { x, ClockText::weekday(local) + " " + ClockText::hourMinute(local, cycle),
             SystemPageBlocks::kSelectionRuleOpacity };
     };
 }

@@ -486,7 +486,7 @@ void SystemWorkspace::setCPUReadout(ChartContent& chart, std::shared_ptr<const C
 {
     chart.readout = [steps = std::move(steps), live, calendar = m_calendar, cycle = m_hourCycle](double x) {
         return std::optional(
-            ChartReadout { x, CPUStackContent::readout(*steps, dateFromUnixSeconds(x), live, calendar, cycle), {},
+            ChartReadout { x, CPUStackContent::readout(*steps, dateFromUnixSeconds(x), live, calendar, cycle),
                 SystemPageBlocks::kSelectionRuleOpacity });
     };
 }

@@ -26,9 +26,6 @@ ChartContent timeChart(std::pair<Date, Date> domain, std::string yLabel)
     content.xAxis = ChartAxis::time;
     content.xDomain = std::pair(chartTime(domain.first), chartTime(domain.second));
     content.yAxisLabel = std::move(yLabel);
-    // The page's own read-out names the inspected hour; the runs' series names mean nothing to the
-    // reader, so the chart shows no hover box of its own.
-    content.readout = [](double) { return std::optional<ChartReadout>(); };
     return content;
 }
 

@@ -418,7 +418,6 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
     // The selected hour is picked by clicking or dragging and kept; the chart draws its rule, last
     // and at 0.6, and the page reads it out in the line under the plot.
     content.readoutChoice = ChartReadoutChoice::pressed;
-    content.readoutBox = false;
     content.readoutRuleName = "Selected";
     content.readout = [chart](double x) -> std::optional<ChartReadout> {
         Chart selected = chart;
@@ -426,10 +425,7 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
         const auto point = selected.selectedPoint();
         if (!point)
             return std::nullopt;
-        ChartReadout readout { seconds(point->time), selected.context.dayTimeLabel(point->time), {}, 0.6 };
-        for (const auto& [label, value] : readoutPairs(selected, *point))
-            readout.lines.push_back(label + ": " + value);
-        return readout;
+        return ChartReadout { seconds(point->time), selected.context.dayTimeLabel(point->time), 0.6 };
     };
     return content;
 }

@@ -273,13 +273,11 @@ ChartContent content(const std::vector<Item>& items, const std::vector<SourceFor
     content.xTicks = axisMarks(window, context.calendar, context.hourCycle);
     content.xTickLines = true;
     content.yAxisLabel = std::string(title(variable));
-    // The pointer picks the selection; the summary under the chart reads it out, so no box of the
-    // runs' series names is drawn, and its rule stays at half strength behind the lines. The hour
-    // names the rule to assistive technology.
+    // The pointer picks the selection; the summary under the chart reads it out, and its rule
+    // stays at half strength behind the lines. The hour names the rule to assistive technology.
     content.readout = [context](double x) {
-        return std::optional(ChartReadout { x, context.dayTimeLabel(dateFromUnixSeconds(x)), {}, 0.5 });
+        return std::optional(ChartReadout { x, context.dayTimeLabel(dateFromUnixSeconds(x)), 0.5 });
     };
-    content.readoutBox = false;
     content.readoutRuleName = "Selected";
     ChartMarkTexts marks(content, context);
     const std::string unit = unitText(variable, context);

@@ -577,10 +577,6 @@ TEST(TokenBarsTest, BarsRuleAndDayMarks)
     ASSERT_EQ(chart.series.size(), 2u);
     EXPECT_EQ(chart.series[1].points[0].x, 1);
     EXPECT_EQ(*ModelTokenBars::dayAt(rows, 1.8), "bad");
-    EXPECT_EQ(chart.readout(0)->lines, std::vector<std::string> { "800 reported tokens" });
-    const std::vector<ReportedTokenDay> one { { "2026-03-05", 1 } };
-    EXPECT_EQ(
-        ModelTokenBars::content(one, std::nullopt).readout(0)->lines, std::vector<std::string> { "1 reported token" });
     EXPECT_FALSE(ModelTokenBars::dayAt({}, 0));
 }
 

@@ -75,20 +75,14 @@ TEST(ComparisonColumnPixels, NoReadoutAndWholeLabelsInANarrowColumn)
     }
 }
 
-// Each limit is read out once, by its line; its symbols repeat the line's readings.
-TEST(UsageHistoryPixels, ReadoutNamesEachLimitOnceAndLinesMitre)
+// The lines of the limits join mitred.
+TEST(UsageHistoryPixels, LinesMitre)
 {
     const ModelWindowHistoryPlot plot { ModelKind::claude(),
         { reading("Claude", "5 hours", 1, 10), reading("Claude", "5 hours", 4, 20), reading("Claude", "7 days", 1, 5),
             reading("Claude", "7 days", 4, 8) },
         { at(0), at(6) }, 3 * kHour, 230, std::nullopt, usFormat() };
     const auto content = plot.content();
-    ChartView chart;
-    chart.resize(500, 230);
-    chart.setContent(content);
-    const auto readout = chart.readoutAt(chart.plotRect().center().x());
-    ASSERT_TRUE(readout);
-    EXPECT_EQ(readout->lines, (std::vector<std::string> { "5 hours: 10%", "7 days: 5%" }));
     for (const auto& series : content.series)
         EXPECT_TRUE(series.mark != ChartMark::line || series.join == Qt::MiterJoin) << series.name;
 }

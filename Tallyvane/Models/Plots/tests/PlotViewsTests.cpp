@@ -228,8 +228,8 @@ TEST(PlotViews, ConsumptionInspectorMovesTheAlignedRuleAndReportsIt)
     EXPECT_TRUE(showsText(empty, ModelConsumptionPlot::kEmptyText));
 }
 
-// Aligned cycles lie on an axis of hours since each reset: its marks and the read-out's title count
-// hours, not the percentages of the value axis.
+// Aligned cycles lie on an axis of hours since each reset: its marks count hours, not the
+// percentages of the value axis.
 TEST(PlotViews, AlignedConsumptionAxisCountsHours)
 {
     std::vector<QuotaObservation> rows;
@@ -243,10 +243,6 @@ TEST(PlotViews, AlignedConsumptionAxisCountsHours)
     for (const auto& label : view.chart()->xTickLabels())
         marks.push_back(label.first);
     EXPECT_EQ(marks, (std::vector<std::string> { "0 h", "50 h", "100 h", "150 h" }));
-    const QRectF plot = view.chart()->plotRect();
-    const auto readout = view.chart()->readoutAt(plot.left() + plot.width() * 78 / 168);
-    ASSERT_TRUE(readout);
-    EXPECT_EQ(readout->title, "78 h");
 }
 
 // Each reading of a consumption plot is read by its line and then its value: in the aligned mode by

@@ -9,33 +9,13 @@
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
-#include "Tallyvane/Weather/Page/WeatherCompareChart.h"
+#include "Tallyvane/Weather/Page/tests/CompareChartFixture.h"
 
 namespace tallyvane {
 namespace {
 
 using namespace ChartPixels;
-
-// Two days of one source's hourly temperatures, the chart's content for them.
-ChartContent metNorwayContent(Date now)
-{
-    WeatherContext context;
-    context.calendar = Calendar::utc();
-    context.hourCycle = ClockText::HourCycle::twentyFourHour;
-    context.now = now;
-    SourceForecast met;
-    met.source = WeatherSource::metNorway;
-    met.fetchedAt = now;
-    for (int hour = 0; hour < 48; ++hour) {
-        ForecastPoint point;
-        point.time = now + Seconds(hour * 3600.0);
-        point.temperature = 10 + hour % 5;
-        met.points.push_back(point);
-    }
-    const auto items = WeatherCompareChart::items({ met }, WeatherCompareChart::Variable::temperature, context, now);
-    return WeatherCompareChart::content(
-        items, WeatherCompareChart::plotted({ met }, items), WeatherCompareChart::Variable::temperature, context);
-}
+using comparefixture::metNorwayContent;
 
 // The comparison chart of two days of one source, rendered in a look without and with the pointer
 // a quarter of the way across its plot.

@@ -316,7 +316,7 @@ TEST(ForecastLanes, ContentOfBerlinStaysInItsLanes)
     const auto readout = content.readout(unixSeconds(chart.points[5].time) + 100);
     ASSERT_TRUE(readout);
     EXPECT_EQ(readout->x, unixSeconds(chart.points[5].time));
-    EXPECT_EQ(readout->lines.size(), 7u);
+    EXPECT_EQ(readout->title, chart.context.dayTimeLabel(chart.points[5].time));
     EXPECT_EQ(content.yTicks->size(), 8u);
 }
 

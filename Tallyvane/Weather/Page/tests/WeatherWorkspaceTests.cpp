@@ -285,7 +285,6 @@ TEST_F(WeatherWorkspaceTest, WashingtonShowsEverySectionAndFollowsThePointer)
     QApplication::sendEvent(chart, &leave);
     const auto readout = chart->currentReadout();
     ASSERT_TRUE(readout);
-    EXPECT_EQ(readout->lines.size(), 7u);
     EXPECT_TRUE(lanes->readoutText().contains(QStringLiteral("Sources 1")));
     EXPECT_TRUE(lanes->readoutText().contains(QString::fromStdString(readout->title)));
     // The hour in semibold; each pair's label in the secondary style beside its value.
