@@ -5,9 +5,10 @@
 # warnings are seen) and ends with a short libFuzzer run of every fuzz target when clang is
 # present; a smaller machine builds the release and runs every test there (the fuzz seeds as
 # replays), which is what fits in CI's time on two cores. The benchmarks measure and never fail, so
-# CI does not run them; the release build compiles them, as a developer's build does, so that one
-# that no longer compiles is seen. CI runs each test program as a few shards rather than each case
-# on its own (cmake/TallyvaneTargets.cmake).
+# CI does not run them; with four cores or more the release build compiles them beside the program,
+# as a developer's build does, so that one that no longer compiles is seen (left out on two cores,
+# to keep within CI's time there). CI runs each test program as a few shards rather than each case on its own
+# (cmake/TallyvaneTargets.cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +24,7 @@ full=1
 ((jobs >= 4)) || full=0
 ci=(-DTALLYVANE_TEST_SHARDS=ON)
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALLYVANE_BENCHMARKS=ON "${ci[@]}"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALLYVANE_BENCHMARKS=$((full ? 1 : 0)) "${ci[@]}"
 if ((!full)); then
   cmake --build build/release -j "$jobs"
   exec ctest --test-dir build/release -j "$jobs" --timeout 300
