@@ -7,8 +7,8 @@
 # replays), which is what fits in CI's time on two cores. The benchmarks measure and never fail, so
 # CI does not run them; with four cores or more the release build compiles them beside the program,
 # as a developer's build does, so that one that no longer compiles is seen (left out on two cores,
-# to keep within CI's time there). CI runs each test program as a few shards rather than each case on its own
-# (cmake/TallyvaneTargets.cmake).
+# to keep within CI's time there). CI runs each test program as a few shards rather than each case
+# on its own (cmake/TallyvaneTargets.cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
