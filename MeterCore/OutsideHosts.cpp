@@ -6,7 +6,7 @@ namespace tallyvane::OutsideHosts {
 
 std::span<const std::string_view> all()
 {
-    static constexpr std::array<std::string_view, 21> kAll {
+    static constexpr std::array<std::string_view, 23> kAll {
         kMetNorway,
         kBrightSky,
         kDWDOpenData,
@@ -28,6 +28,8 @@ std::span<const std::string_view> all()
         kGemini,
         kCodexStatus,
         kClaudeStatus,
+        kPathInternetAddress,
+        kPathLookupName,
     };
     return kAll;
 }

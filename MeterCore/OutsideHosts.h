@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-// Every host the program's own requests may go to, in one table: the services' configurations and
+// Every host the program's own requests and probes may go to, in one table: the services' configurations and
 // checks take their defaults from here, and a test holds README.md's list to it both ways. Hosts a
 // browser or a tool visits on its own (sign-in pages, speed-test servers) are not the program's
 // requests and are not listed.
@@ -36,6 +36,10 @@ inline constexpr const char* kGemini = "gemini.google.com";
 // The providers' public status pages.
 inline constexpr const char* kCodexStatus = "status.openai.com";
 inline constexpr const char* kClaudeStatus = "status.claude.com";
+// The overview's timing of the network path: a TCP handshake with an anycast resolver (nothing is
+// sent over it), and a name looked up through the system resolver and never connected to.
+inline constexpr const char* kPathInternetAddress = "1.1.1.1";
+inline constexpr const char* kPathLookupName = "www.wikipedia.org";
 
 // All of the above, each once.
 std::span<const std::string_view> all();

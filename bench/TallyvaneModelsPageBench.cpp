@@ -24,9 +24,9 @@
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Models/Page/ModelCycleChart.h"
 #include "Tallyvane/Models/Page/ModelProviderPage.h"
+#include "Tallyvane/Models/Page/ModelWhereItWentSection.h"
 #include "Tallyvane/Models/Page/ModelsSummaryPage.h"
 #include "Tallyvane/Models/Page/ModelsWorkspace.h"
-#include "Tallyvane/Models/Page/WhereItWentSection.h"
 #include "Tallyvane/Models/UsageStore.h"
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
 #include "bench/QtBenchmarkMain.h"
@@ -214,16 +214,16 @@ void BM_WhereItWentRedraw(benchmark::State& state)
         const auto context = pageContext();
         const ModelInsights& insights = context.all[2];
         std::set<std::string> expanded { "project3" };
-        WhereItWentSection::Reading reading;
+        ModelWhereItWentSection::Reading reading;
         reading.granted = true;
         reading.folder = "/home/user/.codex";
         reading.home = "/home/user";
         reading.index = sharedLedger();
-        const WhereItWentSection::Inputs inputs { LocalUsageTool::codex, reading, insights, context, defaults, expanded,
-            [] {}, [](const std::string&) {} };
+        const ModelWhereItWentSection::Inputs inputs { LocalUsageTool::codex, reading, insights, context, defaults,
+            expanded, [] {}, [](const LocalUsageStore::FolderQuestion&) {} };
         QImage image(1132, 900, QImage::Format_ARGB32_Premultiplied);
         for (auto _ : state) {
-            const auto section = WhereItWentSection::section(inputs);
+            const auto section = ModelWhereItWentSection::section(inputs);
             benchmark::DoNotOptimize(section.signature);
             if (!build)
                 continue;

@@ -12,7 +12,8 @@
 #   LOCAL_USAGE_REPORT names our program (default build/release/bench/LocalUsageReport).
 # ccusage 20.0.24 is the newest release with a linux-x64 native binary (20.0.26 installs without
 # one and refuses to run):  npm install --prefix /tmp/ccusage ccusage@20.0.24
-# (CCUSAGE names another binary).
+# (CCUSAGE names another binary). Both forms of its daily report are read: days under "date"
+# (before 20) and 20's combined report, days under "period".
 set -euo pipefail
 corpus=${1:?corpus folder}
 cpus=${2:-2}
@@ -52,10 +53,15 @@ for tool in ("ours", "ccusage"):
           f"{min(cpu):8.3f} {statistics.median(cpu):8.3f} {max(cpu):8.3f}")
 ours = json.load(open(f"{work}/ours.json"))
 theirs = {"codex": {}, "claude": {}}
+# Releases before 20 name each day "date"; 20's combined report names it "period" and marks a row
+# of every agent together "agent": "all", so there the model's name tells the tool.
 for day in json.load(open(f"{work}/ccusage.json")).get("daily", []):
+    date = day.get("date", day.get("period"))
     for model in day.get("modelBreakdowns", []):
-        agent = "codex" if model["modelName"].startswith("gpt") else "claude"
-        theirs[agent][day["date"]] = theirs[agent].get(day["date"], 0) + sum(model.get(k, 0) for k in
+        agent = day.get("agent")
+        if agent not in theirs:
+            agent = "codex" if model["modelName"].startswith("gpt") else "claude"
+        theirs[agent][date] = theirs[agent].get(date, 0) + sum(model.get(k, 0) for k in
             ("inputTokens", "outputTokens", "cacheCreationTokens", "cacheReadTokens"))
 for tool in ("codex", "claude"):
     mine = ours[tool]["daily"]

@@ -53,7 +53,9 @@ function(tallyvane_test_program library group main)
   if(TALLYVANE_TEST_SHARDS)
     tallyvane_test_shards(${target} ${library})
   else()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${library})
+    # Listing the cases runs the program as a step of the build: on a loaded machine one took
+    # longer than a minute, which failed the whole build.
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 300 PROPERTIES LABELS ${library})
   endif()
 endfunction()
 

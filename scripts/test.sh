@@ -5,8 +5,10 @@
 # warnings are seen) and ends with a short libFuzzer run of every fuzz target when clang is
 # present; a smaller machine builds the release and runs every test there (the fuzz seeds as
 # replays), which is what fits in CI's time on two cores. The benchmarks measure and never fail, so
-# CI does not build them (a developer's build does). CI runs each test program as a few shards
-# rather than each case on its own (cmake/TallyvaneTargets.cmake).
+# CI does not run them; with four cores or more the release build compiles them beside the program,
+# as a developer's build does, so that one that no longer compiles is seen (left out on two cores,
+# to keep within CI's time there). CI runs each test program as a few shards rather than each case
+# on its own (cmake/TallyvaneTargets.cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,16 +22,16 @@ export CTEST_OUTPUT_ON_FAILURE=1
 
 full=1
 ((jobs >= 4)) || full=0
-ci=(-DTALLYVANE_BENCHMARKS=OFF -DTALLYVANE_TEST_SHARDS=ON)
+ci=(-DTALLYVANE_TEST_SHARDS=ON)
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release "${ci[@]}"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALLYVANE_BENCHMARKS=$((full ? 1 : 0)) "${ci[@]}"
 if ((!full)); then
   cmake --build build/release -j "$jobs"
   exec ctest --test-dir build/release -j "$jobs" --timeout 300
 fi
-cmake --build build/release -j "$jobs" --target tallyvane
+cmake --build build/release -j "$jobs" --target tallyvane benchmarks
 
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLYVANE_SANITIZE=ON "${ci[@]}"
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLYVANE_SANITIZE=ON -DTALLYVANE_BENCHMARKS=OFF "${ci[@]}"
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt" \

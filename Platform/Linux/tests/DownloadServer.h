@@ -39,9 +39,11 @@ public:
     DownloadServer& operator=(const DownloadServer&) = delete;
 
     // A client process: connects to `server` from the calling thread's network namespace, asks for
-    // the download, reads it all and exits with status 0 when it got every byte. Between fork and
-    // exit it makes system calls only, so it is safe in a threaded test.
-    static pid_t download(const sockaddr_in& server, Request request)
+    // the download, reads it all and exits with status 0 when it got every byte. With a `gate` (the
+    // read end of a pipe) it reads nothing before a byte arrives there: the connection stays open,
+    // the kernel receiving what fits its buffers, however long a loaded machine takes to look at
+    // it. Between fork and exit it makes system calls only, so it is safe in a threaded test.
+    static pid_t download(const sockaddr_in& server, Request request, int gate = -1)
     {
         const pid_t pid = ::fork();
         if (pid != 0)
@@ -51,6 +53,13 @@ public:
         if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof(server)) != 0
             || ::send(fd, &request, sizeof(request), MSG_NOSIGNAL) != ssize_t(sizeof(request)))
             ::_exit(2);
+        char opened = 0;
+        if (gate >= 0) {
+            ssize_t read = 0;
+            while ((read = ::read(gate, &opened, 1)) < 0 && errno == EINTR) { }
+            if (read != 1)
+                ::_exit(3);
+        }
         std::uint64_t got = 0;
         ssize_t n = 0;
         while ((n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0 || (n < 0 && errno == EINTR))

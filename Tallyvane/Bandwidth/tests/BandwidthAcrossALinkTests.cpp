@@ -1,16 +1,20 @@
 // The store's per-app accounting on the kernel's own counters: downloads served across a veth pair
 // between two network namespaces of the test's own.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "MeterCore/FileDescriptor.h"
 #include "Platform/Linux/SocketTrafficSource.h"
 #include "Platform/Linux/tests/DownloadServer.h"
 #include "Platform/Linux/tests/NetworkNamespaces.h"
@@ -64,23 +68,31 @@ TEST_F(StoreAcrossALink, ADownloadLandsUnderItsProcessAndTheRestUnderUnattribute
     m_processTraffic = std::make_shared<SocketTrafficSource>();
     pass(0); // the sampler's baseline
 
-    // One download over several passes, and a few that start and end between two passes.
-    const pid_t slow = DownloadServer::download(address, { kBytes, 20'000 });
-    livePass();
+    // One download over several passes, and a few that start and end between two passes. The slow
+    // one reads nothing until a pass has listed its process: on a loaded machine it could otherwise
+    // end while the test waits for the fast ones, unseen like them.
+    int gate[2];
+    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+    const FileDescriptor gateOut(gate[0]);
+    const FileDescriptor gateIn(gate[1]);
+    const pid_t slow = DownloadServer::download(address, { kBytes, 20'000 }, gateOut.get());
+    const auto listed
+        = [&] { return std::ranges::any_of(store().apps(), [slow](const auto& app) { return app.pid == slow; }); };
+    const auto listedBy = std::chrono::steady_clock::now() + 30s;
+    while (!listed() && std::chrono::steady_clock::now() < listedBy)
+        livePass();
+    EXPECT_TRUE(listed()) << "the downloading process had a row while it downloaded";
+
     std::vector<pid_t> fast;
     for (int i = 0; i < kFast; ++i)
         fast.push_back(DownloadServer::download(address, { kBytes, 0 }));
     for (const pid_t pid : fast)
         EXPECT_EQ(DownloadServer::wait(pid), 0);
-    bool listed = false;
+    EXPECT_EQ(::write(gateIn.get(), "x", 1), 1);
     int status = 0;
-    while (::waitpid(slow, &status, WNOHANG) == 0) {
+    while (::waitpid(slow, &status, WNOHANG) == 0)
         livePass();
-        for (const auto& app : store().apps())
-            listed = listed || app.pid == slow;
-    }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(listed) << "the downloading process had a row while it downloaded";
 
     // The last counters arrive with the sockets' destruction notices.
     const std::int64_t served = kBytes * (kFast + 1);

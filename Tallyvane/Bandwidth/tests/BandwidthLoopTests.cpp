@@ -284,7 +284,8 @@ protected:
     {
         BandwidthModelTest::SetUp();
         m_tool = std::make_unique<FakeSpeedTest>(root());
-        m_storeServices.speedTest = { .tool = m_tool->path(), .timeoutSeconds = 0.5 };
+        // Starting a shell may take seconds on a loaded machine; only a hang should time out.
+        m_storeServices.speedTest = { .tool = m_tool->path(), .timeoutSeconds = 60 };
     }
     void finish()
     {
@@ -315,6 +316,8 @@ TEST_F(SpeedTestTest, SuccessFailureHangAndSuspendEachEndWithTheirOwnMessage)
     EXPECT_EQ(*store().speedTestMessage(), "Speed test failed: No route to the test servers.");
 
     m_tool->behave("hang");
+    m_storeServices.speedTest.timeoutSeconds = 0.5;
+    m_store.reset();
     store().runSpeedTest();
     finish();
     EXPECT_EQ(store().speedTestMessage(), "The request timed out.");

@@ -1,5 +1,6 @@
 #include "Tallyvane/Overview/Page/OverviewProbeTargets.h"
 
+#include "MeterCore/OutsideHosts.h"
 #include "ModelsCore/ProviderStatusClient.h"
 
 namespace tallyvane {
@@ -11,8 +12,8 @@ OverviewProbeTargets OverviewProbeTargets::standard()
     targets.statusPages = { { "Anthropic", pages.claudeHost }, { "OpenAI", pages.codexHost } };
     targets.statusOptions.requestTimeout = std::chrono::seconds(10);
     targets.statusOptions.resourceTimeout = std::chrono::seconds(10);
-    targets.internetAddress = "1.1.1.1"; // an anycast resolver, near from anywhere
-    targets.lookupName = "www.wikipedia.org";
+    targets.internetAddress = OutsideHosts::kPathInternetAddress; // an anycast resolver, near from anywhere
+    targets.lookupName = OutsideHosts::kPathLookupName;
     return targets;
 }
 

@@ -1,5 +1,6 @@
 #include "Tallyvane/Overview/Page/NetworkPathProbe.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <latch>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "MeterCore/Clock.h"
+#include "MeterCore/OutsideHosts.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
 #include "Platform/Linux/tests/NetworkNamespaces.h"
 #include "Tallyvane/Overview/Page/ConnectionLine.h"
@@ -193,6 +195,20 @@ TEST(NetworkPathProbe, ALinkWithoutCarrierReadsNoLink)
     EXPECT_EQ(cut[1].color, ConnectionLine::HopColor::red);
     EXPECT_EQ(ConnectionLine::spokenLabel(cut).find("often normal"), std::string::npos)
         << ConnectionLine::spokenLabel(cut);
+}
+
+// README.md and PRIVACY.md list the host table (MeterCore's tests hold them to it), so a place the
+// probes reach that the table lacks would leave the machine untold.
+TEST(NetworkPathProbe, EveryPlaceTheStandardProbesReachIsInTheHostTable)
+{
+    const auto table = OutsideHosts::all();
+    const auto listed = [&table](const std::string& host) { return std::ranges::find(table, host) != table.end(); };
+    const auto targets = OverviewProbeTargets::standard();
+    EXPECT_TRUE(listed(targets.internetAddress)) << targets.internetAddress;
+    EXPECT_TRUE(listed(targets.lookupName)) << targets.lookupName;
+    ASSERT_FALSE(targets.statusPages.empty());
+    for (const auto& page : targets.statusPages)
+        EXPECT_TRUE(listed(page.host)) << page.host;
 }
 
 } // namespace
