@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QString>
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -54,6 +55,17 @@ inline Ink ofLabel(const QString& text, TextStyle style, Tone tone, QSize size, 
     std::unique_ptr<QLabel> label(TextStyles::styledLabel(text.toStdString(), style, tone, nullptr));
     label->resize(size);
     return of(*label, ratio);
+}
+
+// Expects `drawn` to be the text of `styled` as that draws it: as wide and as high within a device
+// pixel, in the same colour.
+inline void expectSameInk(const Ink& drawn, const Ink& styled, double ratio)
+{
+    ASSERT_TRUE(drawn.bounds.isValid());
+    EXPECT_NEAR(drawn.bounds.width(), styled.bounds.width(), ratio) << "drawn " << drawn.bounds.width() << " px wide";
+    EXPECT_NEAR(drawn.bounds.height(), styled.bounds.height(), ratio);
+    EXPECT_LE(channelDistance(drawn.strongest, styled.strongest), 6)
+        << drawn.strongest.name().toStdString() << " for " << styled.strongest.name().toStdString();
 }
 
 } // namespace tallyvane::StyledInk

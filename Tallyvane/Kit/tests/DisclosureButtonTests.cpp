@@ -146,6 +146,17 @@ TEST(DisclosureButton, ATitleShowsWholeWhereTheRowHasRoom)
     }
 }
 
+// The light and the dark window a chevron is drawn on.
+std::pair<QPalette, QPalette> chevronGrounds()
+{
+    QPalette light = QApplication::palette();
+    light.setColor(QPalette::Window, QColor(246, 246, 246));
+    light.setColor(QPalette::ButtonText, QColor(29, 29, 31));
+    QPalette dark = darkened(light);
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    return { light, dark };
+}
+
 // The chevron reads on its ground in either appearance (3:1 at least), whether the icon theme
 // gives it or the button draws its own: a theme's dark symbolic icon is lost on a dark window.
 TEST(DisclosureButton, TheChevronReadsInEitherAppearance)
@@ -153,11 +164,7 @@ TEST(DisclosureButton, TheChevronReadsInEitherAppearance)
     const QString formerTheme = QIcon::themeName();
     const QStringList formerPaths = QIcon::themeSearchPaths();
     QIcon::setThemeSearchPaths(formerPaths + QStringList { QStringLiteral("/usr/share/icons") });
-    QPalette light = QApplication::palette();
-    light.setColor(QPalette::Window, QColor(246, 246, 246));
-    light.setColor(QPalette::ButtonText, QColor(29, 29, 31));
-    QPalette dark = darkened(light);
-    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    auto [light, dark] = chevronGrounds();
     struct Theme {
         const char* name;
         bool themed;
@@ -207,11 +214,7 @@ TEST(DisclosureButton, TheChevronStandsFourPointsAfterTheTitle)
     const QString formerTheme = QIcon::themeName();
     const QStringList formerPaths = QIcon::themeSearchPaths();
     QIcon::setThemeSearchPaths(formerPaths + QStringList { QStringLiteral("/usr/share/icons") });
-    QPalette light = QApplication::palette();
-    light.setColor(QPalette::Window, QColor(246, 246, 246));
-    light.setColor(QPalette::ButtonText, QColor(29, 29, 31));
-    QPalette dark = darkened(light);
-    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    auto [light, dark] = chevronGrounds();
     dark.setColor(QPalette::ButtonText, QColor(235, 235, 240));
     for (const char* theme : { "Adwaita", "no-such-theme" }) {
         QIcon::setThemeName(QString::fromLatin1(theme));

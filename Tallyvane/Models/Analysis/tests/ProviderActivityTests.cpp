@@ -469,12 +469,7 @@ TEST_F(ActivityExplorerTest, TheSortButtonIsDrawnAsTheHeadersCaption)
         const auto drawn = StyledInk::of(*sort, look.ratio, QString::fromStdString("activity-sort " + look.name()));
         const auto caption
             = StyledInk::ofLabel(sort->text(), TextStyle::caption, Tone::secondary, sort->size(), look.ratio);
-        ASSERT_TRUE(drawn.bounds.isValid());
-        EXPECT_NEAR(drawn.bounds.width(), caption.bounds.width(), look.ratio)
-            << "drawn " << drawn.bounds.width() << " px wide";
-        EXPECT_NEAR(drawn.bounds.height(), caption.bounds.height(), look.ratio);
-        EXPECT_LE(channelDistance(drawn.strongest, caption.strongest), 6)
-            << drawn.strongest.name().toStdString() << " for " << caption.strongest.name().toStdString();
+        StyledInk::expectSameInk(drawn, caption, look.ratio);
     }
 }
 

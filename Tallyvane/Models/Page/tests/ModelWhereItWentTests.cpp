@@ -452,11 +452,7 @@ TEST_F(WhereItWentSectionTest, SessionRowsAreBodyTextWithPerTurnSecondary)
                         .arg(column)
                         .arg(QString::fromStdString(look.name())));
                 const auto styled = StyledInk::ofLabel(label->text(), style, tone, label->size(), look.ratio);
-                ASSERT_TRUE(drawn.bounds.isValid());
-                EXPECT_NEAR(drawn.bounds.height(), styled.bounds.height(), look.ratio);
-                EXPECT_NEAR(drawn.bounds.width(), styled.bounds.width(), look.ratio);
-                EXPECT_LE(channelDistance(drawn.strongest, styled.strongest), 6)
-                    << drawn.strongest.name().toStdString() << " for " << styled.strongest.name().toStdString();
+                StyledInk::expectSameInk(drawn, styled, look.ratio);
             }
     }
 }

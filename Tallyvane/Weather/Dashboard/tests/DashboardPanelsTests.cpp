@@ -383,12 +383,7 @@ TEST(MacPopoverTrend, TheEmptyStateIsACaption)
         const auto drawn = StyledInk::of(empty, look.ratio, QString::fromStdString("trend-empty-state " + look.name()));
         const auto caption
             = StyledInk::ofLabel(empty.text(), TextStyle::caption, Tone::secondary, empty.size(), look.ratio);
-        ASSERT_TRUE(drawn.bounds.isValid());
-        EXPECT_NEAR(drawn.bounds.width(), caption.bounds.width(), look.ratio)
-            << "drawn " << drawn.bounds.width() << " px wide";
-        EXPECT_NEAR(drawn.bounds.height(), caption.bounds.height(), look.ratio);
-        EXPECT_LE(channelDistance(drawn.strongest, caption.strongest), 6)
-            << drawn.strongest.name().toStdString() << " for " << caption.strongest.name().toStdString();
+        StyledInk::expectSameInk(drawn, caption, look.ratio);
     }
 }
 
