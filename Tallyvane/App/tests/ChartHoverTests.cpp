@@ -126,7 +126,8 @@ Shown volumeChart()
     std::vector<TrafficBucket> buckets;
     for (int hour = 0; hour < 24; ++hour)
         buckets.push_back({ at(hour), 3600, 40e6 + hour * 3e6, 6e6 + hour * 1e6, 3600 });
-    return chartOf(TrafficContent::volumeChart(buckets, at(0), at(24), std::nullopt));
+    return chartOf(
+        TrafficContent::volumeChart(buckets, at(0), at(24), std::nullopt, PageClock { .calendar = Calendar::utc() }));
 }
 
 // A check every five minutes, one in twelve failed.
@@ -144,7 +145,7 @@ Shown appTraffic()
     std::vector<AppActivityRows::AppBucketPoint> points;
     for (int minute = 0; minute < 60; ++minute)
         points.push_back({ at(0) + Seconds(60.0 * minute), 2'000'000 + minute * 37'000, 150'000 + minute * 4'000 });
-    return chartOf(TrafficPage::appChart(points));
+    return chartOf(TrafficPage::appChart(points, PageClock { .calendar = Calendar::utc() }));
 }
 
 Shown dailyBars()
