@@ -343,8 +343,8 @@ void LocalUsageStore::noteUnreadable(LocalUsageTool tool, std::vector<std::strin
 
 void LocalUsageStore::dropDerived(LocalUsageTool tool, const std::string& reason)
 {
-    std::error_code ignored;
-    if (m_ledgers.contains(tool) || std::filesystem::exists(cacheURL(tool), ignored))
+    std::error_code unknown;
+    if (m_ledgers.contains(tool) || std::filesystem::exists(cacheURL(tool), unknown))
         emit ledgerDropped(tool, reason);
     auto gate = m_gates[tool];
     const auto generation = ++gate->generation;
