@@ -39,6 +39,15 @@ inline std::vector<QAccessibleInterface*> named(QObject& top, const QString& nam
     return found;
 }
 
+// Whether `part` is offered as an element anywhere under `top`.
+inline bool offers(QObject& top, const QObject& part)
+{
+    for (QAccessibleInterface* element : elements(top))
+        if (element->object() == &part)
+            return true;
+    return false;
+}
+
 // The names of the children `element` offers, in order.
 inline QStringList childNames(QAccessibleInterface& element)
 {

@@ -25,6 +25,7 @@
 #include "Tallyvane/Bandwidth/Page/PageWidgets.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TintedSymbols.h"
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/BandwidthDashboardResizeHandle.h"
 #include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
@@ -69,8 +70,11 @@ BandwidthPopoverView::BandwidthPopoverView(BandwidthModel& model, std::function<
     auto* header = new QHBoxLayout;
     header->setContentsMargins(14, 12, 14, 12);
     header->setSpacing(8);
-    header->addWidget(DashboardParts::symbolLabel(
-        "speedometer", 14, [] { return TextStyles::color(Tone::primary); }, this));
+    QLabel* mark = DashboardParts::symbolLabel(
+        "speedometer", 14, [] { return TextStyles::color(Tone::primary); }, this);
+    mark->setObjectName(QStringLiteral("dashboardMark"));
+    AccessibleElement::hide(*mark); // decoration beside the title
+    header->addWidget(mark);
     header->addWidget(PointFont::label("Trafficor", 14, Tone::primary, this, QFont::DemiBold));
     header->addStretch(1);
     m_refreshButton = new QToolButton(this);

@@ -15,6 +15,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/SliderValueText.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/PointFont.h"
@@ -30,7 +31,8 @@ QWidget* legendBar(const NamedColor& colour, QWidget* parent)
 {
     auto* bar = new RoundedPanel({ .radius = 1, .fill = [&colour] { return colour.resolve(); }, .border = {} }, parent);
     bar->setFixedSize(12, 2);
-    bar->setAccessibleName({});
+    bar->setObjectName(QStringLiteral("legendBar"));
+    AccessibleElement::hide(*bar); // the text beside it names the line
     return bar;
 }
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/BaselineLabels.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
@@ -74,6 +75,8 @@ CompactBalanceTile::CompactBalanceTile(
     , m_content(BalanceTileContent::make(balance, showsAvailable, condensed))
     , m_condensed(condensed)
 {
+    // Read as one element: the title as its name, figure, reset and pace as its value.
+    AccessibleElement::combine(*this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     // 5 points between the lines; the marker's room beside the track comes out of the gaps there.
@@ -92,6 +95,7 @@ CompactBalanceTile::CompactBalanceTile(
     column->addLayout(heading);
 
     m_bar = new TileBar(this);
+    AccessibleElement::hide(*m_bar); // it repeats the figure
     column->addSpacing(besideBar);
     column->addWidget(m_bar);
 
@@ -123,7 +127,7 @@ void CompactBalanceTile::showContent(QColor tint)
         elideResetLine();
     }
     setAccessibleName(CardText::qtext(m_content.title));
-    setAccessibleDescription(CardText::qtext(m_content.accessibleValue));
+    AccessibleElement::setValue(*this, CardText::qtext(m_content.accessibleValue));
 }
 
 void CompactBalanceTile::resizeEvent(QResizeEvent* event)

@@ -8,6 +8,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/PaletteFollower.h"
 #include "Tallyvane/Charts/TintedSymbols.h"
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Models/Cards/CardText.h"
 #include "Tallyvane/Models/Cards/CompactBalanceTile.h"
@@ -84,13 +85,15 @@ bool ProviderZone::sameCardShape(
         && ProviderZoneContent::visibleBalances(card).size() == m_tiles.size();
 }
 
-QLabel* ProviderZone::logoLabel(int side) const
+QLabel* ProviderZone::logoLabel(int side, QWidget* parent) const
 {
     const QImage* logo = logoImage(m_card.id);
     if (!logo)
         return nullptr;
-    auto* label = new QLabel;
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("zoneLogo"));
     label->setFixedSize(side, side);
+    AccessibleElement::hide(*label); // the name beside it says the same
     // Drawn in the text colour, so drawn again when the palette changes.
     PaletteFollower::follow(*label, PaletteFollower::Aspect::symbol, [label, logo, side] {
         label->setPixmap(templateLogo(*logo, side, TextStyles::color(Tone::primary), label->devicePixelRatioF()));
@@ -105,7 +108,7 @@ void ProviderZone::buildCard()
     column->setSpacing(9);
 
     auto* header = new QHBoxLayout;
-    if (auto* logo = logoLabel(18))
+    if (auto* logo = logoLabel(18, this))
         header->addWidget(logo);
     m_name = CardText::sizedLabel(m_card.name, 14, Tone::primary, QFont::DemiBold);
     header->addWidget(m_name);
@@ -115,6 +118,8 @@ void ProviderZone::buildCard()
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setObjectName(QStringLiteral("zoneDisclosure"));
+    // Its value before its name: naming it makes the interface that carries the value.
+    AccessibleElement::setValue(*button, QString::fromUtf8(ProviderZoneContent::expansionValue(m_expanded)));
     auto* label = new QHBoxLayout(button);
     label->setContentsMargins(4, 2, 4, 2);
     label->setSpacing(4);
@@ -212,7 +217,7 @@ void ProviderZone::buildOverview()
     auto* name = new QHBoxLayout(nameBlock);
     name->setContentsMargins(0, 0, 0, 0);
     name->setSpacing(5);
-    if (auto* logo = logoLabel(14))
+    if (auto* logo = logoLabel(14, nameBlock))
         name->addWidget(logo);
     name->addWidget(CardText::label(m_card.name, TextStyle::callout, Tone::primary, QFont::DemiBold), 1);
     row->addWidget(nameBlock);
@@ -255,7 +260,7 @@ void ProviderZone::updateDisclosure()
         return;
     Symbols::showTinted(*m_chevron, m_expanded ? "chevron.up" : "chevron.down", QSizeF(11, 11),
         [] { return TextStyles::color(Tone::secondary); });
-    m_disclosure->setAccessibleDescription(QString::fromUtf8(ProviderZoneContent::expansionValue(m_expanded)));
+    AccessibleElement::setValue(*m_disclosure, QString::fromUtf8(ProviderZoneContent::expansionValue(m_expanded)));
 }
 
 QList<CompactBalanceTile*> ProviderZone::tiles() const

@@ -52,7 +52,7 @@ private:
     void build();
     void buildCard();
     void buildOverview();
-    QLabel* logoLabel(int side) const;
+    QLabel* logoLabel(int side, QWidget* parent) const;
     void updateDisclosure();
     bool sameCardShape(const ProviderCardModel& card, const ProviderZoneContent& content, const Options& options) const;
     void updateCard();

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/ProminentButton.h"
@@ -42,6 +43,8 @@ SetupFlow::SetupFlow(Services services, std::function<void()> done, SetupStep st
     , m_skip(new QPushButton(QStringLiteral("Skip"), this))
     , m_primary(new ProminentButton(QString(), this))
 {
+    // Read as one element, "Step n of 4: title", not segment by segment.
+    AccessibleElement::combine(*m_indicator);
     setFixedSize(640, 600);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);

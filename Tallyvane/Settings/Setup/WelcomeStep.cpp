@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Settings/SettingsForm.h"
 #include "Tallyvane/Settings/Setup/SetupParts.h"
 
@@ -24,6 +25,8 @@ WelcomeStep::WelcomeStep(QWidget* parent)
                                                               : QApplication::windowIcon();
     icon->setPixmap(appIcon.pixmap(72, 72));
     icon->setFixedSize(72, 72);
+    icon->setObjectName(QStringLiteral("applicationIcon"));
+    AccessibleElement::hide(*icon);
     layout->addWidget(icon);
     QLabel* title = SettingsForm::text(QStringLiteral("Let's set up Tallyvane"), this);
     QFont big = title->font();

@@ -36,6 +36,7 @@
 #include "Tallyvane/Settings/Setup/WeatherStep.h"
 #include "Tallyvane/Settings/Setup/WelcomeStep.h"
 #include "Tallyvane/Settings/tests/SettingsHarness.h"
+#include "Tallyvane/TestSupport/AccessibleTree.h"
 #include "Tallyvane/TestSupport/Contrast.h"
 #include "Tallyvane/TestSupport/DrawnText.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
@@ -236,6 +237,32 @@ TEST_F(Setup, TheButtonsWalkTheStepsAndTheIndicatorFollows)
     flow->primaryButton()->click();
     EXPECT_EQ(done, 1);
     EXPECT_EQ(flow->step(), SetupStep::finish);
+}
+
+// A screen reader meets the step indicator once, as "Step n of 4: title", never its segments and
+// their titles one by one; the welcome's application icon is decoration and not offered at all.
+TEST_F(Setup, TheIndicatorIsOneElementAndTheWelcomeIconIsNotOffered)
+{
+    const QStringList titles { "AI tools", "Weather", "Extra forecasts", "Panel" };
+    SetupFlow* flow = shownFlow(noTools(), SetupStep::keys);
+    EXPECT_EQ(AccessibleTree::faults(*flow, { "Step 3 of 4: Extra forecasts", {}, titles }), QStringList())
+        << AccessibleTree::dump(*flow->indicator()).toStdString();
+    QAccessibleInterface* indicator = QAccessible::queryAccessibleInterface(flow->indicator());
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_EQ(indicator->text(QAccessible::Name), "Step 3 of 4: Extra forecasts");
+    EXPECT_EQ(indicator->childCount(), 0);
+
+    // Segments made anew at each step stay out of it.
+    flow->skipButton()->click();
+    EXPECT_EQ(indicator->text(QAccessible::Name), "Step 4 of 4: Panel");
+    EXPECT_EQ(indicator->childCount(), 0) << AccessibleTree::dump(*flow->indicator()).toStdString();
+
+    WelcomeStep welcome;
+    const auto* icon = welcome.findChild<QLabel*>(QStringLiteral("applicationIcon"));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_FALSE(icon->pixmap().isNull());
+    EXPECT_FALSE(AccessibleTree::offers(welcome, *icon));
+    EXPECT_FALSE(AccessibleTree::named(welcome, "Let's set up Tallyvane").empty()) << "the rest stays offered";
 }
 
 // The primary button is filled with the accent colour, made readable as a chosen segment's is (the

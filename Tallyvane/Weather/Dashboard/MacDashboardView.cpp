@@ -1,4 +1,5 @@
 #include "Tallyvane/Weather/Dashboard/MacDashboardView.h"
+#include "Tallyvane/Kit/AccessibleElement.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -65,7 +66,10 @@ MacDashboardView::MacDashboardView(std::function<void()> openSettings, WeatherSt
     header->setContentsMargins(14, 10, 14, 10);
     header->setSpacing(10);
     auto* icon = new ConditionIconLabel(24, this);
-    icon->leaveUnnamed(); // the application's mark beside its name, not a forecast
+    // The application's mark beside its name, not a forecast: decoration, not offered at all.
+    icon->leaveUnnamed();
+    icon->setObjectName(QStringLiteral("dashboardMark"));
+    AccessibleElement::hide(*icon);
     icon->set(WeatherCondition::partlyCloudy, true, devicePixelRatioF());
     header->addWidget(icon);
     auto* title = TextStyles::plainLabel(QStringLiteral("Cloudwick"), this);

@@ -29,6 +29,7 @@
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
+#include "Tallyvane/TestSupport/AccessibleTree.h"
 #include "Tallyvane/TestSupport/ButtonTitleInk.h"
 #include "Tallyvane/TestSupport/DrawnText.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
@@ -191,6 +192,23 @@ TEST_F(DashboardTest, InspectReadingsIsSecondaryAndItsSliderIsHeardByTheReadout)
     const QString earliest = QString::fromStdString(history->content().inspectionText());
     EXPECT_NE(earliest, latest);
     EXPECT_EQ(heard->text(QAccessible::Value), earliest);
+}
+
+// The header's speedometer and the legend's colour bars are decoration: a screen reader meets the
+// title and the legend's words, never an unnamed element for each mark.
+TEST_F(DashboardTest, TheHeaderMarkAndTheLegendBarsAreNotOffered)
+{
+    view().show();
+    QApplication::processEvents();
+    const auto* mark = view().findChild<QWidget*>(QStringLiteral("dashboardMark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(AccessibleTree::offers(view(), *mark));
+    const auto bars = view().findChildren<QWidget*>(QStringLiteral("legendBar"));
+    ASSERT_EQ(bars.size(), 2);
+    for (const QWidget* bar : bars)
+        EXPECT_FALSE(AccessibleTree::offers(view(), *bar)) << AccessibleTree::dump(view()).toStdString();
+    for (const char* text : { "Trafficor", "Download", "Upload", "Refresh readings" })
+        EXPECT_FALSE(AccessibleTree::named(view(), QString::fromUtf8(text)).empty()) << text;
 }
 
 TEST_F(DashboardTest, DetailsButtonShowsAndHidesTheWholePanel)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
@@ -75,8 +76,9 @@ protected:
             for (const auto* label : zone->findChildren<QLabel*>())
                 if (label->isVisibleTo(zone))
                     texts.push_back(label->text().toStdString());
-            for (const auto* tile : zone->tiles())
-                texts.push_back(tile->accessibleDescription().toStdString());
+            for (auto* tile : zone->tiles())
+                if (QAccessibleInterface* element = QAccessible::queryAccessibleInterface(tile))
+                    texts.push_back(element->text(QAccessible::Value).toStdString());
         }
         return texts;
     }
@@ -109,7 +111,8 @@ TEST_F(ModelPopoverViewTest, HistoryCardsAndDividersInOrder)
     EXPECT_EQ(view().contentNames(), (Names { "allowanceDisplay", "emptyState" }));
     preferences.setShowsHistory(true);
     EXPECT_EQ(view().contentNames(), (Names { "usageHistorySection", "allowanceDisplay", "emptyState" }));
-    EXPECT_EQ(view().historySection()->content().emptyText, "Choose providers in Settings \u2192 Models \u2192 Dropdown history");
+    EXPECT_EQ(view().historySection()->content().emptyText,
+        "Choose providers in Settings \u2192 Models \u2192 Dropdown history");
 }
 
 // The rules under the header, between the cards and above the footer are faint hairlines (the

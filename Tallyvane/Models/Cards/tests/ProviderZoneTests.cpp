@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
@@ -12,6 +13,7 @@
 #include "Tallyvane/Models/Cards/CompactBalanceTile.h"
 #include "Tallyvane/Models/Cards/EmptyState.h"
 #include "Tallyvane/Models/Cards/ProviderZone.h"
+#include "Tallyvane/TestSupport/AccessibleTree.h"
 #include "Tallyvane/TestSupport/ChannelDistance.h"
 #include "Tallyvane/TestSupport/DrawnText.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
@@ -45,6 +47,13 @@ ProviderCardModel claudeCard(bool configured)
     card.readingQuality = configured ? ProviderReadingQuality::freshLive("Your Claude sign-in")
                                      : ProviderReadingQuality::notConfigured();
     return card;
+}
+
+// The accessibility value a screen reader reads for `widget`.
+QString accessibleValue(QWidget* widget)
+{
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+    return element ? element->text(QAccessible::Value) : QString();
 }
 
 QStringList labelTexts(const QWidget& widget)
@@ -120,11 +129,11 @@ TEST(ProviderZoneTest, DisclosureOpensTheDetailsAndSaysSo)
     ASSERT_NE(zone.disclosureButton(), nullptr);
     EXPECT_FALSE(zone.detailsPanel()->isVisible());
     EXPECT_EQ(zone.disclosureButton()->accessibleName(), "Claude details");
-    EXPECT_EQ(zone.disclosureButton()->accessibleDescription(), "Collapsed");
+    EXPECT_EQ(accessibleValue(zone.disclosureButton()), "Collapsed");
     zone.disclosureButton()->click();
     EXPECT_TRUE(zone.isExpanded());
     EXPECT_TRUE(zone.detailsPanel()->isVisible());
-    EXPECT_EQ(zone.disclosureButton()->accessibleDescription(), "Expanded");
+    EXPECT_EQ(accessibleValue(zone.disclosureButton()), "Expanded");
     EXPECT_TRUE(labelTexts(*zone.detailsPanel()).contains("Weekly: Resets 4:41 PM"));
     zone.disclosureButton()->click();
     EXPECT_FALSE(zone.detailsPanel()->isVisible());
@@ -177,6 +186,33 @@ TEST(ProviderZoneTest, EveryFamilyDrawsItsLogoBeforeItsName)
                     inked += channelDistance(image.pixelColor(x, y), ink) < 40;
             EXPECT_GT(inked, 100) << "device pixels of logo ink";
         }
+}
+
+// Each tile is read once, its title as the name and figure, reset and pace as the value; its
+// labels and bar are not offered again, nor is the logo beside the provider's name.
+TEST(ProviderZoneTest, EachTileIsOneElementAndTheLogoIsNotOffered)
+{
+    for (const bool overview : { false, true }) {
+        SCOPED_TRACE(overview ? "overview row" : "card");
+        ProviderZone zone(claudeCard(true), { .overview = overview });
+        zone.resize(360, 200);
+        zone.show();
+        ASSERT_EQ(zone.tiles().size(), 2);
+        const QStringList parts
+            = overview ? QStringList { "30%", "64%" } : QStringList { "30%", "64%", "Resets 4:41 PM" };
+        for (const char* title : { "5-hour", "Weekly" })
+            EXPECT_EQ(AccessibleTree::faults(zone, { title, {}, parts }), QStringList())
+                << AccessibleTree::dump(zone).toStdString();
+        const QString value = accessibleValue(zone.tiles().front());
+        EXPECT_TRUE(value.startsWith("30% used. Resets 4:41 PM. ")) << value.toStdString();
+        EXPECT_EQ(zone.tiles().front()->accessibleDescription(), QString()) << "the value is no description";
+
+        const auto* logo = zone.findChild<QLabel*>(QStringLiteral("zoneLogo"));
+        ASSERT_NE(logo, nullptr);
+        ASSERT_FALSE(logo->pixmap().isNull());
+        EXPECT_FALSE(AccessibleTree::offers(zone, *logo));
+        EXPECT_EQ(AccessibleTree::named(zone, "Claude").size(), 1u) << "the name stays offered";
+    }
 }
 
 TEST(ProviderZoneTest, UnconnectedCardHidesItsNumbers)
@@ -252,7 +288,7 @@ TEST(ProviderZoneTest, ALaterCardReadsAsAFreshZoneAndKeepsItsDetailsOpen)
         EXPECT_EQ(zone.tiles() == tiles, test.sameTiles);
         ASSERT_EQ(zone.tiles().size(), fresh.tiles().size());
         for (qsizetype i = 0; i < zone.tiles().size(); ++i)
-            EXPECT_EQ(zone.tiles()[i]->accessibleDescription(), fresh.tiles()[i]->accessibleDescription());
+            EXPECT_EQ(accessibleValue(zone.tiles()[i]), accessibleValue(fresh.tiles()[i]));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/BandwidthDashboardResizeHandle.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
+#include "Tallyvane/TestSupport/AccessibleTree.h"
 #include "Tallyvane/Weather/Dashboard/MacDashboardContent.h"
 #include "Tallyvane/Weather/Dashboard/MacDashboardView.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverConditions.h"
@@ -204,6 +205,11 @@ TEST_F(MacDashboardViewTest, TheHeaderIconIsNotReadAsACondition)
     }
     names.sort();
     EXPECT_EQ(names.join(QStringLiteral(" | ")).toStdString(), "Cloudwick | Refresh weather");
+    // Nor is it offered as an unnamed element: it is decoration.
+    const auto* mark = dashboard->findChild<QWidget*>(QStringLiteral("dashboardMark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(AccessibleTree::offers(*dashboard, *mark)) << AccessibleTree::dump(*dashboard).toStdString();
+    EXPECT_EQ(AccessibleTree::named(*dashboard, QStringLiteral("Refresh weather")).size(), 1u);
 }
 
 TEST_F(MacDashboardViewTest, ForecastsFromTheStoreFillThePanelsAndTheFooter)
@@ -311,9 +317,9 @@ TEST_F(MacDashboardViewTest, AtItsDefaultWidthEveryPartStaysInside)
             continue;
         const QRect shown = shownAcross(*widget, *dashboard);
         const auto* label = qobject_cast<QLabel*>(widget);
-        EXPECT_LE(shown.right(), width - 1) << widget->metaObject()->className() << " "
-                                            << widget->objectName().toStdString() << " "
-                                            << (label ? label->text().toStdString() : std::string());
+        EXPECT_LE(shown.right(), width - 1)
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString() << " "
+            << (label ? label->text().toStdString() : std::string());
     }
 }
 
