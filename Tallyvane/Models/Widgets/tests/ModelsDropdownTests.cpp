@@ -545,6 +545,9 @@ TEST_F(ModelsDropdownTest, TheIconOnlyFaceIsTheSlotsSquare)
                 QPainter painter(&shown);
                 painter.drawImage(0, 0, face);
                 painter.end();
+                ChartPixels::keep(shown.scaled(shown.size() * 4),
+                    "icon-only face " + ink.name().toStdString() + " " + std::to_string(int(side)) + " at "
+                        + std::to_string(int(ratio)) + "x");
                 const QRect drawn = ChartPixels::inkBounds(shown, shown.rect(), plate);
                 // The symbol, wider than tall, spans most of the slot.
                 EXPECT_GE(drawn.width(), 0.7 * shown.width()) << "drawn " << drawn.width() << " px wide";

@@ -461,6 +461,7 @@ TEST_F(WeatherDropdownTest, TheHourStripShowsWholeCellsOnly)
             SCOPED_TRACE(look.name());
             const ChartPixels::AppearanceScope scope(look.appearance);
             const QImage image = ChartPixels::render(*strip, look.ratio);
+            ChartPixels::keep(image, std::string("hour strip ") + when + " " + look.name());
             const QColor ground = QApplication::palette().color(QPalette::Window);
             const int r = int(look.ratio);
             const QRect before(0, 0, whole.left() * r, image.height());
