@@ -67,8 +67,9 @@ StatusItemFace ModelsStatusItem::render(const StatusItemContext& context) const
 {
     const auto text = imageText();
     const auto options = imageOptions(context.foreground);
-    // A panel's square slot shrinks the wide image past reading: a face made for the square.
-    if (MenuBarImageRenderer::geometry(text, options).width > context.slot.width())
+    // A panel's square slot shrinks the wide image past reading, and centres a narrow one between
+    // empty strips: the icon alone, or text wider than the slot, takes a face made for the square.
+    if (text.empty() || MenuBarImageRenderer::geometry(text, options).width > context.slot.width())
         return { MenuBarImageRenderer::squareImage(text, options, context.slot, context.pixelRatio),
             QString::fromStdString(toolTip()) };
     return { MenuBarImageRenderer::image(text, options, context.pixelRatio), QString::fromStdString(toolTip()) };

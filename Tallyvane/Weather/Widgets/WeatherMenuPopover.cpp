@@ -414,6 +414,8 @@ private:
 // One hour of the strip: its time, condition, temperature and rain chance.
 class HourCell : public QWidget {
 public:
+    static constexpr int kWidth = 46;
+
     HourCell()
         : m_label(textLabel({}, TextStyle::caption2, Tone::secondary, QFont::Normal, "hourLabel"))
         , m_icon(new ConditionIconLabel(28))
@@ -421,7 +423,7 @@ public:
         , m_rain(textLabel({}, TextStyle::caption2, Tone::primary, QFont::DemiBold, "hourRain"))
     {
         setObjectName(QStringLiteral("hourCell"));
-        setFixedWidth(46);
+        setFixedWidth(kWidth);
         auto* column = bare<QVBoxLayout>(this, 2);
         column->setAlignment(Qt::AlignHCenter);
         column->addWidget(m_label, 0, Qt::AlignHCenter);
@@ -471,6 +473,12 @@ public:
         setWidget(m_strip);
         viewport()->setAutoFillBackground(false);
         m_strip->setAutoFillBackground(false);
+        // Every way of scrolling ends on a cell's edge, so no cell is cut at either end.
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+            const int snapped = (value + HourCell::kWidth / 2) / HourCell::kWidth * HourCell::kWidth;
+            if (snapped != value)
+                horizontalScrollBar()->setValue(std::min(snapped, horizontalScrollBar()->maximum()));
+        });
     }
     void set(const std::vector<Sections::HourCell>& cells, qreal ratio)
     {
@@ -509,16 +517,34 @@ protected:
             updateGeometry();
         return QScrollArea::eventFilter(watched, event);
     }
+    // The strip shows whole cells only: the room a cell would be cut in stays empty, split between
+    // both ends so the cells sit centred under the page's blocks. The viewport's resizes come here
+    // too; the area's own width decides.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        const int spare = std::max(width(), HourCell::kWidth) % HourCell::kWidth;
+        const QMargins margins(spare / 2, 0, spare - spare / 2, 0);
+        if (margins != viewportMargins())
+            setViewportMargins(margins);
+        QScrollArea::resizeEvent(event);
+    }
+    // A wheel's notch (120) moves two cells; smaller turns, from a touchpad, add up to them.
     void wheelEvent(QWheelEvent* event) override
     {
-        const int delta = event->angleDelta().x() != 0 ? event->angleDelta().x() : event->angleDelta().y();
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta / 2);
+        m_wheel += event->angleDelta().x() != 0 ? event->angleDelta().x() : event->angleDelta().y();
+        const int cells = m_wheel / kWheelPerCell;
+        m_wheel -= cells * kWheelPerCell;
+        if (cells != 0)
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() - cells * HourCell::kWidth);
         event->accept();
     }
 
 private:
+    static constexpr int kWheelPerCell = 60;
+
     QWidget* m_strip;
     QHBoxLayout* m_cells;
+    int m_wheel = 0;
     std::vector<HourCell*> m_cellWidgets;
 };
 

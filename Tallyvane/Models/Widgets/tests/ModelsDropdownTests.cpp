@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -517,6 +518,43 @@ TEST_F(ModelsDropdownTest, ChoicesNoPaneOffersLeaveTheFaceAtItsDefaults)
     EXPECT_EQ(options.fontSize, kDefaultMenuBarFontSize);
     EXPECT_EQ(options.iconMode, kDefaultMenuBarIconMode);
     EXPECT_EQ(options.labelStyle, kDefaultMenuBarLabelStyle);
+}
+
+// Icon only: the panel gives a square slot (22 to 48 px); the face is that square, so the panel
+// neither stretches a narrow image nor pads it, and the status symbol spans most of it.
+TEST_F(ModelsDropdownTest, TheIconOnlyFaceIsTheSlotsSquare)
+{
+    publishAll();
+    store().preferences().setMenuMode(MenuBarDisplayMode::iconOnly);
+    ModelsStatusItem item(services());
+    for (const QColor& ink : { QColor(Qt::black), QColor(Qt::white) })
+        for (const qreal ratio : { 1.0, 2.0 })
+            for (const double side : { 22.0, 24.0, 30.0, 36.0, 48.0 }) {
+                SCOPED_TRACE(
+                    ink.name().toStdString() + " at " + std::to_string(ratio) + "x in " + std::to_string(int(side)));
+                const StatusItemContext context {
+                    .pixelRatio = ratio, .foreground = ink, .nowUnixSeconds = 0, .slot = { side, side }
+                };
+                const QImage face = item.render(context).image;
+                ASSERT_EQ(face.deviceIndependentSize(), QSizeF(side, side));
+                // On the panel's plate: the light ink on a dark one, the dark on a light one.
+                const QColor plate = ink == Qt::black ? QColor(Qt::white) : QColor(40, 40, 40);
+                QImage shown(face.size(), QImage::Format_ARGB32);
+                shown.setDevicePixelRatio(face.devicePixelRatio());
+                shown.fill(plate);
+                QPainter painter(&shown);
+                painter.drawImage(0, 0, face);
+                painter.end();
+                ChartPixels::keep(shown.scaled(shown.size() * 4),
+                    "icon-only face " + ink.name().toStdString() + " " + std::to_string(int(side)) + " at "
+                        + std::to_string(int(ratio)) + "x");
+                const QRect drawn = ChartPixels::inkBounds(shown, shown.rect(), plate);
+                // The symbol, wider than tall, spans most of the slot.
+                EXPECT_GE(drawn.width(), 0.7 * shown.width()) << "drawn " << drawn.width() << " px wide";
+                EXPECT_GE(drawn.height(), 0.4 * shown.height()) << "drawn " << drawn.height() << " px tall";
+                EXPECT_LE(std::abs(drawn.center().x() - shown.rect().center().x()), 0.1 * shown.width());
+                EXPECT_LE(std::abs(drawn.center().y() - shown.rect().center().y()), 0.1 * shown.height());
+            }
 }
 
 TEST(ModelsProviderCardTest, ProviderTextsShowAsTheyRead)

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -422,6 +423,74 @@ TEST_F(WeatherDropdownTest, TheDropdownOpensAtItsFullSizeWhereItStays)
     }
 }
 
+// The strip of the next hours shows whole cells only: none is cut at either end, where the popup
+// opens, after a wheel's notch or a touchpad's small turn, and scrolled to its end; nothing is
+// drawn beside the whole cells, light and dark, at 1x and 2x.
+TEST_F(WeatherDropdownTest, TheHourStripShowsWholeCellsOnly)
+{
+    build(kOslo);
+    publish(clock.now());
+    StatusDropdown dropdown;
+    dropdown.setContent(new WeatherMenuPopover(
+        *model, *m_store, {}, WeatherDropdownOptions { Calendar::utc(), ClockText::HourCycle::twentyFourHour }));
+    dropdown.place(QRect(900, 0, 24, 24), QPoint(910, 10));
+    dropdown.show();
+    QApplication::processEvents();
+    auto* strip = dropdown.findChild<QScrollArea*>(QStringLiteral("nextHours"));
+    ASSERT_NE(strip, nullptr);
+    const auto cells = strip->findChildren<QWidget*>(QStringLiteral("hourCell"));
+    ASSERT_EQ(cells.size(), 24);
+
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QApplication::processEvents();
+        const QRect shownArea(strip->viewport()->mapTo(strip, QPoint(0, 0)), strip->viewport()->size());
+        QRect whole;
+        for (auto* cell : cells) {
+            const QRect at(cell->mapTo(strip, QPoint(0, 0)), cell->size());
+            if (!shownArea.intersects(at))
+                continue;
+            if (shownArea.contains(at))
+                whole |= at;
+            else
+                ADD_FAILURE() << "a cell from x " << at.left() << " to " << at.right() << " in a strip showing "
+                              << shownArea.left() << " to " << shownArea.right();
+        }
+        ASSERT_GE(whole.width(), 6 * cells.front()->width()) << "six hours at a glance";
+        for (const ChartPixels::Look& look : ChartPixels::kLooks) {
+            SCOPED_TRACE(look.name());
+            const ChartPixels::AppearanceScope scope(look.appearance);
+            const QImage image = ChartPixels::render(*strip, look.ratio);
+            ChartPixels::keep(image, std::string("hour strip ") + when + " " + look.name());
+            const QColor ground = QApplication::palette().color(QPalette::Window);
+            const int r = int(look.ratio);
+            const QRect before(0, 0, whole.left() * r, image.height());
+            const QRect after((whole.right() + 1) * r, 0, image.width() - (whole.right() + 1) * r, image.height());
+            EXPECT_TRUE(ChartPixels::inkBounds(image, before, ground).isEmpty());
+            const QRect beyond = ChartPixels::inkBounds(image, after, ground);
+            EXPECT_TRUE(beyond.isEmpty()) << "drawn from x " << beyond.left() << " to " << beyond.right()
+                                          << ", past the whole cells ending at " << (whole.right() + 1) * r - 1;
+            EXPECT_FALSE(ChartPixels::inkBounds(image, QRect(whole.topLeft() * r, whole.size() * r), ground).isEmpty());
+        }
+    };
+    check("as opened");
+    const auto turn = [&](int delta) {
+        QWheelEvent wheel(QPointF(10, 10), strip->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(strip->viewport(), &wheel);
+    };
+    turn(-120);
+    EXPECT_GT(strip->horizontalScrollBar()->value(), 0);
+    check("after a wheel's notch");
+    for (int i = 0; i < 3; ++i)
+        turn(-25);
+    check("after a touchpad's turns");
+    strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
+    check("at the end");
+    strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum() - 17);
+    check("dragged short of the end");
+}
+
 // Every widget under `root`, for telling which ones an update made or dropped.
 std::set<QWidget*> widgetsUnder(const QWidget& root)
 {
@@ -471,7 +540,7 @@ TEST_F(WeatherDropdownTest, UpdatesOfTheSameShapeKeepEveryWidgetAndTheUsersPlace
     const Date openDay = page->snapshot()->days[2].date;
     page->toggleDay(openDay);
     QPointer<QScrollArea> hours = page->findChild<QScrollArea*>("nextHours");
-    hours->horizontalScrollBar()->setValue(60);
+    hours->horizontalScrollBar()->setValue(92);
     showAll->setFocus(Qt::TabFocusReason);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -506,7 +575,7 @@ TEST_F(WeatherDropdownTest, UpdatesOfTheSameShapeKeepEveryWidgetAndTheUsersPlace
     EXPECT_TRUE(page->showsAllDays());
     EXPECT_EQ(page->focusWidget(), showAll);
     ASSERT_TRUE(hours);
-    EXPECT_EQ(hours->horizontalScrollBar()->value(), 60);
+    EXPECT_EQ(hours->horizontalScrollBar()->value(), 92);
 
     // It looks as a page made fresh over the same forecasts does.
     WeatherMenuPopover fresh(
@@ -514,7 +583,7 @@ TEST_F(WeatherDropdownTest, UpdatesOfTheSameShapeKeepEveryWidgetAndTheUsersPlace
     fresh.show();
     fresh.toggleAllDays();
     fresh.toggleDay(openDay);
-    fresh.findChild<QScrollArea*>("nextHours")->horizontalScrollBar()->setValue(60);
+    fresh.findChild<QScrollArea*>("nextHours")->horizontalScrollBar()->setValue(92);
     if (auto* focus = page->focusWidget())
         focus->clearFocus();
     EXPECT_EQ(drawn(*page), drawn(fresh));
