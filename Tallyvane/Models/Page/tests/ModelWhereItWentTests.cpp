@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/ReadableAccent.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
+#include "Tallyvane/Models/Page/LegendSwatch.h"
 #include "Tallyvane/Models/Page/ModelWhereItWent.h"
 #include "Tallyvane/Models/Page/ModelWhereItWentSection.h"
 #include "Tallyvane/Models/Page/tests/ModelPageTestSupport.h"
@@ -880,9 +882,13 @@ TEST_F(WhereItWentSectionTest, ShareBarsFillTheirFractionAndNeverLessThanTwoPoin
                 continue;
             }
             EXPECT_NEAR(filledFrom(0), 2 * look.ratio, 1) << "2 points for no tokens";
+            // The track is the secondary tone at 0.12 over the window, whatever the secondary tone is.
+            QImage expected(1, 1, QImage::Format_ARGB32);
+            expected.fill(window);
+            QPainter(&expected).fillRect(0, 0, 1, 1, withOpacity(TextStyles::color(Tone::secondary), 0.12));
             const QColor track = image.pixelColor(image.width() / 2, middle);
-            EXPECT_NEAR(ChartPixels::opacityOver(track, window, TextStyles::color(Tone::primary)), 0.55 * 0.12, 0.015)
-                << track.name().toStdString();
+            EXPECT_LE(channelDistance(track, expected.pixelColor(0, 0)), 3)
+                << track.name().toStdString() << " for " << expected.pixelColor(0, 0).name().toStdString();
         }
     }
 }
