@@ -3,10 +3,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QStyle>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -22,9 +23,9 @@ RoundedPanel::Style insightCardStyle()
     return { 10, [] { return secondaryAt(0.06f); }, [] { return secondaryAt(0.14f); }, 1 };
 }
 
-// A headline that does not fit its lines (two, or one where the card keeps it unwrapped) shrinks to
-// at most 85 % before it is cut with "…". The label keeps the whole text (for its size hint and
-// screen readers); an unwrapped one draws it cut to its width, the whole text in the tooltip.
+// A headline wraps onto at most two lines; one that two lines cannot hold shrinks to at most 85 %
+// before its second line is cut with "…". A word wider than the card breaks within itself. The
+// label keeps the whole text (for screen readers), and a cut one gives it in its tooltip.
 class FittingHeadline : public QLabel {
 public:
     FittingHeadline(const QString& text, QWidget* parent)
@@ -49,29 +50,38 @@ public:
         fit();
     }
 
-    // The largest size from the full one down to 85 % that keeps the text within its lines.
+    // The largest size from the full one down to 85 % that keeps the text within two lines.
     void fit()
     {
-        const int lines = wordWrap() ? 2 : 1;
         const int room = std::max(contentsRect().width(), 1);
-        QFont fitted = font();
-        for (double scale = 1.0; scale >= 0.85 - 1e-9; scale -= 0.05) {
-            fitted.setPointSizeF(m_fullSize * scale);
-            if (fits(QFontMetrics(fitted), room, lines))
-                break;
-        }
+        const QFont fitted = fittedFont(room);
         if (fitted.pointSizeF() != font().pointSizeF())
             setFont(fitted);
-        setToolTip(lines == 1 && !fits(QFontMetrics(fitted), room, 1) ? text() : QString());
-        setMaximumHeight(QFontMetrics(fitted).lineSpacing() * lines + 2);
+        setToolTip(lineCount(fitted, room) > kLines ? text() : QString());
+        // The layout asks again for the height of the lines at the width given.
+        updateGeometry();
     }
 
-    // Unwrapped, the headline asks for its whole text but gives way to the card's width.
+    // It asks for its whole text on one line but gives way to the card's width, wrapping.
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(fittedFont(QWIDGETSIZE_MAX));
+        const QMargins margins = contentsMargins();
+        return { metrics.horizontalAdvance(text()) + margins.left() + margins.right() + 1,
+            metrics.lineSpacing() + margins.top() + margins.bottom() };
+    }
     QSize minimumSizeHint() const override
     {
-        if (wordWrap())
-            return QLabel::minimumSizeHint();
-        return { fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4, QLabel::minimumSizeHint().height() };
+        return { fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4, fontMetrics().lineSpacing() };
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QMargins margins = contentsMargins();
+        const int room = std::max(width - margins.left() - margins.right(), 1);
+        const QFont fitted = fittedFont(room);
+        return std::min(lineCount(fitted, room), kLines) * QFontMetrics(fitted).lineSpacing() + margins.top()
+            + margins.bottom();
     }
 
 protected:
@@ -81,25 +91,54 @@ protected:
         fit();
     }
 
-    void paintEvent(QPaintEvent* event) override
+    void paintEvent(QPaintEvent*) override
     {
-        if (wordWrap()) {
-            QLabel::paintEvent(event);
-            return;
-        }
         QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
         const QRect area = contentsRect();
-        style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
-            isEnabled(), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()), foregroundRole());
+        const QFontMetrics metrics(font());
+        const auto lines = wrapped(font(), area.width());
+        for (int i = 0; i < int(lines.size()) && i < kLines; ++i) {
+            QString shown = lines[std::size_t(i)];
+            if (i == kLines - 1 && int(lines.size()) > kLines)
+                shown = metrics.elidedText(
+                    QStringList(lines.begin() + i, lines.end()).join(QString()), Qt::ElideRight, area.width());
+            painter.drawText(
+                QPointF(area.left(), area.top() + i * metrics.lineSpacing() + metrics.ascent()), shown.trimmed());
+        }
     }
 
 private:
-    bool fits(const QFontMetrics& metrics, int room, int lines) const
+    static constexpr int kLines = 2;
+
+    // The text broken into lines of at most `room`: at spaces, and within a word wider than the room.
+    std::vector<QString> wrapped(const QFont& font, int room) const
     {
-        if (lines == 1)
-            return metrics.horizontalAdvance(text()) <= room;
-        return metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, text()).height()
-            <= metrics.lineSpacing() * lines;
+        QTextLayout layout(text(), font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        std::vector<QString> lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(room);
+            lines.push_back(text().mid(line.textStart(), line.textLength()));
+        }
+        layout.endLayout();
+        return lines;
+    }
+    int lineCount(const QFont& font, int room) const { return int(wrapped(font, room).size()); }
+
+    QFont fittedFont(int room) const
+    {
+        QFont fitted = font();
+        for (double scale = 1.0; scale >= 0.85 - 1e-9; scale -= 0.05) {
+            fitted.setPointSizeF(m_fullSize * scale);
+            if (lineCount(fitted, room) <= kLines)
+                break;
+        }
+        return fitted;
     }
 
     double m_fullSize = 0;
@@ -125,7 +164,6 @@ std::vector<InsightCard*> insightCardList(const std::vector<InsightAnswer>& answ
     std::vector<InsightCard*> cards;
     for (const auto& answer : answers) {
         auto* card = new InsightCard(answer, parent);
-        card->keepHeadlineOnOneLine();
         card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
         cards.push_back(card);
     }
@@ -152,7 +190,9 @@ InsightCard::InsightCard(const InsightAnswer& answer, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(4);
-    layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    // Left-aligned at their own widths; a trailing stretch, not a top alignment, keeps the labels
+    // at the top, so a headline's second line still counts in the card's height.
+    layout->setAlignment(Qt::AlignLeft);
     QFont questionFont = TextStyles::font(TextStyle::caption2, QFont::DemiBold);
     questionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
     m_question->setFont(questionFont);
@@ -166,16 +206,10 @@ InsightCard::InsightCard(const InsightAnswer& answer, QWidget* parent)
     layout->addWidget(m_question);
     layout->addWidget(m_headline);
     layout->addWidget(m_detail);
+    layout->addStretch(1);
     setAccessibleName(
         QStringList { m_question->text(), headline->text(), m_detail->text() }.join(QStringLiteral(", ")));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-}
-
-void InsightCard::keepHeadlineOnOneLine()
-{
-    auto* headline = static_cast<FittingHeadline*>(m_headline);
-    headline->setWordWrap(false);
-    headline->fit();
 }
 
 void InsightCard::setAnswer(const InsightAnswer& answer)

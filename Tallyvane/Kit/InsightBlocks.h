@@ -26,8 +26,6 @@ public:
     QLabel* questionLabel() const { return m_question; }
     QLabel* headlineLabel() const { return m_headline; }
     QLabel* detailLabel() const { return m_detail; }
-    // The headline stays on one line, shrunk or cut with "…" to the card's width.
-    void keepHeadlineOnOneLine();
     // Shows another answer in the same labels.
     void setAnswer(const InsightAnswer& answer);
     const InsightAnswer& answer() const { return m_answer; }
@@ -39,8 +37,8 @@ private:
     InsightAnswer m_answer;
 };
 
-// The cards of a page's insight row: one per answer, in the answers' order, each headline kept on
-// one line (two would be cut) and each card free to widen. The caller places them in a row or a
+// The cards of a page's insight row: one per answer, in the answers' order, each card free to
+// widen. The caller places them in a row or a
 // column and decides whether the details wrap.
 std::vector<InsightCard*> insightCardList(const std::vector<InsightAnswer>& answers, QWidget* parent);
 // Shows new answers in the cards of such a list. An answer is identified by its question, so the

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "Tallyvane/Charts/ColourContrast.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -120,7 +122,7 @@ TEST(InsightBlocks, WarningTextReadsAsDrawn)
 }
 
 // The shared list builder: one card per answer in the answers' order, on the given parent, each
-// headline on one line and each card free to take the width its row offers.
+// headline wrapping onto its two lines and each card free to take the width its row offers.
 TEST(InsightBlocks, CardListGivesOneCardPerAnswerInOrder)
 {
     QWidget page;
@@ -132,7 +134,7 @@ TEST(InsightBlocks, CardListGivesOneCardPerAnswerInOrder)
         SCOPED_TRACE(answers[i].question);
         EXPECT_EQ(cards[i]->answer(), answers[i]);
         EXPECT_EQ(cards[i]->parentWidget(), &page);
-        EXPECT_FALSE(cards[i]->headlineLabel()->wordWrap());
+        EXPECT_TRUE(cards[i]->headlineLabel()->wordWrap());
         EXPECT_EQ(cards[i]->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     }
     EXPECT_TRUE(insightCardList({}, &page).empty());
@@ -160,12 +162,19 @@ TEST(InsightBlocks, CardsTakeNewAnswersOnlyToTheirOwnQuestions)
     }
 }
 
-// A one-line headline too long for its card shrinks to 85 % and is then cut with "…": the row of
-// cards never asks for more than the page gives, and the whole answer stays in the tooltip and the
-// card's spoken name.
-TEST(InsightBlocks, OneLineHeadlineIsCutToItsCard)
+// The rows of `image` that hold ink far from `ground`: the first and the last.
+std::pair<int, int> inkRowSpan(const QImage& image, const QColor& ground)
 {
-    const std::string name = "a-very-long-process-name-that-a-build-tool-started-with-arguments";
+    const QRect ink = ChartPixels::inkBounds(image, image.rect(), ground, 60);
+    return { ink.top(), ink.bottom() };
+}
+
+// A headline too long for two lines of its card shrinks to 85 % and its second line is then cut
+// with "…": a word wider than the card breaks within itself, the row of cards never asks for more
+// than the page gives, and the whole answer stays in the tooltip and the card's spoken name.
+TEST(InsightBlocks, HeadlineTooLongForTwoLinesIsCutToItsCard)
+{
+    const std::string name = "a-very-long-process-name-that-a-build-tool-started-with-arguments-and-more-arguments";
     QWidget page;
     auto* row = new QHBoxLayout(&page);
     const auto cards = insightCardList({ { "Busiest app", name, "" }, { "Most memory", "Firefox", "" } }, &page);
@@ -178,26 +187,60 @@ TEST(InsightBlocks, OneLineHeadlineIsCutToItsCard)
 
     QLabel& headline = *cards[0]->headlineLabel();
     const double full = TextStyles::font(TextStyle::title3, QFont::DemiBold).pointSizeF();
-    EXPECT_GE(headline.font().pointSizeF(), full * 0.85 - 1e-6);
+    EXPECT_NEAR(headline.font().pointSizeF(), full * 0.85, 1e-6);
     EXPECT_EQ(headline.text().toStdString(), name);
     EXPECT_EQ(headline.toolTip().toStdString(), name);
-    // What it draws is what a plain label of the text cut to its width draws.
-    const QString cut = headline.fontMetrics().elidedText(headline.text(), Qt::ElideRight, headline.width());
-    ASSERT_TRUE(cut.endsWith(QStringLiteral("…"))) << cut.toStdString();
-    QLabel plain(cut);
-    plain.setFont(headline.font());
-    plain.setPalette(headline.palette());
-    plain.resize(headline.size());
-    const auto drawn = [](QWidget& label) {
-        QImage image(label.size(), QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        label.render(&image, {}, {}, QWidget::DrawChildren);
-        return image;
-    };
-    EXPECT_TRUE(drawn(headline) == drawn(plain));
+    EXPECT_LE(headline.geometry().right(), cards[0]->width());
+    // Two lines drawn, within the label.
+    QImage drawn(headline.size(), QImage::Format_ARGB32);
+    const QColor ground = headline.palette().color(QPalette::Window);
+    drawn.fill(ground);
+    headline.render(&drawn, {}, {}, QWidget::DrawChildren);
+    ChartPixels::keep(drawn, "insight-headline-cut");
+    const auto [top, bottom] = inkRowSpan(drawn, ground);
+    const int line = QFontMetrics(headline.font()).lineSpacing();
+    EXPECT_GT(bottom - top, line) << "one line drawn";
+    EXPECT_LT(bottom - top, 2 * line);
+    EXPECT_GE(headline.height(), 2 * line);
     EXPECT_TRUE(cards[0]->accessibleName().contains(QString::fromStdString(name)));
     EXPECT_EQ(cards[1]->headlineLabel()->text(), "Firefox");
     EXPECT_TRUE(cards[1]->headlineLabel()->toolTip().isEmpty());
+}
+
+// A headline that two lines hold keeps its full size and wraps, beside neighbours on one line:
+// in a row of cards as the system page lays them out, "Command-line tools · 1.4 GB" is drawn as
+// large as "Firefox", on two lines, light and dark, at 1x and 2x.
+TEST(InsightBlocks, AHeadlineTwoLinesHoldKeepsItsSize)
+{
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        QWidget page;
+        auto* row = new QHBoxLayout(&page);
+        const auto cards = insightCardList({ { "Most memory", "Command-line tools · 1.4 GB", "" },
+                                               { "Busiest", "Firefox", "" }, { "Swap", "None", "" } },
+            &page);
+        for (auto* card : cards)
+            row->addWidget(card);
+        page.resize(3 * 150, 200);
+        page.show();
+        QCoreApplication::processEvents();
+        QLabel& wrapping = *cards[0]->headlineLabel();
+        QLabel& neighbour = *cards[1]->headlineLabel();
+        const auto ink = [&](QLabel& label) {
+            const QImage image = ChartPixels::render(label, look.ratio);
+            ChartPixels::keep(image, "insight-headline " + label.text().toStdString() + " " + look.name());
+            return ChartPixels::inkBounds(image, image.rect(), ChartPixels::background(look.appearance), 60);
+        };
+        const QRect wrapped = ink(wrapping), single = ink(neighbour);
+        // The same type: the capital of each first line is as tall ("C" and "F").
+        EXPECT_EQ(wrapping.font().pointSizeF(), neighbour.font().pointSizeF());
+        EXPECT_EQ(wrapping.font().pointSizeF(), TextStyles::font(TextStyle::title3, QFont::DemiBold).pointSizeF());
+        const int line = int(QFontMetrics(wrapping.font()).lineSpacing() * look.ratio);
+        EXPECT_GT(wrapped.height(), line) << "on two lines";
+        EXPECT_LT(single.height(), line) << "the neighbour on one";
+        EXPECT_TRUE(wrapping.toolTip().isEmpty()) << "nothing is cut";
+    }
 }
 
 TEST(InsightBlocks, LongHeadlineShrinksAtMostToEightyFivePercent)
@@ -213,7 +256,7 @@ TEST(InsightBlocks, LongHeadlineShrinksAtMostToEightyFivePercent)
     const double shrunk = card.headlineLabel()->font().pointSizeF();
     EXPECT_LT(shrunk, full);
     EXPECT_GE(shrunk, full * 0.85 - 1e-6);
-    EXPECT_LE(card.headlineLabel()->maximumHeight(), QFontMetrics(card.headlineLabel()->font()).lineSpacing() * 2 + 2);
+    EXPECT_LE(card.headlineLabel()->height(), QFontMetrics(card.headlineLabel()->font()).lineSpacing() * 2 + 2);
 }
 
 // A new answer in the same card: its texts, its tone and the headline's fitting follow, in the

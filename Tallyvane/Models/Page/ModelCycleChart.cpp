@@ -9,6 +9,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Models/ModelInsightTexts.h"
 #include "Tallyvane/Models/ModelTexts.h"
+#include "Tallyvane/Models/Page/PlottedValues.h"
 #include "Tallyvane/Models/Plots/AllowanceLines.h"
 #include "Tallyvane/Models/Plots/StepLine.h"
 
@@ -67,6 +68,11 @@ std::optional<double> firstReadingHour(const std::optional<AllowanceCycleSummary
         forEachPlaced(
             *current, maximumGap, [&](double hours, double, int) { first = std::min(first.value_or(hours), hours); });
     return first;
+}
+
+std::string hoursText(double hours)
+{
+    return fmt::format("{:.1f}", hours);
 }
 
 ChartSeries ruleSeries(std::string name, ChartPoint at, QColor color, std::vector<double> dashPattern)
@@ -132,6 +138,20 @@ std::string ModelCycleChart::nowLabel() const
     return "Now · " + (insights.weekly ? ModelTexts::percentText(insights.weekly->used) : std::string());
 }
 
+void ModelCycleChart::addLatestReadingMark(
+    const std::string& label, const AllowanceCycleSummary& cycle, ChartContent& content) const
+{
+    std::optional<std::pair<double, double>> latest;
+    forEachPlaced(cycle, maximumGap, [&](double hours, double used, int) { latest = { hours, used }; });
+    if (!latest)
+        return;
+    const auto [hours, used] = *latest;
+    content.markElements.push_back({ label,
+        plottedValues({ { "Hours", hoursText(hours) }, { "Used", ModelTexts::percentText(used) },
+            { "Cycle", ModelTexts::cycleRangeText(cycle, format) } }),
+        { hours, used, used } });
+}
+
 double ModelCycleChart::clampedHour(double hours)
 {
     return std::clamp(hours, 0.0, kHours);
@@ -167,9 +187,16 @@ ChartContent ModelCycleChart::content() const
         band.points = { { 0, 100, 0, first } };
         content.series.push_back(std::move(band));
         content.notes.push_back({ first / 2, 50, "No readings yet", {}, ChartNote::Placement::centred });
+        content.markElements.push_back({ "No readings yet",
+            plottedValues({ { "Start", hoursText(0) }, { "First reading", hoursText(first) }, { "Low", "0%" },
+                { "High", "100%" } }),
+            { 0, 100, 0, first } });
     }
     auto cap = ruleSeries("Cap", { kChartGap, 100 }, withOpacity(systemColor(SystemColor::orange), 0.7), { 2, 3 });
     content.series.push_back(std::move(cap));
+    content.markElements.push_back({ "Cap", plottedValues({ { "Cap", "100%" } }), { 0, 100, 100, kHours } });
+    for (const auto& cycle : drawnPast())
+        addLatestReadingMark("Previous cycle", cycle, content);
     auto past
         = AllowanceLines::line("Previous cycles", cycleStepLine(drawnPast(), maximumGap), secondaryColor(0.45), 1.2);
     past.join = Qt::MiterJoin; // square steps, as the cycles' readings stand
@@ -193,6 +220,10 @@ ChartContent ModelCycleChart::content() const
                 { { *x0, used }, { kHours, std::min((*lowest + *highest) * 0.5, 100.0) } }, withOpacity(color, 0.8),
                 1.2, { 4, 4 });
             content.series.push_back(std::move(line));
+            content.markElements.push_back({ "Projection",
+                plottedValues({ { "Hours", hoursText(kHours) }, { "Low", ModelTexts::percentText(*lowest) },
+                    { "High", ModelTexts::percentText(*highest) } }),
+                { *x0, std::min(*highest, 100.0), std::min(used, std::min(*lowest, 100.0)), kHours } });
         }
     }
     const auto current = insights.current ? std::span(&*insights.current, 1) : std::span<const AllowanceCycleSummary>();
@@ -200,14 +231,20 @@ ChartContent ModelCycleChart::content() const
     thisCycle.cap = Qt::RoundCap;
     thisCycle.join = Qt::RoundJoin;
     content.series.push_back(std::move(thisCycle));
+    if (insights.current)
+        addLatestReadingMark("This cycle", *insights.current, content);
     if (x0) {
+        content.markElements.push_back({ "Now", plottedValues({ { "Now", hoursText(*x0) } }), { *x0, 100, 0 } });
         content.series.push_back(ruleSeries("Now", { *x0, kChartGap }, withOpacity(color, 0.6), { 3, 3 }));
         ChartNote now { *x0, 100, nowLabel(), {}, ChartNote::Placement::aboveTrailing, QFont::DemiBold };
         now.fixedColor = color;
         content.notes.push_back(std::move(now));
     }
-    if (hover)
+    if (hover) {
         content.series.push_back(ruleSeries("Selected", { *hover, kChartGap }, secondaryColor(0.5), {}));
+        content.markElements.push_back(
+            { "Selected", plottedValues({ { "Selected", hoursText(*hover) } }), { *hover, 100, 0 } });
+    }
     return content;
 }
 

@@ -58,8 +58,13 @@ struct ModelCycleChart {
     bool showsStartBand() const;
     // "Now · 42%"; "Now · " without a weekly window.
     std::string nowLabel() const;
-    // The marks in drawing order, lines drawn as steps with one series per style.
+    // The marks in drawing order, lines drawn as steps with one series per style. Assistive
+    // technology hears the band, the cap, each cycle by its latest reading, the projection and the
+    // rules, each with its plotted values under their names.
     ChartContent content() const;
+    // The element of a cycle's line: its latest reading within the week, and which cycle it is.
+    void addLatestReadingMark(
+        const std::string& label, const AllowanceCycleSummary& cycle, ChartContent& content) const;
     std::optional<Readout> readout() const;
     std::vector<LegendSwatch> legend() const;
     // The hour under a pointer hour value, clamped to the cycle.

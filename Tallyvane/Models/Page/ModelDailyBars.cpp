@@ -5,6 +5,7 @@
 
 #include "Tallyvane/Models/ModelTexts.h"
 #include "Tallyvane/Models/Page/ModelPastCyclesChart.h"
+#include "Tallyvane/Models/Page/PlottedValues.h"
 
 namespace tallyvane {
 
@@ -53,6 +54,10 @@ ChartContent ModelDailyBars::content(Date now, const Calendar& calendar, const M
             const double tokens = found == source.days.end() ? 0 : double(found->second);
             largest = std::max(largest, tokens);
             bars.points.push_back({ left, tokens, 0, left + width });
+            content.markElements.push_back({ source.name,
+                plottedValues({ { "Day", format.abbreviatedDate(day) }, { "Tokens", dailyTokenTick(tokens) },
+                    { "Tool", source.name } }),
+                bars.points.back() });
         }
         content.series.push_back(std::move(bars));
     }

@@ -7,6 +7,7 @@
 #include "Tallyvane/Charts/ChartSymbolSize.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Models/ModelTexts.h"
+#include "Tallyvane/Models/Page/PlottedValues.h"
 
 namespace tallyvane {
 
@@ -95,8 +96,17 @@ ChartContent ModelPastCyclesChart::content(const Calendar& calendar) const
         content.series.push_back(std::move(bar));
         content.notes.push_back({ (start + end) / 2, cycle.peakUsed(), ModelTexts::percentText(cycle.peakUsed()), {},
             ChartNote::Placement::above, QFont::DemiBold });
-        if (restartedEarly(cycle))
+        const std::string peak = ModelTexts::percentText(cycle.peakUsed());
+        content.markElements.push_back({ "Cycle",
+            plottedValues({ { "Start", format.abbreviatedDateTime(cycle.start) },
+                { "End", format.abbreviatedDateTime(drawnEnd(cycle)) }, { "Zero", "0%" }, { "Peak", peak } }),
+            { start, cycle.peakUsed(), 0, end } });
+        if (restartedEarly(cycle)) {
             restarts.points.push_back({ end, 0 });
+            content.markElements.push_back({ "Restart",
+                plottedValues({ { "Restart", format.abbreviatedDateTime(drawnEnd(cycle)) }, { "Zero", "0%" } }),
+                { end, 0, 0 } });
+        }
     }
     if (!restarts.points.empty())
         content.series.push_back(std::move(restarts));
