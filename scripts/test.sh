@@ -24,12 +24,12 @@ full=1
 ((jobs >= 4)) || full=0
 ci=(-DTALLYVANE_TEST_SHARDS=ON)
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALLYVANE_BENCHMARKS=OFF "${ci[@]}"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALLYVANE_BENCHMARKS=$((full ? 1 : 0)) "${ci[@]}"
 if ((!full)); then
   cmake --build build/release -j "$jobs"
   exec ctest --test-dir build/release -j "$jobs" --timeout 300
 fi
-cmake --build build/release -j "$jobs" --target tallyvane
+cmake --build build/release -j "$jobs" --target tallyvane benchmarks
 
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLYVANE_SANITIZE=ON -DTALLYVANE_BENCHMARKS=OFF "${ci[@]}"
 cmake --build build/sanitize -j "$jobs"
