@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -422,6 +423,7 @@ private:
     static std::set<WeatherSource> readDeployed(const std::shared_ptr<SecretStore>& keys);
     void readDeployedSources();
     void deployedSourcesRead(std::set<WeatherSource> sources);
+    void takeInDeployedSources(std::set<WeatherSource> sources);
     // The weather status line, and whether the fetch it tells of brought no forecast.
     void setWeatherOutcome(std::string message, bool failed);
     void connectLocation();
@@ -482,6 +484,11 @@ private:
     // yet said which of those are deployed; any newer list of forecasts drops them.
     mutable std::optional<std::vector<SourceForecast>> m_forecastsAwaitingKeys;
     Generation m_keyringReads;
+    // Ends the wait of a weather pass for the keyring's first answer (see runWeatherLoop).
+    std::stop_source m_keyringAnswered { std::nostopstate };
+    // The sources a pass asked before the keyring's first answer: the answer asks again when it
+    // deploys more.
+    std::optional<std::set<WeatherSource>> m_sourcesAskedWithoutKeys;
     // A key was saved or removed since the last keyring read began.
     bool m_weatherKeysChanged = false;
     // The enabled weather sources the published forecasts were fetched under; none until known.

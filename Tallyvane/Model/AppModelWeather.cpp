@@ -155,6 +155,13 @@ void AppModel::readDeployedSources()
 
 void AppModel::deployedSourcesRead(std::set<WeatherSource> sources)
 {
+    takeInDeployedSources(std::move(sources));
+    // A pass waiting for the answer goes on now; after the rest, which it reads.
+    std::exchange(m_keyringAnswered, std::stop_source(std::nostopstate)).request_stop();
+}
+
+void AppModel::takeInDeployedSources(std::set<WeatherSource> sources)
+{
     m_deployedSources = std::move(sources);
     const bool keysChanged = std::exchange(m_weatherKeysChanged, false);
     if (!m_started)
@@ -169,6 +176,9 @@ void AppModel::deployedSourcesRead(std::set<WeatherSource> sources)
             std::erase_if(*stored, [this](const SourceForecast& f) { return !m_deployedSources->contains(f.source); });
             setForecasts(std::move(*stored));
         }
+        if (const auto asked = std::exchange(m_sourcesAskedWithoutKeys, std::nullopt);
+            asked && *asked != m_previousWeatherSources)
+            refreshWeather();
         return;
     }
     // A saved or removed key is fetched with at once, also where the sources stay the same (a

@@ -1,5 +1,6 @@
 // The weather task: one pass after another for the configured place.
 #include <algorithm>
+#include <stop_token>
 
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Model/AppModel.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr double kRetrySeconds = 90;
 constexpr std::int64_t kRetrySpreadSeconds = 30;
 constexpr std::int64_t kIntervalSpreadSeconds = 60;
+constexpr Seconds kKeyringWait { 3 };
 
 } // namespace
 
@@ -48,16 +50,21 @@ QCoro::Task<> AppModel::runWeatherLoop(LoopGuard<AppModel> guard)
                 RemoteSwitches::record(model->m_services.defaults, checked.value(), model->m_services.loopClock.now());
         }
 
-        // The first pass waits for the keyring's answer, so a keyed source is asked from the start.
+        // The first pass waits a little for the keyring's answer (asked at the start), so a keyed
+        // source is asked from the start. A keyring that does not answer (none running, one waiting
+        // to be unlocked) may take minutes: the keyless sources and the user's Refresh go on
+        // without it, and the answer asks again when it deploys more.
         if (!model->m_deployedSources) {
-            std::shared_ptr<SecretStore> keys = model->m_services.keys;
-            auto read = [keys](std::stop_token) { return readDeployed(keys); };
-            auto deployed = co_await model->m_workers.run(guard.stop(), read);
+            std::stop_source answered;
+            const std::stop_callback cancelled(guard.stop(), [answered]() mutable { answered.request_stop(); });
+            model->m_keyringAnswered = answered;
+            const bool elapsed = co_await model->m_services.loopClock.sleep(kKeyringWait, answered.get_token());
+            (void)elapsed; // answered, cancelled or waited long enough: the checks below tell
             model = guard.live();
             if (!model)
                 co_return;
-            if (!model->m_deployedSources && deployed.ok())
-                model->deployedSourcesRead(std::move(deployed.value()));
+            if (!model->m_deployedSources)
+                model->m_sourcesAskedWithoutKeys = model->enabledWeatherSources();
         }
 
         auto progress = guard.relay<WeatherResult>(

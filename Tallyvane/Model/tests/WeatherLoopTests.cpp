@@ -2,7 +2,9 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "Platform/Qt/DefaultsStore.h"
@@ -34,6 +36,7 @@ protected:
             .events = events,
             .clock = clock,
             .loopClock = clock,
+            .keys = keyring(),
             .weatherClient = offlineWeatherClient(clock, requests) });
     }
     void TearDown() override
@@ -44,6 +47,7 @@ protected:
         TemporaryHome::TearDown();
     }
     virtual std::int64_t storedInterval() const { return 3600; }
+    virtual std::shared_ptr<SecretStore> keyring() { return nullptr; }
     // Passes begun so far: each sets the busy flag.
     void countPasses()
     {
@@ -93,6 +97,76 @@ TEST_F(WeatherLoopTest, NothingCurrentRetriesAfterNinetyToOneHundredTwentySecond
     EXPECT_EQ(passes, 1); // 90 s + the spread of 30 s
     clock.advance(Seconds(1));
     ASSERT_TRUE(pumpUntil([&] { return passEnded(1); }));
+}
+
+// A keyring that answers only once released, as one that is not running or waits to be unlocked
+// may keep each call for the whole D-Bus time-out; released, it holds a Pirate Weather key.
+class SilentKeyring final : public SecretStore {
+public:
+    std::optional<std::string> read(std::string_view, std::string_view account) override
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_reads;
+        m_opened.wait(lock, [this] { return m_open; });
+        return account == "pirateWeather" ? std::optional<std::string>("pw-key") : std::nullopt;
+    }
+    void replace(std::string_view, std::string_view, std::string_view) override { }
+    void remove(std::string_view, std::string_view) override { }
+    void open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+    bool asked()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reads > 0;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+    int m_reads = 0;
+};
+
+class SilentKeyringWeatherTest : public WeatherLoopTest {
+protected:
+    std::shared_ptr<SecretStore> keyring() override { return silent; }
+    void TearDown() override
+    {
+        silent->open(); // the workers wait for their calls at the end
+        WeatherLoopTest::TearDown();
+    }
+    std::shared_ptr<SilentKeyring> silent = std::make_shared<SilentKeyring>();
+};
+
+// Offline with a keyring that does not answer: the first pass and a Refresh each end in seconds
+// with the failure's sentence, and the answer, once it comes, asks again with the key it names.
+TEST_F(SilentKeyringWeatherTest, APassDoesNotWaitForASilentKeyring)
+{
+    countPasses();
+    model->start();
+    ASSERT_TRUE(pumpUntil([&] { return silent->asked() && model->state().weatherBusy; }));
+    clock.advance(Seconds(3));
+    ASSERT_TRUE(pumpUntil([&] { return passEnded(0); }));
+    EXPECT_EQ(model->state().weatherMessage, "Could not update. Any saved forecast is shown with its age.");
+    EXPECT_TRUE(model->state().weatherRefreshFailed);
+    EXPECT_FALSE(model->deployedSourcesKnown());
+
+    model->refreshWeather();
+    EXPECT_TRUE(model->state().weatherBusy);
+    clock.advance(Seconds(3));
+    ASSERT_TRUE(pumpUntil([&] { return passEnded(1); }));
+    EXPECT_EQ(model->state().weatherMessage, "Could not update. Any saved forecast is shown with its age.");
+    EXPECT_FALSE(model->state().weatherIssues.contains("pirateWeather"));
+
+    silent->open();
+    ASSERT_TRUE(pumpUntil([&] { return model->deployedSourcesKnown() && passEnded(2); }));
+    EXPECT_TRUE(model->state().weatherIssues.contains("pirateWeather"));
 }
 
 TEST_F(WeatherLoopTest, RefreshSupersedesThePassAndNothingOfItIsPublished)
