@@ -99,6 +99,10 @@ void OverviewBriefing::fillNetworkVerdict(const BriefingSources& sources)
     else if (!(yesterday > 0)) {
         if (todayBytes > 0)
             networkVerdict = { "Normal", Tone::good };
+        else if (!BriefingParts::orEmpty(network.history).samples().empty())
+            // Readings come and none moved a byte (every link down, or offline): waiting would
+            // last all day.
+            networkVerdict = { "No traffic today", Tone::plain };
     } else if (todayBytes > 2 * yesterday)
         networkVerdict = { "Busier than yesterday", Tone::warn };
     else if (todayBytes > yesterday)

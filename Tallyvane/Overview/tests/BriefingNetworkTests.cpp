@@ -45,8 +45,12 @@ TEST(BriefingNetwork, VerdictAgainstYesterday)
         std::optional<bool> internet;
         OverviewBriefing::Verdict verdict;
         bool loading = false;
+        bool sampled = false; // this run has an interface reading
     } cases[] = {
         { 0, 0, std::nullopt, { "Waiting for traffic", Tone::plain } },
+        // Readings that moved nothing end the wait.
+        { 0, 0, std::nullopt, { "No traffic today", Tone::plain }, false, true },
+        { 1, 0, std::nullopt, { "Normal", Tone::good }, false, true },
         { 1, 0, std::nullopt, { "Normal", Tone::good } },
         { 200, 100, true, { "Normal \u00b7 a little busier than yesterday", Tone::good } },
         { 201, 100, std::nullopt, { "Busier than yesterday", Tone::warn } },
@@ -59,6 +63,8 @@ TEST(BriefingNetwork, VerdictAgainstYesterday)
         FakeStores stores;
         stores.internetAvailable = c.internet;
         stores.historyLoading = c.loading;
+        if (c.sampled)
+            stores.history.append({ .time = local(2026, 6, 10, 14), .download = 0, .upload = 0 });
         if (c.today > 0)
             stores.bytes(local(2026, 6, 10, 8), c.today);
         if (c.yesterday > 0)
