@@ -291,11 +291,13 @@ void BandwidthPopoverView::refreshDisplayedApps()
 void BandwidthPopoverView::updateStatusLine()
 {
     const auto settings = m_model.settings();
-    const auto line = DashboardStatus::statusLine({ .internetLooksUp = m_model.internetLooksUp(),
-                                                      .statusText = m_model.statusText(),
-                                                      .latestSampleDate = m_model.latestSampleDate(),
-                                                      .samplingIntervalSeconds = settings.samplingIntervalSeconds },
-        m_services.clock.now(), [this](Date date) { return timeText(date); });
+    const auto line
+        = DashboardStatus::statusLine({ .internetLooksUp = m_model.internetLooksUp(),
+                                          .statusText = m_model.statusText(),
+                                          .latestSampleDate = m_model.latestSampleDate(),
+                                          .samplingIntervalSeconds = settings.samplingIntervalSeconds,
+                                          .collecting = m_model.model().state().settings.bandwidth.collect },
+            m_services.clock.now(), [this](Date date) { return timeText(date); });
     m_statusRow->setVisible(line.has_value());
     if (!line)
         return;

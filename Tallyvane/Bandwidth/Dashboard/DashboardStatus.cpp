@@ -28,7 +28,7 @@ std::optional<Label> statusLine(const Readings& readings, Date now, const TimeTe
                 "exclamationmark.triangle", true };
         return std::nullopt;
     }
-    return Label { "Waiting for a traffic reading", {}, false };
+    return Label { readings.collecting ? "Waiting for a traffic reading" : "Collection paused", {}, false };
 }
 
 std::string footer(const std::optional<Date>& latestSampleDate, const TimeText& timeText)

@@ -33,9 +33,12 @@ struct Readings {
     std::string statusText;
     std::optional<Date> latestSampleDate;
     int samplingIntervalSeconds = 3;
+    // Collection is on: a reading can come.
+    bool collecting = true;
 };
 
-// The internet-down label, the stale-reading label, the waiting text or nothing, in that order.
+// The internet-down label, the stale-reading label, the waiting text (or "Collection paused", when
+// none can come) or nothing, in that order.
 std::optional<Label> statusLine(const Readings& readings, Date now, const TimeText& timeText);
 
 // "Updated <time>" or "Waiting for a reading".

@@ -97,6 +97,20 @@ TEST_F(DashboardTest, WithoutReadingsTheTilesDashAndTheFooterWaits)
     EXPECT_TRUE(visibleTexts(view()).contains("No app traffic reported. Apps appear after collection completes."));
 }
 
+// With collection paused no reading can come: the line says so instead of waiting.
+TEST_F(DashboardTest, PausedCollectionSaysSoInsteadOfWaiting)
+{
+    store().setNetworkConnections({});
+    store().setInternetAvailable(true);
+    auto settings = model().state().settings;
+    settings.bandwidth.collect = false;
+    model().setSettings(settings);
+    view().show();
+    QApplication::processEvents();
+    EXPECT_EQ(view().statusLine()->text(), "Collection paused");
+    EXPECT_TRUE(view().statusLine()->isVisibleTo(&view()));
+}
+
 TEST_F(DashboardTest, ReadingsFillTilesChartAndFooterAndGoStale)
 {
     store().setNetworkConnections({ { "eth0", "Ethernet", "Ethernet", "10.0.0.5", "N/A", "network" } });

@@ -65,6 +65,7 @@ TEST(DashboardStatus, StatusLinePrefersInternetDownThenStaleThenWaiting)
         std::optional<double> age;
         int interval;
         std::optional<std::string> text;
+        bool collecting = true;
     };
     const Case cases[] = {
         { true, 10, 3, std::nullopt },
@@ -73,9 +74,10 @@ TEST(DashboardStatus, StatusLinePrefersInternetDownThenStaleThenWaiting)
         { true, 12.5, 4, "Reading stale \u00b7 Last received 99" },
         { false, 600, 3, "Internet down" },
         { true, std::nullopt, 3, "Waiting for a traffic reading" },
+        { true, std::nullopt, 3, "Collection paused", false },
     };
     for (const auto& c : cases) {
-        DashboardStatus::Readings readings { c.up, "Internet down", std::nullopt, c.interval };
+        DashboardStatus::Readings readings { c.up, "Internet down", std::nullopt, c.interval, c.collecting };
         if (c.age)
             readings.latestSampleDate = kAt - Seconds(*c.age);
         const auto line = DashboardStatus::statusLine(readings, kAt, [](Date) { return std::string("99"); });
