@@ -53,6 +53,7 @@ ModelInsights ModelInsights::make(const ModelKind& kind, const ModelInsightSourc
     }
     insights.enabled = sources.enabled ? sources.enabled(kind) : false;
     insights.connected = sources.state.connected.contains(kind.rawValue);
+    insights.waitingText = ProviderWaitText::of(sources.state, kind.rawValue);
     if (reading) {
         insights.observed = reading->observed;
         insights.confirmed = reading->confirmed;

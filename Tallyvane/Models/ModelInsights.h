@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Tallyvane/Model/ModelKind.h"
 #include "Tallyvane/Model/ModelReading.h"
 #include "Tallyvane/Models/ModelSampleCache.h"
+#include "Tallyvane/Models/ProviderWaitText.h"
 
 namespace tallyvane {
 
@@ -62,6 +64,8 @@ struct ModelInsights {
     bool logConnected = false;
     std::optional<ClaudeProductActivity> products {};
     std::optional<std::int64_t> availableResets {};
+    // Shown by a connected card without windows (ProviderWaitText).
+    std::string waitingText = ProviderWaitText::kWaiting;
 
     static ModelInsights make(const ModelKind& kind, const ModelInsightSources& sources, Date now);
     // One record per kind of ModelKind::all, in that order, all for the same `now`.

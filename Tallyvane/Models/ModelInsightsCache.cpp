@@ -18,6 +18,7 @@ ModelInsightsCache::Key ModelInsightsCache::keyOf(const ModelInsightSources& sou
             inputs.reading = found->second;
         inputs.enabled = sources.enabled && sources.enabled(kind);
         inputs.connected = state.connected.contains(kind.rawValue);
+        inputs.waitingText = ProviderWaitText::of(state, kind.rawValue);
         if (const auto tool = ModelInsights::localTool(kind)) {
             if (sources.local.ledger)
                 inputs.ledger = sources.local.ledger(*tool);

@@ -11,7 +11,7 @@
 namespace tallyvane {
 
 // ModelInsights::makeAll kept for the rest of a minute: a second call in the same minute of `now`
-// with the same rows version hands back the same list, unless any reading, switch, ledger or
+// with the same rows version hands back the same list, unless any reading, switch, ledger, waiting text or
 // account detail it was made from differs. The records keep the `now` of the call that made them,
 // less than a minute old. Main thread only.
 class ModelInsightsCache {
@@ -28,6 +28,7 @@ private:
         bool connected = false;
         std::shared_ptr<const LocalUsageHourIndex> ledger {};
         bool logConnected = false;
+        std::string waitingText {};
         bool operator==(const KindInputs&) const = default;
     };
     struct Key {

@@ -7,6 +7,7 @@
 #include "ModelsCore/ProviderStatus.h"
 #include "ModelsCore/UsageRecords.h"
 #include "Tallyvane/Models/BalanceDisplay.h"
+#include "Tallyvane/Models/ProviderWaitText.h"
 
 namespace tallyvane {
 
@@ -25,6 +26,8 @@ struct ProviderCardModel {
     std::string updatedText;
     ProviderReadingQuality readingQuality;
     std::optional<std::string> message;
+    // Shown by a connected card without balances (ProviderWaitText).
+    std::string waitingText = ProviderWaitText::kWaiting;
     ProviderOperationalStatus operationalStatus;
 
     bool operator==(const ProviderCardModel&) const = default;

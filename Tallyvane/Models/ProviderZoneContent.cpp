@@ -70,7 +70,7 @@ ProviderZoneContent ProviderZoneContent::make(
     for (const auto& balance : balances)
         zone.tiles.push_back(BalanceTileContent::make(balance, options.showsAvailable, false));
     if (balances.empty())
-        zone.placeholder = card.configured ? "Waiting for a usage reading" : options.unconfiguredMessage;
+        zone.placeholder = card.configured ? card.waitingText : options.unconfiguredMessage;
 
     for (const auto* balance : { &card.primary, &card.secondary }) {
         zone.detailLines.push_back(balance->title + ": " + balance->availabilityMessage.value_or(balance->detailText));

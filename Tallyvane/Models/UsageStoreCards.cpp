@@ -98,6 +98,7 @@ ProviderCardModel UsageStore::providerCard(const ModelKind& kind, Date now) cons
     card.name = kind.displayName();
     card.enabled = true;
     card.configured = configured;
+    card.waitingText = ProviderWaitText::of(state, kind.rawValue);
     card.status = status;
     card.hasData = found != nullptr;
     card.primary = balanceDisplay(pair.fiveHour, "5-hour", 300, now, status, kind);

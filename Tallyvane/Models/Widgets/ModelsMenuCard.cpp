@@ -150,7 +150,7 @@ Card card(const ModelInsights& insights, Date now, const ModelTimeFormat& format
         card.columns.push_back(windowColumn(window, insights, now, format));
     if (card.columns.empty())
         card.emptyText
-            = insights.connected ? "Waiting for a usage reading" : "Connect this provider in Settings \u2192 Accounts";
+            = insights.connected ? insights.waitingText : "Connect this provider in Settings \u2192 Accounts";
     return card;
 }
 

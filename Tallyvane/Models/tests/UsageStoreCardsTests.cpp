@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Tallyvane/Models/ProviderZoneContent.h"
 #include "Tallyvane/Models/tests/UsageStoreFixture.h"
 
 namespace tallyvane {
@@ -40,6 +41,20 @@ TEST_F(ProviderCardTest, WithoutAnyReading)
     EXPECT_EQ(claude.secondary.title, "Weekly");
     model().setConnected("claude", true);
     EXPECT_EQ(card("claude").readingQuality, ProviderReadingQuality::unavailable());
+}
+
+// The models page's placeholder of a connected provider without balances: it waits while a read
+// runs or before the first, else it names why no reading came.
+TEST_F(ProviderCardTest, APlaceholderWaitsOnlyWhileAReadCanStillCome)
+{
+    model().setConnected("codex", true);
+    const ModelTimeFormat format { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() };
+    const auto placeholder = [&] { return ProviderZoneContent::make(card("codex"), {}, format).placeholder; };
+    EXPECT_EQ(placeholder(), "Waiting for a usage reading");
+    model().setModelMessage("codex", "Sign in to Codex (in the Codex CLI) to see its usage.");
+    EXPECT_EQ(placeholder(), "Sign in to Codex (in the Codex CLI) to see its usage.");
+    model().setModelBusy("codex", true);
+    EXPECT_EQ(placeholder(), "Waiting for a usage reading");
 }
 
 TEST_F(ProviderCardTest, LiveOnlyWhileCollectedUnmessagedAndFresh)

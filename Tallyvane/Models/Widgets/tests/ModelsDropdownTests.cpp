@@ -284,6 +284,28 @@ TEST_F(ModelsDropdownTest, WithoutAReadingTheFooterWaitsOnlyForAConnectedProvide
     EXPECT_EQ(footerText(), "No provider switched on");
 }
 
+// A connected provider whose reads fail says why in its card once no read runs, and waits again
+// while the next one runs.
+TEST_F(ModelsDropdownTest, ACardWithoutAReadingSaysWhyOnceItsReadFailed)
+{
+    model().setConnected("codex", true);
+    const auto shows = [this](const std::string& text) {
+        page().reload();
+        const auto texts = cardTexts(page());
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    EXPECT_TRUE(shows("Waiting for a usage reading"));
+
+    model().setModelMessage("codex", "Couldn't reach the Codex usage service.");
+    EXPECT_TRUE(shows("Couldn't reach the Codex usage service."));
+    EXPECT_FALSE(shows("Waiting for a usage reading"));
+
+    model().setModelBusy("codex", true);
+    EXPECT_TRUE(shows("Waiting for a usage reading"));
+    model().setModelBusy("codex", false);
+    EXPECT_TRUE(shows("Couldn't reach the Codex usage service."));
+}
+
 TEST_F(ModelsDropdownTest, AllProvidersOffLeaveTheTwoTextsAndTheFooter)
 {
     publishAll();
