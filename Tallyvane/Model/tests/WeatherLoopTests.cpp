@@ -2,11 +2,10 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "MeterCore/tests/support/TemporaryHome.h"
+#include "MeterCore/tests/support/TestGate.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
@@ -105,40 +104,24 @@ class SilentKeyring final : public SecretStore {
 public:
     std::optional<std::string> read(std::string_view, std::string_view account) override
     {
-        std::unique_lock lock(m_mutex);
-        ++m_reads;
-        m_opened.wait(lock, [this] { return m_open; });
+        gate.pass();
         return account == "pirateWeather" ? std::optional<std::string>("pw-key") : std::nullopt;
     }
     void replace(std::string_view, std::string_view, std::string_view) override { }
     void remove(std::string_view, std::string_view) override { }
-    void open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_opened.notify_all();
-    }
-    bool asked()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_reads > 0;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_opened;
-    bool m_open = false;
-    int m_reads = 0;
+    TestGate gate;
 };
 
 class SilentKeyringWeatherTest : public WeatherLoopTest {
 protected:
-    std::shared_ptr<SecretStore> keyring() override { return silent; }
+    std::shared_ptr<SecretStore> keyring() override
+    {
+        silent->gate.close();
+        return silent;
+    }
     void TearDown() override
     {
-        silent->open(); // the workers wait for their calls at the end
+        silent->gate.open(); // the workers wait for their calls at the end
         WeatherLoopTest::TearDown();
     }
     std::shared_ptr<SilentKeyring> silent = std::make_shared<SilentKeyring>();
@@ -150,7 +133,7 @@ TEST_F(SilentKeyringWeatherTest, APassDoesNotWaitForASilentKeyring)
 {
     countPasses();
     model->start();
-    ASSERT_TRUE(pumpUntil([&] { return silent->asked() && model->state().weatherBusy; }));
+    ASSERT_TRUE(pumpUntil([&] { return silent->gate.waiting() > 0 && model->state().weatherBusy; }));
     clock.advance(Seconds(3));
     ASSERT_TRUE(pumpUntil([&] { return passEnded(0); }));
     EXPECT_EQ(model->state().weatherMessage, "Could not update. Any saved forecast is shown with its age.");
@@ -164,7 +147,7 @@ TEST_F(SilentKeyringWeatherTest, APassDoesNotWaitForASilentKeyring)
     EXPECT_EQ(model->state().weatherMessage, "Could not update. Any saved forecast is shown with its age.");
     EXPECT_FALSE(model->state().weatherIssues.contains("pirateWeather"));
 
-    silent->open();
+    silent->gate.open();
     ASSERT_TRUE(pumpUntil([&] { return model->deployedSourcesKnown() && passEnded(2); }));
     EXPECT_TRUE(model->state().weatherIssues.contains("pirateWeather"));
 }
