@@ -254,10 +254,15 @@ double ProcessReader::trackYoung(Date now)
     ++m_trackPasses;
     std::uint64_t sum = 0;
     // Listing the table is most of a pass's cost; while the kernel hands out no pid, nothing new
-    // can be in it.
+    // can be in it; while it hands out rising pids, only those above the last listing's newest are
+    // new, and the rest of the table need not be listed again.
     const auto newest = m_source.newestPid();
     if (newest && newest == m_listedNewest) {
         trackWatched(now, sum);
+    } else if (newest && m_listedNewest && *newest > *m_listedNewest) {
+        trackWatched(now, sum);
+        trackStarted(m_source.pidsBetween(*m_listedNewest, *newest), now, sum);
+        m_listedNewest = newest;
     } else {
         trackListed(now, sum);
         m_listedNewest = newest;
@@ -287,39 +292,52 @@ void ProcessReader::trackListed(Date now, std::uint64_t& sum)
         // one directory listing.
         if (pid < 1 || m_old.contains(pid))
             continue;
-        Watched* watched = nullptr;
-        if (const auto byPid = m_youngByPid.find(pid); byPid != m_youngByPid.end()) {
-            watched = &m_young.at(byPid->second);
-            watched->seenPass = m_trackPasses;
-            if (restsThisPass(*watched, now))
-                continue;
+        const auto byPid = m_youngByPid.find(pid);
+        if (byPid == m_youngByPid.end()) {
+            considerNew(pid, now, sum);
+            continue;
         }
+        Watched& watched = m_young.at(byPid->second);
+        watched.seenPass = m_trackPasses;
+        if (restsThisPass(watched, now))
+            continue;
         // A watched process needs its times alone; its user was checked when watching began.
-        auto entry = watched ? m_source.times(pid) : m_source.entry(pid, false);
+        const auto entry = m_source.times(pid);
         if (!entry)
             continue;
-        const auto identity = entry->identity();
-        if (watched && identity != m_youngByPid.at(pid)) {
+        if (entry->identity() != byPid->second) {
             // Another process took the pid over: the watched one is gone.
-            watched->seenPass = 0;
-            watched = nullptr;
-            entry = m_source.entry(pid, false);
-            if (!entry || entry->identity() != identity)
-                continue;
-        }
-        if (!watched && (entry->uid != m_uid || age(now, entry->start) >= kYoungAge)) {
-            m_old.insert(pid);
+            watched.seenPass = 0;
+            considerNew(pid, now, sum);
             continue;
         }
-        if (!entry->cpuNanos)
-            continue;
-        if (watched) {
-            look(*watched, *entry->cpuNanos, now, sum);
-        } else {
-            watch(*entry, identity, now);
-            sum += *entry->cpuNanos;
-        }
+        if (entry->cpuNanos)
+            look(watched, *entry->cpuNanos, now, sum);
     }
+}
+
+void ProcessReader::trackStarted(const std::vector<std::int32_t>& started, Date now, std::uint64_t& sum)
+{
+    // Pids that rose past the last listing are new unless a pass since has met them already.
+    for (const auto pid : started) {
+        if (pid >= 1 && !m_old.contains(pid) && !m_youngByPid.contains(pid))
+            considerNew(pid, now, sum);
+    }
+}
+
+void ProcessReader::considerNew(std::int32_t pid, Date now, std::uint64_t& sum)
+{
+    const auto entry = m_source.entry(pid, false);
+    if (!entry)
+        return;
+    if (entry->uid != m_uid || age(now, entry->start) >= kYoungAge) {
+        m_old.insert(pid);
+        return;
+    }
+    if (!entry->cpuNanos)
+        return;
+    watch(*entry, entry->identity(), now);
+    sum += *entry->cpuNanos;
 }
 
 void ProcessReader::trackWatched(Date now, std::uint64_t& sum)

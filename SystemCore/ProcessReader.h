@@ -125,9 +125,13 @@ private:
     // Whether a watched process may wait for a later pass: idle at its last looks.
     bool restsThisPass(const Watched& watched, Date now) const;
     // A tracking pass over the listed table, and one over the watched processes alone for when
-    // no process started since the last listing.
+    // no process started since the last listing; the pids started since, which join the latter.
     void trackListed(Date now, std::uint64_t& sum);
     void trackWatched(Date now, std::uint64_t& sum);
+    void trackStarted(const std::vector<std::int32_t>& started, Date now, std::uint64_t& sum);
+    // A pid neither watched nor known to be old: watched from now on when its process is a
+    // young one of the user's, else known to be old.
+    void considerNew(std::int32_t pid, Date now, std::uint64_t& sum);
     // Moves watched processes that `isSeen` says are gone to the exited list, and stops watching
     // those that have grown old.
     template <class IsSeen> void retireExited(IsSeen&& isSeen, Date now);

@@ -9,6 +9,13 @@ std::string ProcessEntry::identity() const
     return ProcessReading::identityOf(pid, start);
 }
 
+std::vector<std::int32_t> ProcessTableSource::pidsBetween(std::int32_t after, std::int32_t upTo)
+{
+    auto listed = pids();
+    std::erase_if(listed, [&](std::int32_t pid) { return pid <= after || pid > upTo; });
+    return listed;
+}
+
 std::vector<ProcessEntry> ProcessTableSource::table()
 {
     const auto listed = pids();

@@ -51,6 +51,10 @@ public:
 
     // Every process that can be listed, in the kernel's order.
     virtual std::vector<std::int32_t> pids() = 0;
+    // The listed pids above `after` up to `upTo`: the kernel hands pids out in rising order until
+    // they wrap, so when `after` was the newest pid at a listing and `upTo` is now, these are the
+    // processes started since. A platform that can list part of the table lists only these.
+    virtual std::vector<std::int32_t> pidsBetween(std::int32_t after, std::int32_t upTo);
     // One process; `withMemory` adds the resident size and footprint, which the young-process
     // tracking does not need.
     virtual std::optional<ProcessEntry> entry(std::int32_t pid, bool withMemory) = 0;

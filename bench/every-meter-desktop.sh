@@ -38,13 +38,25 @@ json.dump(defaults, open(sys.argv[1], "w"))
 PY
 }
 
-# every_meter_start <program> <processes>: the program in pid and network namespaces of its own
-# with as many processes in all (it, its shell and idle sleepers), so the process table it reads
-# is the same on every machine; its output in $work/app.log. Sets `init` (the namespace's first
-# process, which the caller ends with SIGKILL) and `app`.
+# every_meter_start <program> <processes> [churn]: the program in pid and network namespaces of
+# its own with as many processes in all (it, its shell and idle sleepers), so the process table it
+# reads is the same on every machine; its output in $work/app.log. With a churn of N, a loop in the
+# namespace (at the lowest priority, beside the others) starts N processes a second, each busy on a
+# core for 1–3 s, and a `sleep 1` between the rounds. Sets `init` (the namespace's first process,
+# which the caller ends with SIGKILL) and `app`.
 every_meter_start() {
+  local churn='
+    while :; do
+      for ((j = 0; j < $1; j++)); do
+        (end=$((${EPOCHREALTIME/./} + 1000000 + RANDOM * 2000000 / 32767))
+          while ((${EPOCHREALTIME/./} < end)); do :; done) &
+      done
+      sleep 1
+    done'
   unshare -n -p -f --kill-child --mount-proc -- \
-    bash -c 'for i in $(seq "$1"); do sleep infinity & done; "$0" & wait' "$1" "$(($2 - 2))" >"$work/app.log" 2>&1 &
+    bash -c '(($3 > 0)) && nice -n 19 bash -c "$4" churn "$3" &
+      for i in $(seq "$1"); do sleep infinity & done; "$0" & wait' \
+    "$1" "$(($2 - 2))" "${3:-0}" "$churn" >"$work/app.log" 2>&1 &
   local outer=$!
   pids+=($outer)
   app=

@@ -12,18 +12,22 @@
 # ends with its sources: what woke it, how often, at what period and at what CPU cost. With
 # --perf <file> the rest period is also recorded by `perf record -g` (DWARF call graphs, every
 # thread) into that file; the sampling costs the program CPU, so take figures from a run without it.
+# With --churn N the namespace also holds a churn of short-lived processes, as a busy desktop does:
+# N new ones a second, each busy on a core for 1–3 s (at the lowest priority).
 #
-#   rest-cost.sh [--open <page 1-5>] [--wakes] [--perf <file>] <tallyvane binary> [rest seconds, default 300]
+#   rest-cost.sh [--open <page 1-5>] [--wakes] [--perf <file>] [--churn N] <tallyvane binary> [rest seconds, default 300]
 set -euo pipefail
 
 page=
 wakes=false
 perf_data=
+churn=0
 while [[ ${1:-} == --* ]]; do
   case $1 in
   --open) page=$2; shift 2 ;;
   --wakes) wakes=true; shift ;;
   --perf) perf_data=$(realpath -m "$2"); shift 2 ;;
+  --churn) churn=$2; shift 2 ;;
   *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -40,7 +44,7 @@ every_meter_desktop "$repository"
 
 $wakes && export TALLYVANE_WAKE_LOG=$work/wakes.log
 # 400 processes in the namespace.
-every_meter_start "$program" 400
+every_meter_start "$program" 400 "$churn"
 
 main_window() { xdotool search --onlyvisible --name '^Tallyvane$' 2>/dev/null | head -n1 | grep .; }
 # A window found while the desktop settles may be gone when it is read (BadWindow): asked again.
@@ -109,7 +113,8 @@ cp "/proc/$app/smaps_rollup" "$work/rollup"
 cp "/proc/$app/smaps" "$work/smaps"
 processes=$(find "/proc/$app/root/proc" -maxdepth 1 -name '[0-9]*' | wc -l)
 
-echo "at rest with $state for $rest s, all four meters on, $processes processes in the namespace"
+echo "at rest with $state for $rest s, all four meters on, $processes processes in the namespace," \
+  "$churn new busy ones a second"
 echo "load average: $load_before at the start, $(printf '%s ' "${load_samples[@]}")every 30 s after"
 # Per thread: CPU and wake-ups over the period, busiest first; the bare loop's the same way.
 awk -F'\t' -v wall="$(awk -v s="$start" -v e="$end" 'BEGIN {print e - s}')" -v stat="$(((after - before)))" -v hz="$hz" '

@@ -7,9 +7,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "MeterCore/Text.h"
@@ -26,6 +28,10 @@ namespace {
 constexpr std::size_t kMaxStatBytes = 4096;
 constexpr std::size_t kMaxStatusBytes = 16 * 1024;
 constexpr std::size_t kMaxKeptStatFiles = 16 * 1024;
+// A whole listing asks for large blocks; a part for small ones, as the kernel makes up each
+// block's entries whether or not they are read.
+constexpr std::size_t kWholeListing = 32 * 1024;
+constexpr std::size_t kPartListing = 2 * 1024;
 
 using ProcPidFiles::PidPath;
 
@@ -92,6 +98,36 @@ std::optional<std::uint64_t> cgroupUsage(int folder, const char* file, std::stri
     return *micros * 1000;
 }
 
+// Calls `each(pid, position)` for the pid entries of the folder listed from `from`, where
+// `position` lists it again from that entry, until `each` says no more; getdents64 is asked for
+// `chunk` bytes at a time, straight on the folder (no stdio buffering). False when the folder
+// cannot be listed from there.
+template <class Each> bool eachPidEntry(int folder, off_t from, std::size_t chunk, Each&& each)
+{
+    if (folder < 0 || ::lseek(folder, from, SEEK_SET) != from)
+        return false;
+    alignas(8) std::array<char, 32 * 1024> buffer;
+    chunk = std::min(chunk, buffer.size());
+    off_t position = from;
+    while (true) {
+        const long got = ::syscall(SYS_getdents64, folder, buffer.data(), chunk);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+            at += entry->d_reclen;
+            const off_t own = position;
+            position = entry->d_off; // the next entry's
+            if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
+                continue;
+            if (const auto pid = Text::integer<std::int32_t>(entry->d_name); pid && *pid > 0 && !each(*pid, own))
+                return true;
+        }
+    }
+}
+
 } // namespace
 
 ProcTableSource::ProcTableSource(std::filesystem::path proc, std::optional<std::filesystem::path> helperSnapshot,
@@ -102,6 +138,9 @@ ProcTableSource::ProcTableSource(std::filesystem::path proc, std::optional<std::
     , m_steadyNow(std::move(steadyNow))
 {
     m_bootTime = bootTimeOf(m_proc.get()).value_or(0);
+    m_listing.reset(::openat(m_proc.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct statfs system { };
+    m_resumable = m_listing.get() >= 0 && ::fstatfs(m_listing.get(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
     m_ownNamespace = isOwnNamespace(m_proc.get());
     m_partialTable = m_ownNamespace && inNestedNamespace(m_proc.get());
     if (m_ownNamespace)
@@ -141,27 +180,52 @@ std::vector<std::int32_t> ProcTableSource::pids()
 std::vector<std::int32_t> ProcTableSource::listed()
 {
     std::vector<std::int32_t> result;
-    if (m_proc.get() < 0)
-        return result;
-    // getdents64 straight on a duplicate of the folder: no stdio buffering, no rewind needed.
-    const FileDescriptor folder(::openat(m_proc.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0)
-        return result;
-    alignas(8) std::array<char, 32 * 1024> buffer;
-    while (true) {
-        const long got = ::syscall(SYS_getdents64, folder.get(), buffer.data(), buffer.size());
-        if (got <= 0)
-            break;
-        for (long at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
-            at += entry->d_reclen;
-            if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
-                continue;
-            if (const auto pid = Text::integer<std::int32_t>(entry->d_name); pid && *pid > 0)
-                result.push_back(*pid);
+    m_positions.clear();
+    eachPidEntry(m_listing.get(), 0, kWholeListing, [&](std::int32_t pid, off_t position) {
+        result.push_back(pid);
+        if (m_resumable)
+            m_positions.push_back({ pid, position });
+        return true;
+    });
+    return result;
+}
+
+std::vector<std::int32_t> ProcTableSource::pidsBetween(std::int32_t after, std::int32_t upTo)
+{
+    {
+        // /proc lists its pids in rising order, and the position of a pid listed before lists
+        // again from there: the listing starts at the last one known at or below `after` and
+        // stops past `upTo`, so the processes started since cost no read of the rest of the table.
+        std::lock_guard listing(m_listingMutex);
+        if (m_resumable && !m_positions.empty()) {
+            const auto above = std::upper_bound(m_positions.begin(), m_positions.end(), after,
+                [](std::int32_t pid, const PidPosition& known) { return pid < known.pid; });
+            const off_t from = above == m_positions.begin() ? m_positions.front().position : std::prev(above)->position;
+            std::vector<std::int32_t> result;
+            std::vector<PidPosition> found;
+            const bool listed
+                = eachPidEntry(m_listing.get(), from, kPartListing, [&](std::int32_t pid, off_t position) {
+                      if (pid > upTo)
+                          return false;
+                      if (pid > after) {
+                          result.push_back(pid);
+                          found.push_back({ pid, position });
+                      }
+                      return true;
+                  });
+            if (listed) {
+                // Known from now on, so the next part starts from the newest of them.
+                for (const auto& known : found) {
+                    const auto at = std::lower_bound(m_positions.begin(), m_positions.end(), known.pid,
+                        [](const PidPosition& item, std::int32_t pid) { return item.pid < pid; });
+                    if (at == m_positions.end() || at->pid != known.pid)
+                        m_positions.insert(at, known);
+                }
+                return result;
+            }
         }
     }
-    return result;
+    return ProcessTableSource::pidsBetween(after, upTo);
 }
 
 void ProcTableSource::forgetAllBut(const std::vector<std::int32_t>& listed)

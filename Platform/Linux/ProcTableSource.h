@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <sys/types.h>
+
 #include "MeterCore/FileDescriptor.h"
 #include "Platform/Linux/ProcPidFormats.h"
 #include "SystemCore/ProcessTableSource.h"
@@ -35,7 +37,8 @@ namespace tallyvane {
 // half the descriptors the program may open) and read again with one pread each, the folder's
 // owner with one fstat: a descriptor of an ended process reads nothing, not the figures of a later
 // process at its pid, so it is then dropped with the folder and the path opened afresh.
-// The table is listed again only when loadavg names a pid handed out since the last listing.
+// The table is listed again only when loadavg names a pid handed out since the last listing, and
+// the pids between two are listed from a pid listed before on.
 // Used from several threads: the caches have their own mutexes.
 class ProcTableSource final : public ProcessTableSource {
 public:
@@ -54,6 +57,7 @@ public:
         std::optional<std::filesystem::path> cgroups = std::nullopt);
 
     std::vector<std::int32_t> pids() override;
+    std::vector<std::int32_t> pidsBetween(std::int32_t after, std::int32_t upTo) override;
     std::optional<ProcessEntry> entry(std::int32_t pid, bool withMemory) override;
     std::optional<ProcessEntry> times(std::int32_t pid) override;
     std::optional<std::string> executablePath(std::int32_t pid) override;
@@ -135,6 +139,14 @@ private:
     };
     std::unordered_map<std::int32_t, KeptStatm> m_statm; // by pid
     std::mutex m_listingMutex;
+    // The folder, listed from its start, or, on procfs, from the position of a pid listed before.
+    FileDescriptor m_listing;
+    bool m_resumable = false;
+    struct PidPosition {
+        std::int32_t pid = 0;
+        off_t position = 0; // lists again from this pid's entry
+    };
+    std::vector<PidPosition> m_positions; // by pid, of the last whole listing and the parts since
     std::vector<std::int32_t> m_listed;
     std::optional<std::int32_t> m_listedNewest; // the newest pid when m_listed was taken
     std::mutex m_filesMutex;

@@ -17,7 +17,8 @@ struct FakeProcessTable final : ProcessTableSource {
     int argumentReads = 0;
     int pathReads = 0;
     int entryReads = 0;
-    int listings = 0;
+    int listings = 0; // of the whole table
+    int partListings = 0; // of the pids between two
     std::optional<std::int32_t> newest; // none: the platform does not tell
 
     std::vector<std::int32_t> pids() override
@@ -26,6 +27,15 @@ struct FakeProcessTable final : ProcessTableSource {
         std::vector<std::int32_t> result;
         for (const auto& [pid, entry] : processes)
             result.push_back(pid);
+        return result;
+    }
+    // As /proc can: only the pids between are listed.
+    std::vector<std::int32_t> pidsBetween(std::int32_t after, std::int32_t upTo) override
+    {
+        ++partListings;
+        std::vector<std::int32_t> result;
+        for (auto it = processes.upper_bound(after); it != processes.end() && it->first <= upTo; ++it)
+            result.push_back(it->first);
         return result;
     }
     std::optional<ProcessEntry> entry(std::int32_t pid, bool) override

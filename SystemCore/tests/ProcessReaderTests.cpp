@@ -362,12 +362,13 @@ TEST_F(ProcessReaderTest, NoNewPidMeansNoListingYetEndedProcessesAreNoticed)
     ASSERT_EQ(reader.exited().size(), 1u);
     EXPECT_EQ(reader.exited().front().pid, 200);
 
-    // A new pid: the table is listed and the new process watched.
+    // A new pid: the pids above the last listing's newest are listed and the new process watched.
     table.add(201, 1, "next", ago(0), 0);
     table.newest = 201;
     clock.advance(Seconds(1));
     reader.trackYoung(clock.now());
-    EXPECT_EQ(table.listings, 2);
+    EXPECT_EQ(table.listings, 1);
+    EXPECT_EQ(table.partListings, 1);
     EXPECT_EQ(reader.youngCount(), 1u);
 
     // A read between passes may have met a process the tracking never listed: the pass after a
@@ -379,6 +380,59 @@ TEST_F(ProcessReaderTest, NoNewPidMeansNoListingYetEndedProcessesAreNoticed)
     reader.trackYoung(clock.now());
     EXPECT_EQ(table.listings, afterRead + 1);
     EXPECT_EQ(reader.youngCount(), 2u);
+}
+
+// Under a churn of short-lived busy processes beside a large idle table, a pass reads the
+// processes started since the last one and the watched ones, never the idle table again, and
+// every busy process's CPU is counted whole: each second's and, once it ends, by the next read.
+TEST_F(ProcessReaderTest, AChurnOfBusyProcessesIsTrackedWithoutReadingTheIdleTable)
+{
+    constexpr int kIdle = 400;
+    for (int i = 0; i < kIdle; ++i)
+        table.add(100 + i, 1, "sleeper", ago(600), 1'000'000);
+    std::int32_t newest = 100 + kIdle - 1;
+    table.newest = newest;
+    reader.trackYoung(clock.now());
+    ASSERT_EQ(table.listings, 1);
+    ASSERT_EQ(reader.youngCount(), 0u);
+
+    // Every quarter second a busy process starts; each runs a whole core for a second and ends
+    // a quarter second later.
+    std::vector<std::int32_t> running;
+    std::uint64_t used = 0; // nanoseconds all of them used
+    std::size_t ended = 0;
+    double counted = 0; // CPU seconds the passes reported
+    constexpr int kPasses = 40;
+    const int readsBefore = table.entryReads;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        clock.advance(Seconds(0.25));
+        for (auto it = running.begin(); it != running.end();) {
+            ProcessEntry& busy = table.processes[*it];
+            const auto cpu = std::uint64_t(std::min((clock.now() - busy.start).count(), 1.0) * 1e9);
+            if (cpu == *busy.cpuNanos) {
+                table.processes.erase(*it);
+                it = running.erase(it);
+                ++ended;
+                continue;
+            }
+            used += cpu - *busy.cpuNanos;
+            busy.cpuNanos = cpu;
+            ++it;
+        }
+        table.add(++newest, 1, "busy", clock.now(), 0);
+        running.push_back(newest);
+        table.newest = newest;
+        counted += reader.trackYoung(clock.now()) / 100 * 0.25;
+    }
+    EXPECT_EQ(table.listings, 1) << "the idle table was listed again";
+    EXPECT_EQ(table.partListings, kPasses);
+    // Each pass reads its new process and the (at most five) others still running.
+    EXPECT_LE(table.entryReads - readsBefore, kPasses * 6);
+    EXPECT_NEAR(counted, double(used) / 1e9, 1e-6) << "every busy process's CPU, counted once";
+    ASSERT_GT(ended, 0u);
+    EXPECT_EQ(reader.exited().size(), ended);
+    for (const auto& gone : reader.exited())
+        EXPECT_EQ(gone.cpu, 1'000'000'000u) << gone.pid;
 }
 
 // What lets the caller skip a pass: nothing watched and no pid handed out since the last listing.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include <fcntl.h>
@@ -398,6 +399,54 @@ TEST_F(ProcTableSourceStatusCache, ListsAgainOnlyOnceANewPidWasHandedOut)
 
     setNewest(kPid + 2);
     EXPECT_EQ(sortedPids(), (std::vector<std::int32_t> { kPid + 1, kPid + 2 }));
+}
+
+// The pids between the newest of a listing and the newest now are the processes started since,
+// listed from a pid of that listing: a child started since is there, a thread started since is
+// not (its id names no process), and no pid outside the two is.
+TEST(ProcTableSource, PidsBetweenAListingsNewestAndNowAreTheProcessesStartedSince)
+{
+    ProcTableSource source;
+    const auto newest = source.newestPid();
+    ASSERT_TRUE(newest);
+    const auto listed = source.pids();
+    ASSERT_FALSE(listed.empty());
+
+    SleepingChild child;
+    std::promise<pid_t> threadId;
+    std::promise<void> release;
+    std::thread thread([&] {
+        threadId.set_value(::gettid());
+        release.get_future().wait();
+    });
+    const pid_t threadPid = threadId.get_future().get();
+    const auto now = source.newestPid();
+    if (!now || child.pid() <= *newest || threadPid <= *newest || *now < threadPid) {
+        release.set_value();
+        thread.join();
+        GTEST_SKIP() << "pids wrapped around";
+    }
+    const auto started = source.pidsBetween(*newest, *now);
+    release.set_value();
+    thread.join();
+
+    EXPECT_NE(std::find(started.begin(), started.end(), child.pid()), started.end());
+    EXPECT_EQ(std::find(started.begin(), started.end(), threadPid), started.end());
+    EXPECT_TRUE(std::is_sorted(started.begin(), started.end()));
+    for (const auto pid : started) {
+        EXPECT_GT(pid, *newest);
+        EXPECT_LE(pid, *now);
+    }
+    // Listed again from the part's own pids, it holds the child still, and the listing's whole
+    // table is as it was.
+    const auto again = source.pidsBetween(*newest, *now);
+    EXPECT_NE(std::find(again.begin(), again.end(), child.pid()), again.end());
+    const auto whole = source.pidsBetween(0, *now);
+    for (const auto pid : listed) {
+        if (pid <= *now && source.times(pid)) {
+            EXPECT_NE(std::find(whole.begin(), whole.end(), pid), whole.end()) << pid;
+        }
+    }
 }
 
 TEST(ProcTableSource, GroupsOfThisMachinesProcesses)
