@@ -41,8 +41,8 @@ PY
 # every_meter_start <program> <processes> [churn]: the program in pid and network namespaces of
 # its own with as many processes in all (it, its shell and idle sleepers), so the process table it
 # reads is the same on every machine; its output in $work/app.log. With a churn of N, a loop in the
-# namespace (at the lowest priority, beside the others) starts N processes a second, each busy on a
-# core for 1–3 s, and a `sleep 1` between the rounds. Sets `init` (the namespace's first process,
+# namespace starts N processes a second, each busy on a core for 1–3 s, and a `sleep 1` between the
+# rounds (at the normal priority: at a low one a loaded machine would leave them idle). Sets `init` (the namespace's first process,
 # which the caller ends with SIGKILL) and `app`.
 every_meter_start() {
   local churn='
@@ -54,7 +54,7 @@ every_meter_start() {
       sleep 1
     done'
   unshare -n -p -f --kill-child --mount-proc -- \
-    bash -c '(($3 > 0)) && nice -n 19 bash -c "$4" churn "$3" &
+    bash -c '(($3 > 0)) && bash -c "$4" churn "$3" &
       for i in $(seq "$1"); do sleep infinity & done; "$0" & wait' \
     "$1" "$(($2 - 2))" "${3:-0}" "$churn" >"$work/app.log" 2>&1 &
   local outer=$!

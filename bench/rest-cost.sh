@@ -13,7 +13,7 @@
 # --perf <file> the rest period is also recorded by `perf record -g` (DWARF call graphs, every
 # thread) into that file; the sampling costs the program CPU, so take figures from a run without it.
 # With --churn N the namespace also holds a churn of short-lived processes, as a busy desktop does:
-# N new ones a second, each busy on a core for 1–3 s (at the lowest priority).
+# N new ones a second, each busy on a core for 1–3 s.
 #
 #   rest-cost.sh [--open <page 1-5>] [--wakes] [--perf <file>] [--churn N] <tallyvane binary> [rest seconds, default 300]
 set -euo pipefail
