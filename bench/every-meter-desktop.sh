@@ -54,7 +54,7 @@ every_meter_start() {
       sleep 1
     done'
   unshare -n -p -f --kill-child --mount-proc -- \
-    bash -c '(($3 > 0)) && bash -c "$4" churn "$3" &
+    bash -c '(($2 > 0)) && bash -c "$3" churn "$2" &
       for i in $(seq "$1"); do sleep infinity & done; "$0" & wait' \
     "$1" "$(($2 - 2))" "${3:-0}" "$churn" >"$work/app.log" 2>&1 &
   local outer=$!
