@@ -42,6 +42,10 @@ public:
             return QString::fromStdString(mark->label.empty() ? mark->value : mark->label);
         if (kind == QAccessible::Value)
             return QString::fromStdString(mark->value);
+        // AT-SPI exports no text value: a named mark's value is also its description, which a
+        // Linux screen reader reads after the name.
+        if (kind == QAccessible::Description && !mark->label.empty())
+            return QString::fromStdString(mark->value);
         return {};
     }
 

@@ -21,6 +21,10 @@ public:
     {
         if (kind == QAccessible::Value)
             return slider()->property(kValueText).toString();
+        // AT-SPI exports a slider's value as its number only: the text goes with it as the
+        // description, unless the slider has one of its own.
+        if (kind == QAccessible::Description && slider()->accessibleDescription().isEmpty())
+            return slider()->property(kValueText).toString();
         return QAccessibleWidget::text(kind);
     }
     void* interface_cast(QAccessible::InterfaceType type) override

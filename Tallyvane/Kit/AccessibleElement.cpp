@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kCombined = "tallyvaneAccessibleCombined";
 constexpr const char* kValue = "tallyvaneAccessibleValue";
 constexpr const char* kSelected = "tallyvaneAccessibleSelected";
+constexpr const char* kExpanded = "tallyvaneAccessibleExpanded";
 constexpr const char* kHidden = "tallyvaneAccessibleHidden";
 constexpr const char* kHidesChildren = "tallyvaneAccessibleHidesChildren";
 
@@ -57,6 +58,9 @@ public:
     {
         if (kind == QAccessible::Value)
             return widget()->property(kValue).toString();
+        if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty()
+            && !widget()->property(kExpanded).isValid())
+            return widget()->property(kValue).toString();
         if (kind == QAccessible::Name) {
             if (!widget()->accessibleName().isEmpty())
                 return widget()->accessibleName();
@@ -69,6 +73,11 @@ public:
     {
         auto state = QAccessibleWidget::state();
         state.selected = widget()->property(kSelected).toBool();
+        if (const QVariant expanded = widget()->property(kExpanded); expanded.isValid()) {
+            state.expandable = true;
+            state.expanded = expanded.toBool();
+            state.collapsed = !expanded.toBool();
+        }
         return state;
     }
     QStringList actionNames() const override
@@ -129,6 +138,21 @@ void setValue(QWidget& widget, const QString& value)
         return;
     widget.setProperty(kValue, value);
     QAccessibleValueChangeEvent event(&widget, value);
+    QAccessible::updateAccessibility(&event);
+}
+
+void setExpanded(QWidget& widget, bool expanded)
+{
+    install();
+    const bool changed = widget.property(kExpanded).isValid() && widget.property(kExpanded).toBool() != expanded;
+    widget.setProperty(kExpanded, expanded);
+    setValue(widget, expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+    if (!changed)
+        return;
+    QAccessible::State state;
+    state.expanded = true;
+    state.collapsed = true;
+    QAccessibleStateChangeEvent event(&widget, state);
     QAccessible::updateAccessibility(&event);
 }
 

@@ -18,9 +18,14 @@ void combine(QWidget& widget);
 // The parent is then offered as a plain group. Call before the parent's interface exists.
 void hide(QWidget& widget);
 
-// Gives the widget an accessibility value (a disclosure's "Expanded" or "Collapsed"), read as the
-// value and not as a description; announces a change.
+// Gives the widget an accessibility value (a tile's figures), announcing a change. AT-SPI exports
+// a value only for numeric widgets, so the text is also the element's description unless the
+// widget has one of its own: that is what a Linux screen reader reads after the name.
 void setValue(QWidget& widget, const QString& value);
+
+// Marks a disclosure as expanded or collapsed: the value "Expanded" or "Collapsed", and the
+// expandable state with its expanded or collapsed bit, which is what AT-SPI offers a screen reader.
+void setExpanded(QWidget& widget, bool expanded);
 
 // Marks the widget as the chosen one among its like (a selected card) or not; the selection is
 // offered as a state only, never as something checkable. Announces a change.

@@ -65,7 +65,6 @@ struct ProviderZoneContent {
     static std::vector<BalanceDisplay> visibleBalances(const ProviderCardModel& card);
     // "Connect", "No reading", "Reading stale", "Service notice" or none.
     static std::optional<std::string> statusBadge(const ProviderCardModel& card);
-    static const char* expansionValue(bool expanded) { return expanded ? "Expanded" : "Collapsed"; }
 };
 
 } // namespace tallyvane

@@ -413,6 +413,10 @@ TEST(ChartView, MarkElementsAreTheChartsChildren)
         EXPECT_EQ(element->indexOfChild(mark), i);
         EXPECT_EQ(element->child(i), mark) << "the same element each time";
     }
+    // What AT-SPI passes on besides the name: the description, so a named mark's value is there
+    // too; a mark named by its value does not say it twice.
+    EXPECT_EQ(element->child(0)->text(QAccessible::Description), QStringLiteral("3 runs"));
+    EXPECT_EQ(element->child(1)->text(QAccessible::Description), QString());
     // The bar's element covers the bar: from 1 to 3 across, from 0 up to 3.
     const QRectF plot = chart.plotRect();
     const QRectF bar = chart.markElementRect(0);

@@ -38,11 +38,32 @@ TEST(AccessibleElement, ACombinedCellIsOneElementAndAValueIsAValue)
     EXPECT_EQ(cell->child(0), nullptr);
     EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("Wind, 14 km/h"));
 
-    AccessibleElement::setValue(combined.widget, QStringLiteral("Expanded"));
-    EXPECT_EQ(cell->text(QAccessible::Value), QStringLiteral("Expanded"));
-    EXPECT_EQ(cell->text(QAccessible::Description), QString());
-    AccessibleElement::setValue(combined.widget, QStringLiteral("Collapsed"));
-    EXPECT_EQ(cell->text(QAccessible::Value), QStringLiteral("Collapsed"));
+    // AT-SPI exports no text value: the figures also stand as the description, unless the widget
+    // has its own.
+    AccessibleElement::setValue(combined.widget, QStringLiteral("42% used. Resets 4:41 PM"));
+    EXPECT_EQ(cell->text(QAccessible::Value), QStringLiteral("42% used. Resets 4:41 PM"));
+    EXPECT_EQ(cell->text(QAccessible::Description), QStringLiteral("42% used. Resets 4:41 PM"));
+    combined.widget.setAccessibleDescription(QStringLiteral("Claude's weekly window"));
+    EXPECT_EQ(cell->text(QAccessible::Description), QStringLiteral("Claude's weekly window"));
+}
+
+// A disclosure says whether it is open in its value and, for AT-SPI, in its states; the state is
+// not repeated as a description.
+TEST(AccessibleElement, ADisclosureIsExpandableAndSaysWhetherItIsOpen)
+{
+    Cell cell(true);
+    auto* element = QAccessible::queryAccessibleInterface(&cell.widget);
+    ASSERT_TRUE(element);
+    EXPECT_FALSE(element->state().expandable);
+    for (const bool expanded : { true, false, true }) {
+        AccessibleElement::setExpanded(cell.widget, expanded);
+        EXPECT_TRUE(element->state().expandable);
+        EXPECT_EQ(element->state().expanded, expanded);
+        EXPECT_EQ(element->state().collapsed, !expanded);
+        EXPECT_EQ(
+            element->text(QAccessible::Value), expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+        EXPECT_EQ(element->text(QAccessible::Description), QString());
+    }
 }
 
 // A selected element says so in its state and nowhere offers a check box.

@@ -119,7 +119,7 @@ void ProviderZone::buildCard()
     button->setCursor(Qt::PointingHandCursor);
     button->setObjectName(QStringLiteral("zoneDisclosure"));
     // Its value before its name: naming it makes the interface that carries the value.
-    AccessibleElement::setValue(*button, QString::fromUtf8(ProviderZoneContent::expansionValue(m_expanded)));
+    AccessibleElement::setExpanded(*button, m_expanded);
     auto* label = new QHBoxLayout(button);
     label->setContentsMargins(4, 2, 4, 2);
     label->setSpacing(4);
@@ -260,7 +260,7 @@ void ProviderZone::updateDisclosure()
         return;
     Symbols::showTinted(*m_chevron, m_expanded ? "chevron.up" : "chevron.down", QSizeF(11, 11),
         [] { return TextStyles::color(Tone::secondary); });
-    AccessibleElement::setValue(*m_disclosure, QString::fromUtf8(ProviderZoneContent::expansionValue(m_expanded)));
+    AccessibleElement::setExpanded(*m_disclosure, m_expanded);
 }
 
 QList<CompactBalanceTile*> ProviderZone::tiles() const

@@ -97,7 +97,7 @@ public:
     {
         m_date = day.date;
         setAccessibleName(QString::fromStdString(texts.accessibleLabel));
-        AccessibleElement::setValue(*this, open ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+        AccessibleElement::setExpanded(*this, open);
         m_name->setText(QString::fromStdString(texts.name));
         m_icon->set(day.condition, true, devicePixelRatioF());
         m_rain->setText(QString::fromStdString(texts.rain));
@@ -278,7 +278,7 @@ void MacPopoverDaily::refresh()
     }
     const auto title = DailyListContent::showMoreTitle(m_days.size(), m_showsAll);
     m_showMore->setText(QString::fromStdString(title.value_or("")));
-    AccessibleElement::setValue(*m_showMore, m_showsAll ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+    AccessibleElement::setExpanded(*m_showMore, m_showsAll);
     m_showMore->setVisible(title.has_value());
     if (const int gap = title ? 4 : 0; m_gap->sizeHint().height() != gap) {
         m_gap->changeSize(0, gap, QSizePolicy::Minimum, QSizePolicy::Fixed);

@@ -200,7 +200,7 @@ TEST_F(DashboardTest, InspectReadingsIsSecondaryAndItsSliderIsHeardByTheReadout)
     const QString latest = QString::fromStdString(history->content().inspectionText());
     EXPECT_FALSE(latest.isEmpty());
     EXPECT_EQ(heard->text(QAccessible::Value), latest);
-    EXPECT_EQ(heard->text(QAccessible::Description), QString());
+    EXPECT_EQ(heard->text(QAccessible::Description), latest) << "what AT-SPI passes on";
     slider->setValue(slider->minimum());
     QApplication::processEvents();
     const QString earliest = QString::fromStdString(history->content().inspectionText());

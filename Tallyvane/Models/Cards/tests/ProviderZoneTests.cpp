@@ -134,6 +134,8 @@ TEST(ProviderZoneTest, DisclosureOpensTheDetailsAndSaysSo)
     EXPECT_TRUE(zone.isExpanded());
     EXPECT_TRUE(zone.detailsPanel()->isVisible());
     EXPECT_EQ(accessibleValue(zone.disclosureButton()), "Expanded");
+    const auto state = QAccessible::queryAccessibleInterface(zone.disclosureButton())->state();
+    EXPECT_TRUE(state.expandable && state.expanded && !state.collapsed) << "what AT-SPI offers";
     EXPECT_TRUE(labelTexts(*zone.detailsPanel()).contains("Weekly: Resets 4:41 PM"));
     zone.disclosureButton()->click();
     EXPECT_FALSE(zone.detailsPanel()->isVisible());
@@ -205,7 +207,8 @@ TEST(ProviderZoneTest, EachTileIsOneElementAndTheLogoIsNotOffered)
                 << AccessibleTree::dump(zone).toStdString();
         const QString value = accessibleValue(zone.tiles().front());
         EXPECT_TRUE(value.startsWith("30% used. Resets 4:41 PM. ")) << value.toStdString();
-        EXPECT_EQ(zone.tiles().front()->accessibleDescription(), QString()) << "the value is no description";
+        // AT-SPI exports no text value, so the figures reach a screen reader as the description.
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(zone.tiles().front())->text(QAccessible::Description), value);
 
         const auto* logo = zone.findChild<QLabel*>(QStringLiteral("zoneLogo"));
         ASSERT_NE(logo, nullptr);

@@ -44,15 +44,17 @@ std::vector<DailyForecast> daysFrom(int count)
     return days;
 }
 
-// What assistive technology reads: the state as the value, never as the description.
+// What assistive technology reads: a disclosure's state as the value (and its states), never as
+// the description; a slider's time as the value and, for AT-SPI, as the description too.
 QString accessibleValue(QWidget* widget)
 {
     auto* accessible = QAccessible::queryAccessibleInterface(widget);
     EXPECT_TRUE(accessible);
     if (!accessible)
         return {};
-    EXPECT_EQ(accessible->text(QAccessible::Description), QString());
-    return accessible->text(QAccessible::Value);
+    const QString value = accessible->text(QAccessible::Value);
+    EXPECT_EQ(accessible->text(QAccessible::Description), qobject_cast<QSlider*>(widget) ? value : QString());
+    return value;
 }
 
 TEST(MacPopoverDaily, ShowMoreOpensUpToTenDaysAndRowsToggleTheirDetail)
