@@ -231,7 +231,7 @@ void AppDelegate::makePresentation()
     m_model.setPresentation(m_presentation.get());
     // Once the dropdowns have been closed for a while, so are the pages of the code that built and
     // drew them. Not at once: a user who opens one dropdown after another would fault that code
-    // back in at every opening. Queued, so the dropdown's deletion comes first.
+    // back in at every opening. Queued, so the closing has ended first.
     connect(
         &m_presentation->tray(), &StatusItemTray::dropdownsIdle, this,
         [this] {
