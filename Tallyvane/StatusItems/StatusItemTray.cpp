@@ -456,6 +456,16 @@ void StatusItemTray::closePopups(std::string_view keep)
             entry->popup->close();
 }
 
+void StatusItemTray::releaseHiddenDropdowns()
+{
+    for (auto& entry : m_entries) {
+        if (entry->popup && !entry->popup->isVisible()) {
+            delete entry->popup.data();
+            entry->popup = nullptr;
+        }
+    }
+}
+
 void StatusItemTray::tearDown()
 {
     for (auto& entry : m_entries)

@@ -78,6 +78,8 @@ public:
         const std::string& id, const std::string& event = "none", std::optional<QPoint> at = std::nullopt);
     // Closes every open dropdown but that of the item `keep` names, when it names one.
     void closePopups(std::string_view keep = {});
+    // Lets go of every dropdown kept hidden since it closed: the next opening builds it again.
+    void releaseHiddenDropdowns();
     // Closes every dropdown and takes every icon out of the panel.
     void tearDown();
 

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -708,6 +709,18 @@ TEST_F(StatusItemTrayTest, OpeningOneDropdownClosesTheOtherAndTogglingClosesIt)
     EXPECT_TRUE(closing->isVisible());
     EXPECT_EQ(closing->height(), models.contentHeight + 2 * closing->frameWidth());
     EXPECT_EQ(models.dropdownsMade, 1);
+
+    // Let go at rest, a kept dropdown is built again at the next opening; a shown one stays.
+    tray.togglePopover("weather"); // closes the models dropdown
+    const QPointer<StatusDropdown> hidden = closing;
+    tray.releaseHiddenDropdowns();
+    EXPECT_FALSE(hidden);
+    EXPECT_EQ(tray.popup("models"), nullptr);
+    ASSERT_NE(tray.popup("weather"), nullptr);
+    EXPECT_TRUE(tray.popup("weather")->isVisible());
+    QTest::qWait(350); // past the guard that keeps the closing click from reopening
+    tray.togglePopover("models");
+    EXPECT_EQ(models.dropdownsMade, 2);
 }
 
 // Closing the dropdowns can spare one item's: the system meter's stays open when the meters' close.
