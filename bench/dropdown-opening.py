@@ -11,7 +11,8 @@ second after the call (settled: the content's follow-up work; the thread's idle 
 subtracted). The item is then closed with another Activate and left closed for 0.6 s (the program
 ignores a click within 0.3 s of a close). The first opening of each item is reported apart from the
 later ("warm") ones. With a reference (OpeningReferencePopup), its popup is opened the same way in
-each round after the items, its own main thread's CPU counted.
+each round after the items, its own main thread's CPU counted. The program's resident memory is
+read before the openings and again at rest after them.
 """
 import statistics
 import sys
@@ -21,6 +22,7 @@ import dbus
 
 program, log_path, openings, label = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4]
 ITEM = "org.kde.StatusNotifierItem"
+REST_SECONDS = 35
 bus = dbus.SessionBus()
 
 
@@ -72,9 +74,15 @@ def idle_rate():
     return (thread_cpu_ms(program) - before) / (time.time() - at)
 
 
+def resident_mb(pid):
+    with open(f"/proc/{pid}/status") as file:
+        return next(int(line.split()[1]) for line in file if line.startswith("VmRSS:")) / 1024
+
+
 found = items()
 log = PopupLog(log_path)
 rate = idle_rate()
+resident_before = resident_mb(program)
 rows = {}
 for round in range(openings):
     for meter in [m for m in ("weather", "bandwidth", "models", "system", "reference") if m in found]:
@@ -91,7 +99,13 @@ for round in range(openings):
         item.Activate(dbus.Int32(1270), dbus.Int32(0), dbus_interface=ITEM, timeout=60)
         time.sleep(0.6)
 
+# At rest again: past the program's release of what the openings used (30 s after the last close).
+time.sleep(REST_SECONDS)
+resident_after = resident_mb(program)
+
 print(f"{label}: main thread idle {rate:.2f} ms CPU/s; wall ms from Activate; CPU ms of the main thread")
+print(f"resident at rest: {resident_before:.1f} MB before the openings, {resident_after:.1f} MB "
+      f"{REST_SECONDS} s after the last")
 print(f"{'dropdown':10} {'opening':8} {'mapped':>8} {'painted':>8} {'CPU to painted':>15} {'CPU in 1 s':>11}")
 for meter, values in rows.items():
     first, warm = values[0], values[1:]

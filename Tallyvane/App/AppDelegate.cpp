@@ -229,13 +229,18 @@ void AppDelegate::makePresentation()
     placeSettingsPanes(m_settingsPanes, *m_presentation, m_notifications);
     // The frame shows its meters once the presentation, which owns their stores, exists.
     m_model.setPresentation(m_presentation.get());
-    // Once the dropdowns have been closed for a while, so are the pages of the code that built and
-    // drew them. Not at once: a user who opens one dropdown after another would fault that code
-    // back in at every opening. Queued, so the dropdown's deletion comes first.
+    // Once the dropdowns have been closed for a while, the kept ones are let go, with the heap they
+    // held and the pages of the code that built and drew them: at rest the program holds what it
+    // held before any opening. Not at once: a user who opens one dropdown after another finds each
+    // built and that code resident. Queued, so the closing has ended first.
     connect(
         &m_presentation->tray(), &StatusItemTray::dropdownsIdle, this,
         [this] {
-            m_codeRelease = LoopClock::system().after(Seconds(kCodeReleaseSeconds), [] { ResidentCode::release(); });
+            m_codeRelease = LoopClock::system().after(Seconds(kCodeReleaseSeconds), [this] {
+                m_presentation->tray().releaseHiddenDropdowns();
+                ::malloc_trim(0);
+                ResidentCode::release();
+            });
         },
         Qt::QueuedConnection);
     connect(&m_presentation->tray(), &StatusItemTray::popupShown, this, [this] { m_codeRelease.reset(); });
@@ -300,6 +305,7 @@ void AppDelegate::terminate()
     m_statusTimer.reset();
     m_tick.reset(); // what it still holds is posted
     m_startTrim.reset();
+    m_codeRelease.reset();
     if (m_presentation)
         m_presentation->tearDown();
     m_signIn.reset();

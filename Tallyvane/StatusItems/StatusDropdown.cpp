@@ -129,6 +129,8 @@ void StatusDropdown::showEvent(QShowEvent* event)
 void StatusDropdown::hideEvent(QHideEvent* event)
 {
     QFrame::hideEvent(event);
+    // Kept for the next opening, which starts at the top as a new dropdown would.
+    m_scroll->verticalScrollBar()->setValue(0);
     emit closed();
 }
 

@@ -64,8 +64,8 @@ public:
     // Everything the face depends on besides the context's pixel ratio and colour.
     virtual std::string renderKey(const StatusItemContext& context) const = 0;
     virtual StatusItemFace render(const StatusItemContext& context) const = 0;
-    // A new dropdown content widget, owned by the caller; built at the first opening after the
-    // dropdown last closed.
+    // A new dropdown content widget, owned by the caller; built at the item's first opening and
+    // kept, hidden, between openings: it brings itself up to date as it is shown.
     virtual QWidget* makeDropdown(const StatusDropdownHooks& hooks) = 0;
     // The context menu's "Refresh".
     virtual void refresh() = 0;

@@ -59,8 +59,9 @@ constexpr int kRegistrationPatienceMilliseconds = 1000;
 StatusItemTray::StatusItemTray(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
-    , m_bus(m_services.busAddress.isEmpty() ? QDBusConnection::sessionBus()
-                                             : QDBusConnection::connectToBus(m_services.busAddress, m_services.busAddress))
+    , m_bus(m_services.busAddress.isEmpty()
+              ? QDBusConnection::sessionBus()
+              : QDBusConnection::connectToBus(m_services.busAddress, m_services.busAddress))
     , m_scheme(m_bus)
     , m_embeds(QGuiApplication::platformName() == QLatin1String("xcb"))
 {
@@ -287,8 +288,8 @@ void StatusItemTray::show(Entry& entry)
     // The icon of another route leaves the panel before the new one shows, so no item shows twice.
     entry.icon.reset();
     if (!m_watcher.isEmpty())
-        entry.icon = std::make_unique<StatusNotifierItem>(
-            m_services.busAddress, QString::fromStdString("tallyvane-" + id), QString::fromStdString(entry.item->title()));
+        entry.icon = std::make_unique<StatusNotifierItem>(m_services.busAddress,
+            QString::fromStdString("tallyvane-" + id), QString::fromStdString(entry.item->title()));
     else
         entry.icon = std::make_unique<XEmbedPanelIcon>();
     entry.watcher = m_watcher;
@@ -403,23 +404,17 @@ StatusDropdown* StatusItemTray::makePopover(Entry& entry)
         if (m_services.openSettings)
             m_services.openSettings(id);
     });
-    // The next opening builds a fresh dropdown, once this one has really gone.
+    // A closed dropdown is kept, hidden, window and content: the next opening only maps it again.
     connect(dropdown, &StatusDropdown::closed, this, [this, weak, id] {
         if (auto* closedEntry = find(id); closedEntry && closedEntry->popup == weak) {
             closedEntry->closedAt.start();
             if (closedEntry->icon)
                 closedEntry->icon->setToolTip(closedEntry->toolTip);
         }
-        QTimer::singleShot(0, this, [this, weak, id] {
-            auto* later = find(id);
-            if (weak && !weak->isVisible() && later && later->popup == weak) {
-                later->popup = nullptr;
-                weak->deleteLater();
-                // The code that built and drew it has done its work until the next opening.
-                if (std::ranges::none_of(
-                        m_entries, [](const auto& other) { return other->popup && other->popup->isVisible(); }))
-                    emit dropdownsIdle();
-            }
+        QTimer::singleShot(0, this, [this] {
+            // The code that built and drew the dropdowns has done its work until the next opening.
+            if (std::ranges::none_of(m_entries, [](const auto& other) { return dropdownOpen(*other); }))
+                emit dropdownsIdle();
         });
     });
     return dropdown;
@@ -459,6 +454,16 @@ void StatusItemTray::closePopups(std::string_view keep)
     for (auto& entry : m_entries)
         if (entry->popup && entry->popup->isVisible() && (keep.empty() || entry->item->id() != keep))
             entry->popup->close();
+}
+
+void StatusItemTray::releaseHiddenDropdowns()
+{
+    for (auto& entry : m_entries) {
+        if (entry->popup && !entry->popup->isVisible()) {
+            delete entry->popup.data();
+            entry->popup = nullptr;
+        }
+    }
 }
 
 void StatusItemTray::tearDown()

@@ -78,6 +78,8 @@ public:
         const std::string& id, const std::string& event = "none", std::optional<QPoint> at = std::nullopt);
     // Closes every open dropdown but that of the item `keep` names, when it names one.
     void closePopups(std::string_view keep = {});
+    // Lets go of every dropdown kept hidden since it closed: the next opening builds it again.
+    void releaseHiddenDropdowns();
     // Closes every dropdown and takes every icon out of the panel.
     void tearDown();
 
@@ -91,15 +93,15 @@ public:
     std::vector<std::pair<std::string, QImage>> displayedFaces() const;
 
     PanelIcon* trayIcon(const std::string& id) const;
-    // The item's dropdown while it is open or closing; none otherwise.
+    // The item's dropdown, shown or kept hidden since its last opening; none before the first.
     StatusDropdown* popup(const std::string& id) const;
     // Faces drawn since construction: how a test sees that an unchanged key drew nothing.
     int drawCount() const { return m_draws; }
 
 signals:
     void popupShown(const QString& id);
-    // A closed dropdown was let go and no other is shown: the code that built and drew them is
-    // idle until the next opening.
+    // A dropdown closed and no other is shown: the code that built and drew them is idle until
+    // the next opening.
     void dropdownsIdle();
 
 private slots:
@@ -149,7 +151,7 @@ private:
     // Draws the entry's face when its key changed; `panel` is completed with the entry's slot.
     void draw(Entry& entry, const StatusItemContext& panel);
     // A new dropdown of the entry's content, wired to close, refit, open the window or the
-    // settings, and to be let go once it has closed.
+    // settings; kept, hidden, once it has closed, until its item leaves the panel.
     StatusDropdown* makePopover(Entry& entry);
     void openPopup(Entry& entry, const std::string& event, std::optional<QPoint> at);
     static bool dropdownOpen(const Entry& entry);

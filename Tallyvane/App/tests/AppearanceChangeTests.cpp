@@ -135,9 +135,10 @@ protected:
         return made;
     }
 
-    // Builds every view in `built`, switches to `shown` and measures; the same views built in
+    // Builds every view in `built`, switches to `shown` (with the views hidden meanwhile, as a
+    // closed dropdown is kept, when `hiddenMeanwhile`) and measures; the same views built in
     // `shown` from the start are the measure of what the appearance gives.
-    void expectSwitchedViewsReadAsBuilt(ReviewAppearance built, ReviewAppearance shown)
+    void expectSwitchedViewsReadAsBuilt(ReviewAppearance built, ReviewAppearance shown, bool hiddenMeanwhile = false)
     {
         const QPalette former = QApplication::palette();
         QApplication::setPalette(reviewPalette(shown));
@@ -151,7 +152,12 @@ protected:
 
         QApplication::setPalette(reviewPalette(built));
         auto switched = views();
+        for (auto& view : switched)
+            view.widget->setVisible(!hiddenMeanwhile);
         QApplication::setPalette(reviewPalette(shown));
+        QApplication::processEvents();
+        for (auto& view : switched)
+            view.widget->show();
         QApplication::processEvents();
         for (auto& view : switched) {
             SCOPED_TRACE(view.name);
@@ -193,6 +199,11 @@ TEST_F(AppearanceChangeTest, ViewsBuiltLightReadWhenTheDesktopTurnsDark)
 TEST_F(AppearanceChangeTest, ViewsBuiltDarkReadWhenTheDesktopTurnsLight)
 {
     expectSwitchedViewsReadAsBuilt(ReviewAppearance::dark, ReviewAppearance::light);
+}
+
+TEST_F(AppearanceChangeTest, ViewsHiddenWhileTheDesktopTurnsDarkReadWhenShownAgain)
+{
+    expectSwitchedViewsReadAsBuilt(ReviewAppearance::light, ReviewAppearance::dark, true);
 }
 
 } // namespace

@@ -110,7 +110,12 @@ BandwidthMenuPopover::BandwidthMenuPopover(Services services, StatusDropdownHook
         *slot = new QWidget(this);
         addBlock(*slot);
     }
-    connect(&m_services.bandwidth, &BandwidthModel::changed, this, [this] { m_refreshSoon.request(); });
+    connect(&m_services.bandwidth, &BandwidthModel::changed, this, [this] {
+        if (isVisible())
+            m_refreshSoon.request();
+        else
+            m_refreshWhenShown.owe();
+    });
     redraw();
 }
 
@@ -139,6 +144,11 @@ void BandwidthMenuPopover::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     m_liveRates.reset();
+    // The next opening starts with the short list, as a new dropdown would.
+    if (m_moreApps) {
+        m_moreApps = false;
+        m_refreshWhenShown.owe();
+    }
 }
 
 void BandwidthMenuPopover::refresh()

@@ -17,6 +17,7 @@
 #include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/NextTurnCall.h"
+#include "Tallyvane/Kit/RefreshWhenShown.h"
 #include "Tallyvane/StatusItems/StatusItem.h"
 
 class QLabel;
@@ -69,7 +70,7 @@ public:
     BandwidthRateChart* chart() const { return m_chart; }
 
 protected:
-    // On screen it shows every reading as it is taken.
+    // On screen it shows every reading as it is taken; hidden, it redraws at its next showing.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -101,6 +102,8 @@ private:
     // A traffic pass changes the store more than once (the sample, then the apps' rates): one
     // redraw on the next turn for all of them.
     NextTurnCall m_refreshSoon { this, [this] { refresh(); } };
+    // Hidden between openings, it redraws as it is shown again.
+    RefreshWhenShown m_refreshWhenShown { *this, [this] { refresh(); } };
     bool m_moreApps = false;
     std::vector<BandwidthMenu::Row> m_rows;
     // What the sections show now; a section whose content is unchanged is left as it is.

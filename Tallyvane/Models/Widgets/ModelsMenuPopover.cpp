@@ -75,7 +75,6 @@ ModelsMenuPopover::ModelsMenuPopover(Services services, StatusDropdownHooks hook
     m_tick.setInterval(kTickMilliseconds);
     m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, &ModelsMenuPopover::reload);
-    m_tick.start();
     reload();
 }
 
@@ -103,6 +102,14 @@ void ModelsMenuPopover::showEvent(QShowEvent* event)
     if (!m_reloadedForShow)
         reload();
     m_reloadedForShow = false;
+    m_tick.start();
+}
+
+void ModelsMenuPopover::hideEvent(QHideEvent* event)
+{
+    MenuDropdownPage::hideEvent(event);
+    // Kept hidden between openings: the next showing reloads.
+    m_tick.stop();
 }
 
 void ModelsMenuPopover::followReadings()
@@ -111,7 +118,9 @@ void ModelsMenuPopover::followReadings()
     if (times == m_readingTimes)
         return;
     m_readingTimes = std::move(times);
-    reload();
+    // Hidden, it reloads as it is shown.
+    if (isVisible())
+        reload();
 }
 
 void ModelsMenuPopover::reload()

@@ -1,6 +1,5 @@
 #include <QAction>
 #include <QApplication>
-#include <QIconEngine>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -8,9 +7,11 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QIconEngine>
 #include <QMenu>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -165,8 +166,11 @@ protected:
 
     std::unique_ptr<StatusItemTray> makeTray(std::initializer_list<FakeStatusItem*> items)
     {
-        auto tray = std::make_unique<StatusItemTray>(StatusItemTray::Services {
-            .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .busAddress = m_private.address() });
+        auto tray = std::make_unique<StatusItemTray>(StatusItemTray::Services { .openSettings = {},
+            .openWindow = {},
+            .quit = {},
+            .dropdownPlaced = {},
+            .busAddress = m_private.address() });
         for (auto* each : items) {
             each->fillsSlot = true;
             tray->add(*each);
@@ -318,9 +322,9 @@ public:
     // The item's property, unwrapped from its variant; invalid where the call failed.
     QVariant property(const QString& service, const char* name)
     {
-        const auto reply = ask(service, QStringLiteral("/StatusNotifierItem"),
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-            { QStringLiteral("org.kde.StatusNotifierItem"), QLatin1String(name) });
+        const auto reply
+            = ask(service, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
+                QStringLiteral("Get"), { QStringLiteral("org.kde.StatusNotifierItem"), QLatin1String(name) });
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return {};
         return reply.arguments().first().value<QDBusVariant>().variant();
@@ -338,9 +342,9 @@ protected:
     // The items' bus names in the order they registered with the watcher.
     QStringList registered()
     {
-        const auto reply = call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-            "org.freedesktop.DBus.Properties", "Get",
-            { QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("RegisteredStatusNotifierItems") });
+        const auto reply
+            = call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
+                { QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("RegisteredStatusNotifierItems") });
         return reply.arguments().isEmpty() ? QStringList()
                                            : reply.arguments().first().value<QDBusVariant>().variant().toStringList();
     }
@@ -433,7 +437,8 @@ TEST_F(StatusNotifierTest, EachItemRegistersWithAnIdAndTitleOfItsOwn)
         << icons.size() << " NewIcon, " << toolTips.size() << " NewToolTip";
     const QImage face = pixmapOfWidth(host.property(names[1], "IconPixmap"), 30);
     ASSERT_FALSE(face.isNull()) << "the new face was not sent";
-    EXPECT_EQ(face.pixelColor(8, 10).rgba(), tray->trayIcon("bandwidth")->icon().pixmap(QSize(30, 22)).toImage().pixelColor(8, 10).rgba());
+    EXPECT_EQ(face.pixelColor(8, 10).rgba(),
+        tray->trayIcon("bandwidth")->icon().pixmap(QSize(30, 22)).toImage().pixelColor(8, 10).rgba());
     EXPECT_EQ(face.pixelColor(8, 10).alpha(), 255);
     EXPECT_EQ(face.pixelColor(25, 10).alpha(), 0) << "the face's empty right side";
     const auto toolTip = qdbus_cast<StatusNotifierToolTip>(host.property(names[1], "ToolTip").value<QDBusArgument>());
@@ -692,11 +697,27 @@ TEST_F(StatusItemTrayTest, OpeningOneDropdownClosesTheOtherAndTogglingClosesIt)
     ASSERT_NE(tray.popup("models"), nullptr);
     EXPECT_TRUE(tray.popup("models")->isVisible());
 
+    auto* closing = tray.popup("models");
     tray.togglePopover("models");
-    EXPECT_FALSE(tray.popup("models") && tray.popup("models")->isVisible());
-    // A closed dropdown is dropped once the event loop turns; the next opening builds a new one.
+    EXPECT_FALSE(closing->isVisible());
+    // A closed dropdown is kept, hidden, and the next opening shows it again: nothing is built.
     QApplication::processEvents();
+    EXPECT_EQ(tray.popup("models"), closing);
+    QTest::qWait(350); // past the guard that keeps the closing click from reopening
+    tray.togglePopover("models");
+    EXPECT_EQ(tray.popup("models"), closing);
+    EXPECT_TRUE(closing->isVisible());
+    EXPECT_EQ(closing->height(), models.contentHeight + 2 * closing->frameWidth());
+    EXPECT_EQ(models.dropdownsMade, 1);
+
+    // Let go at rest, a kept dropdown is built again at the next opening; a shown one stays.
+    tray.togglePopover("weather"); // closes the models dropdown
+    const QPointer<StatusDropdown> hidden = closing;
+    tray.releaseHiddenDropdowns();
+    EXPECT_FALSE(hidden);
     EXPECT_EQ(tray.popup("models"), nullptr);
+    ASSERT_NE(tray.popup("weather"), nullptr);
+    EXPECT_TRUE(tray.popup("weather")->isVisible());
     QTest::qWait(350); // past the guard that keeps the closing click from reopening
     tray.togglePopover("models");
     EXPECT_EQ(models.dropdownsMade, 2);
@@ -725,20 +746,18 @@ TEST_F(StatusItemTrayTest, ClosingTheDropdownsKeepsTheNamedItemsOpen)
     }
 }
 
-// The tray says it is idle once a closed dropdown is gone and no other is shown; what the program
-// then lets go of is the application's business.
-TEST_F(StatusItemTrayTest, TheTraySaysWhenNoDropdownIsLeft)
+// The tray says it is idle once a dropdown closed and no other is shown; what the program then
+// lets go of is the application's business.
+TEST_F(StatusItemTrayTest, TheTraySaysWhenNoDropdownIsShown)
 {
     tray.update();
     QSignalSpy idle(&tray, &StatusItemTray::dropdownsIdle);
     tray.togglePopover("weather");
     tray.togglePopover("models"); // closes the weather dropdown
     QApplication::processEvents();
-    EXPECT_EQ(tray.popup("weather"), nullptr);
     EXPECT_EQ(idle.count(), 0) << "the models dropdown is still shown";
     tray.togglePopover("models");
     QApplication::processEvents();
-    EXPECT_EQ(tray.popup("models"), nullptr);
     EXPECT_EQ(idle.count(), 1);
 }
 

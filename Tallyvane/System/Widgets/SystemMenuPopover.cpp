@@ -126,7 +126,7 @@ SystemMenuPopover::SystemMenuPopover(Services services, StatusDropdownHooks hook
     if (m_services.physicalMemory <= 0)
         m_services.physicalMemory = MachineSize::machineMemory();
     // The monitor relays the process monitor's changes too.
-    connect(&m_services.monitor, &SystemMonitor::changed, this, &SystemMenuPopover::refresh);
+    connect(&m_services.monitor, &SystemMonitor::changed, &m_refreshWhenShown, &RefreshWhenShown::request);
     refresh();
 }
 

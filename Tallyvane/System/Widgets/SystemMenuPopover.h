@@ -7,6 +7,7 @@
 #include "MeterCore/Clock.h"
 #include "SystemCore/SystemReadings.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
+#include "Tallyvane/Kit/RefreshWhenShown.h"
 #include "Tallyvane/StatusItems/StatusItem.h"
 
 class QLabel;
@@ -20,7 +21,8 @@ class SystemMonitor;
 
 // The system item's dropdown: CPU and memory tiles, the top six applications by CPU or memory
 // ("system.menu.topList"), the battery and disk chips and the footer. Rebuilt from the monitors'
-// published values whenever either announces a change; it runs no timer. Main thread only.
+// published values whenever either announces a change while it is shown, and as it is shown after
+// one came while it was hidden; it runs no timer. Main thread only.
 class SystemMenuPopover : public MenuDropdownPage {
     Q_OBJECT
 public:
@@ -58,6 +60,7 @@ private:
     QPointer<QWidget> m_list;
     QPointer<QWidget> m_chips;
     QPointer<QWidget> m_footer;
+    RefreshWhenShown m_refreshWhenShown { *this, [this] { refresh(); } };
 };
 
 } // namespace tallyvane

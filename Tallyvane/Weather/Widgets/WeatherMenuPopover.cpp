@@ -785,7 +785,7 @@ WeatherMenuPopover::WeatherMenuPopover(
     // A finished fetch is picked up at once when its fetch times differ from the ones last seen.
     connect(&m_model, &AppModel::changed, this, [this](AppModelField field) {
         if (field == AppModelField::forecasts && m_snap && fetchTimes() != m_seenFetchTimes)
-            refreshSnapshot();
+            m_refreshWhenShown.request();
     });
     m_parts->footer = new MenuFooter({ .updated = std::nullopt,
                                          .refresh = [model = &m_model] { model->refreshWeather(); },
@@ -805,6 +805,17 @@ void WeatherMenuPopover::showEvent(QShowEvent* event)
     if (!m_snap)
         refreshSnapshot();
     m_tick.start();
+}
+
+void WeatherMenuPopover::hideEvent(QHideEvent* event)
+{
+    MenuDropdownPage::hideEvent(event);
+    m_tick.stop();
+    // Kept for the next opening, which shows the hours from then and the days folded, as a new
+    // dropdown would.
+    m_showAllDays = false;
+    m_openDay.reset();
+    m_refreshWhenShown.owe();
 }
 
 Calendar WeatherMenuPopover::calendar() const

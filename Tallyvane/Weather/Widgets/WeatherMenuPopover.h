@@ -10,6 +10,7 @@
 #include "MeterCore/Calendar.h"
 #include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
+#include "Tallyvane/Kit/RefreshWhenShown.h"
 #include "Tallyvane/StatusItems/StatusItem.h"
 #include "Tallyvane/Weather/Widgets/WeatherMenuSnapshot.h"
 
@@ -54,6 +55,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Parts;
@@ -81,6 +83,7 @@ private:
     std::vector<Date> m_seenFetchTimes;
     std::unique_ptr<Parts> m_parts;
     QTimer m_tick;
+    RefreshWhenShown m_refreshWhenShown { *this, [this] { refreshSnapshot(); } };
 };
 
 } // namespace tallyvane

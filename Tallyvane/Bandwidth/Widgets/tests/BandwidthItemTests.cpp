@@ -91,6 +91,15 @@ protected:
         page->resize(page->sizeHint());
         return page;
     }
+    // The dropdown as a user sees it: shown, so it follows every publish (hidden, it waits for its
+    // next showing).
+    std::unique_ptr<BandwidthMenuPopover> opened(BandwidthModel* bandwidth = nullptr)
+    {
+        auto page = dropdown({}, bandwidth);
+        page->setAttribute(Qt::WA_DontShowOnScreen);
+        page->show();
+        return page;
+    }
 
     BandwidthAppDirectory m_directory { [] {
         return std::vector<DesktopApplication> { { .id = "org.mozilla.Thunderbird",
@@ -178,7 +187,7 @@ TEST_F(BandwidthItemTest, DropdownListsMergedAppsAndFollowsEveryPublish)
     interfaceSecond(3000, 1000);
     publishApps({ { "curl", 4000 }, { "launchd", 100 }, { "thunderbird", 2000 }, { "configd", 300 } },
         { "launchd", "configd" });
-    auto page = dropdown();
+    auto page = opened();
     ASSERT_EQ(page->rows().size(), 3u);
     EXPECT_EQ(texts(*page, "appName"), (QStringList { "curl", "thunderbird", "System" }));
     EXPECT_EQ(texts(*page, "appDown").front(), "4.00 KB/s");
@@ -210,6 +219,22 @@ TEST_F(BandwidthItemTest, DropdownListsMergedAppsAndFollowsEveryPublish)
     ASSERT_EQ(names.size(), 1);
     EXPECT_EQ(names[0]->textFormat(), Qt::PlainText);
     EXPECT_EQ(names[0]->text(), "<b>evil</b>");
+}
+
+// Kept hidden between openings, the dropdown redraws nothing as readings come, and shows the
+// latest as it opens again.
+TEST_F(BandwidthItemTest, AHiddenDropdownTakesTheReadingsMadeMeanwhileAsItIsShown)
+{
+    interfaceSecond(0, 0);
+    interfaceSecond(3000, 1000);
+    auto page = opened();
+    ASSERT_EQ(texts(*page, "downloadRate"), QStringList { "3.00" });
+    page->hide();
+    interfaceSecond(7000, 1000);
+    nextTurn();
+    EXPECT_EQ(texts(*page, "downloadRate"), QStringList { "3.00" }) << "redrawn while hidden";
+    page->show();
+    EXPECT_EQ(texts(*page, "downloadRate"), QStringList { "7.00" });
 }
 
 // Each process is the system's or not by its own unit: a user's download and a system service of
@@ -248,7 +273,7 @@ TEST_F(BandwidthItemTest, ProcessesOfOneNameAreTheSystemsOrNotEachByItsOwnUnit)
 TEST_F(BandwidthItemTest, NewFiguresOfTheSameAppsChangeTheRowsInPlace)
 {
     publishApps({ { "curl", 4000 }, { "wget", 1000 } });
-    auto page = dropdown();
+    auto page = opened();
     const auto rows = page->findChildren<QPushButton*>(QStringLiteral("appRow"));
     ASSERT_EQ(rows.size(), 2);
     const auto bars = [&] {
@@ -435,7 +460,7 @@ TEST_F(BandwidthItemTest, TheLastDayWaitsForTheStoredHistoryAndSaysWhatItSums)
 
     m_defaults->set(BandwidthMenuPopover::kAppsKey, { std::string("24h") });
     auto& started = startedStore();
-    auto page = dropdown({}, &started);
+    auto page = opened(&started);
     ASSERT_FALSE(started.loaded());
     EXPECT_EQ(texts(*page, "downloadTotal"), QStringList { "Loading history\u2026" });
     EXPECT_EQ(texts(*page, "emptyList"), QStringList { "Loading history\u2026" });
@@ -453,7 +478,7 @@ TEST_F(BandwidthItemTest, TheLastDayWaitsForTheStoredHistoryAndSaysWhatItSums)
 
 TEST_F(BandwidthItemTest, ChartCaptionNamesThePeakOrTheInspectedPoint)
 {
-    auto page = dropdown();
+    auto page = opened();
     EXPECT_EQ(page->chart()->caption().left, "Waiting for traffic readings");
     interfaceSecond(0, 0);
     interfaceSecond(1000, 0);

@@ -155,8 +155,14 @@ TEST_F(ModelsDropdownTest, ACardPerProviderOfEveryKindAndTheChartSection)
     ASSERT_TRUE(footer);
     footer->openButton()->click();
     EXPECT_EQ(m_opens, 1);
+    // It ticks while shown only: kept hidden between openings, it reloads as it is shown.
     EXPECT_EQ(dropdown.tick().interval(), 30'000);
+    EXPECT_FALSE(dropdown.tick().isActive()) << "never shown";
+    dropdown.setAttribute(Qt::WA_DontShowOnScreen);
+    dropdown.show();
     EXPECT_TRUE(dropdown.tick().isActive());
+    dropdown.hide();
+    EXPECT_FALSE(dropdown.tick().isActive()) << "hidden";
 }
 
 // Settings → Models → Dropdown history places the chart above or below the cards, or leaves it
@@ -354,6 +360,8 @@ TEST_F(ModelsDropdownTest, NewReadingsReloadAndHoverSurvivesTheReload)
 {
     publishAll();
     auto& dropdown = page();
+    dropdown.setAttribute(Qt::WA_DontShowOnScreen);
+    dropdown.show(); // hidden, it reloads as it is next shown
     const auto first = dropdown.now();
     dropdown.chart()->setHover(first - Seconds(3'600));
     ASSERT_TRUE(dropdown.legend()->content().hoverTime);

@@ -631,6 +631,8 @@ TEST_F(SystemItemTest, DropdownTilesListAndChipsFollowTheMonitor)
     StatusDropdownHooks hooks;
     hooks.onResize = [&resized] { ++resized; };
     SystemMenuPopover page({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, hooks);
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.show();
     EXPECT_EQ(page.width(), 320);
     EXPECT_EQ(text(page, "cpuFigure"), "\u2014");
     EXPECT_EQ(text(page, "cpuCaption"), " ");
@@ -672,6 +674,30 @@ TEST_F(SystemItemTest, DropdownTilesListAndChipsFollowTheMonitor)
     monitor->setEnabled(false);
     EXPECT_EQ(text(page, "cpuFigure"), "\u2014");
     EXPECT_EQ(text(page, "cpuCaption"), " ");
+}
+
+// A dropdown is kept between openings: hidden, it builds nothing as the monitor reads, and shows
+// the latest figures the moment it is shown again.
+TEST_F(SystemItemTest, AHiddenDropdownWaitsForItsShowingToTakeTheNewFigures)
+{
+    SystemMenuPopover page({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, {});
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.show();
+    monitor->start(false);
+    settle();
+    run(20.5);
+    ASSERT_EQ(text(page, "cpuFigure"), "25%");
+
+    page.hide();
+    const auto* figure = page.findChild<QLabel*>("cpuFigure");
+    machine->set(500, PressureStall { 15, 0 });
+    run(40);
+    EXPECT_EQ(page.findChild<QLabel*>("cpuFigure"), figure) << "rebuilt while hidden";
+    EXPECT_EQ(text(page, "cpuFigure"), "25%");
+
+    page.show();
+    EXPECT_EQ(text(page, "cpuFigure"), "50%");
+    EXPECT_EQ(text(page, "pressureLevel"), "Warning");
 }
 
 // The tiles row is held at its content's height: a host that gives the page more height than it

@@ -369,6 +369,42 @@ TEST_F(WeatherDropdownTest, TheWeatherItemOpensTheDropdown)
     tray.tearDown();
 }
 
+// The dropdown is kept between openings: a fetch that lands while it is hidden fills nothing then,
+// and is what the next opening shows, with the days folded again as at the first opening.
+TEST_F(WeatherDropdownTest, AFetchWhileTheDropdownIsClosedIsShownAtTheNextOpening)
+{
+    build(kOslo);
+    publish(clock.now() - Seconds(120));
+    WeatherStatusItem item(*model, *m_store);
+    StatusItemTray tray({ .openSettings = {}, .openWindow = {}, .quit = {}, .dropdownPlaced = {}, .clock = clock });
+    tray.add(item);
+    tray.update();
+    tray.togglePopover("weather");
+    const QPointer<StatusDropdown> dropdown = tray.popup("weather");
+    ASSERT_NE(dropdown, nullptr);
+    const QPointer<QWidget> content = dropdown->content();
+    const auto label = [&](const char* name) {
+        auto* found = content->findChild<QLabel*>(QString::fromUtf8(name));
+        return found ? found->text().toStdString() : std::string("<none>");
+    };
+    EXPECT_EQ(label("currentTemperature"), "14\u00b0");
+    qobject_cast<QPushButton*>(content->findChild<QWidget*>("showAllDays"))->click();
+    dropdown->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(dropdown && content) << "let go at its close";
+
+    publish(clock.now(), 5);
+    EXPECT_EQ(label("currentTemperature"), "14\u00b0") << "filled while hidden";
+    QTest::qWait(350); // past the guard that keeps the closing click from reopening
+    tray.togglePopover("weather");
+    ASSERT_EQ(tray.popup("weather"), dropdown.data());
+    EXPECT_EQ(dropdown->content(), content.data());
+    EXPECT_EQ(label("currentTemperature"), "19\u00b0");
+    EXPECT_EQ(qobject_cast<QPushButton*>(content->findChild<QWidget*>("showAllDays"))->text(), "Show all 10 days");
+    tray.tearDown();
+}
+
 // The page fills itself when it is shown; the popup measures it then, before it maps, so it opens
 // at its full height and stays where it opened (on a bottom panel its top would otherwise move up
 // as the content arrives). The strip of the next hours lies inside it and scrolls to its last hour.
