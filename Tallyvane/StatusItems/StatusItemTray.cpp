@@ -13,6 +13,7 @@
 
 #include "Platform/Qt/WakeLog.h"
 #include "Tallyvane/StatusItems/PanelFaceColours.h"
+#include "Tallyvane/StatusItems/PanelHostMenus.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/StatusNotifierItem.h"
 #include "Tallyvane/StatusItems/TrayFaceIcon.h"
@@ -293,7 +294,10 @@ void StatusItemTray::show(Entry& entry)
     else
         entry.icon = std::make_unique<XEmbedPanelIcon>();
     entry.watcher = m_watcher;
-    if (entry.item->hasContextMenu())
+    // An item without a menu of its own opens its dropdown on a right click, which reaches it only
+    // from a host that calls ContextMenu; on one that does not, it gets the menu so the right click
+    // still reaches the program instead of opening the panel's own menu.
+    if (entry.item->hasContextMenu() || (!m_watcher.isEmpty() && !hostCallsContextMenu(m_bus, m_watcher)))
         addContextMenu(entry);
     const bool rightClickToggles = !entry.item->hasContextMenu();
     connect(entry.icon.get(), &PanelIcon::activated, this,
@@ -320,7 +324,9 @@ void StatusItemTray::addContextMenu(Entry& entry)
     }
     const auto id = entry.item->id();
     entry.menu = std::make_unique<QMenu>();
-    entry.menu->addAction(QStringLiteral("Refresh"), this, [item = entry.item] { item->refresh(); });
+    // An item that has no menu of its own refreshes itself: its menu has no Refresh.
+    if (entry.item->hasContextMenu())
+        entry.menu->addAction(QStringLiteral("Refresh"), this, [item = entry.item] { item->refresh(); });
     entry.menu->addAction(QStringLiteral("Settings\u2026"), this, [this, id] {
         if (auto* open = popup(id))
             open->close();

@@ -116,9 +116,13 @@ void StatusNotifierItem::setToolTip(const QString& toolTip)
 {
     if (toolTip == m_toolTip)
         return;
+    const bool titleChanges = toolTip.isEmpty() != m_toolTip.isEmpty();
     m_toolTip = toolTip;
-    if (m_shown)
-        emit m_adaptor->NewToolTip();
+    if (!m_shown)
+        return;
+    if (titleChanges)
+        emit m_adaptor->NewTitle();
+    emit m_adaptor->NewToolTip();
 }
 
 void StatusNotifierItem::setContextMenu(QMenu* menu)

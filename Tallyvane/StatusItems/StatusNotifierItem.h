@@ -120,7 +120,8 @@ public:
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const { return m_item.id(); }
-    QString title() const { return m_item.title(); }
+    // None while the item offers no tooltip: hosts such as xfce's tray show the title in its place.
+    QString title() const { return m_item.toolTip().isEmpty() ? QString() : m_item.title(); }
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
     QString empty() const { return {}; }
@@ -138,8 +139,9 @@ public slots:
     void Scroll(int delta, const QString& orientation);
 
 signals:
-    // The id, title, status and menu of an item never change: only these two are announced.
+    // The id, status and menu of an item never change; the title goes and comes with the tooltip.
     void NewIcon();
+    void NewTitle();
     void NewToolTip();
 
 private:

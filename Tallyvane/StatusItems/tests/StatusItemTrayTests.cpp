@@ -332,6 +332,21 @@ public:
     QDBusConnection& bus() { return m_bus; }
 
 private:
+    // The labels of the item's menu as a host draws them ("-" a separator), joined by "|"; its
+    // menu path when it has no menu.
+    std::string menuLabels(const QString& service)
+    {
+        const QString menu = property(service, "Menu").value<QDBusObjectPath>().path();
+        const auto layout = ask(service, menu, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"),
+            { 0, -1, QStringList() });
+        if (layout.type() != QDBusMessage::ReplyMessage)
+            return menu.toStdString();
+        const auto root = qdbus_cast<DBusMenuLayout>(layout.arguments().at(1).value<QDBusArgument>());
+        QStringList labels;
+        for (const auto& child : root.children)
+            labels << child.properties.value(QStringLiteral("label"), QStringLiteral("-")).toString();
+        return labels.join(QLatin1Char('|')).toStdString();
+    }
     static constexpr QLatin1StringView kName { "tallyvane-test-host" };
     QDBusConnection m_bus;
 };
@@ -406,14 +421,7 @@ TEST_F(StatusNotifierTest, EachItemRegistersWithAnIdAndTitleOfItsOwn)
 
     // The context menu as a host draws it, and a click on its entry.
     const QString menu = host.property(names[0], "Menu").value<QDBusObjectPath>().path();
-    const auto layout = host.ask(names[0], menu, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"),
-        { 0, -1, QStringList() });
-    ASSERT_EQ(layout.type(), QDBusMessage::ReplyMessage) << layout.errorMessage().toStdString();
-    const auto root = qdbus_cast<DBusMenuLayout>(layout.arguments().at(1).value<QDBusArgument>());
-    QStringList labels;
-    for (const auto& child : root.children)
-        labels << child.properties.value(QStringLiteral("label"), QStringLiteral("-")).toString();
-    EXPECT_EQ(labels.join(QLatin1Char('|')).toStdString(), "Refresh|Settings\u2026|-|Quit Tallyvane");
+    EXPECT_EQ(host.menuLabels(names[0]), "Refresh|Settings\u2026|-|Quit Tallyvane");
     host.ask(names[0], menu, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"),
         { 1, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QVariant(0))), 0u });
     EXPECT_TRUE(pumpUntil([&] { return item.refreshes == 1; })) << "the menu's Refresh did not reach the item";
@@ -450,6 +458,80 @@ TEST_F(StatusNotifierTest, EachItemRegistersWithAnIdAndTitleOfItsOwn)
     EXPECT_TRUE(pumpUntil([&] { return !m_private.bus().interface()->isServiceRegistered(names[3]); }))
         << "the hidden item's name stayed on the bus";
     EXPECT_TRUE(m_private.bus().interface()->isServiceRegistered(names[0]));
+    tray->tearDown();
+}
+
+// A host shows the item's tooltip while the pointer rests on it, and xfce's tray its title where
+// the tooltip is empty: over the open dropdown, either hides the dropdown's first line.
+TEST_F(StatusNotifierTest, WhileItsDropdownIsOpenAnItemOffersNoTooltipAndNoTitle)
+{
+    auto tray = showAll({ &item, &bandwidth });
+    const QStringList names = registered();
+    ASSERT_EQ(names.size(), 2);
+    PanelHost host(m_private.address());
+    QAction newTitle;
+    ASSERT_TRUE(host.bus().connect(names[0], QStringLiteral("/StatusNotifierItem"),
+        QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("NewTitle"), &newTitle, SLOT(trigger())));
+    QSignalSpy titles(&newTitle, &QAction::triggered);
+    const auto shown = [&](const QString& name) {
+        const auto toolTip = qdbus_cast<StatusNotifierToolTip>(host.property(name, "ToolTip").value<QDBusArgument>());
+        return (host.property(name, "Title").toString() + "|" + toolTip.title + toolTip.text).toStdString();
+    };
+    EXPECT_EQ(shown(names[0]), "Fake weather|weather\n42");
+
+    host.ask(names[0], QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+        QStringLiteral("Activate"), { 300, 200 });
+    ASSERT_TRUE(pumpUntil([&] { return tray->popup("weather") && tray->popup("weather")->isVisible(); }));
+    EXPECT_TRUE(pumpUntil([&] { return titles.size() == 1; })) << "no NewTitle: a host keeps showing the old one";
+    EXPECT_EQ(shown(names[0]), "|");
+    EXPECT_EQ(shown(names[1]), "Fake bandwidth|bandwidth\n42") << "only the open item's texts go";
+
+    tray->closePopups();
+    EXPECT_TRUE(pumpUntil([&] { return titles.size() == 2; }));
+    EXPECT_EQ(shown(names[0]), "Fake weather|weather\n42");
+    tray->tearDown();
+}
+
+// An item without a menu of its own opens its dropdown on a right click too, which a host that calls
+// ContextMenu delivers. xfce's tray never calls it and opens the panel's own menu over an item
+// without a menu: there the item exports the menu, so the right click reaches the program.
+class XfceHostTest : public StatusNotifierTest {
+protected:
+    void SetUp() override { start("xfce_status_notifier_watcher.py", "org.kde.StatusNotifierWatcher"); }
+};
+
+TEST_F(StatusNotifierTest, ARightClickOpensTheDropdownOfAnItemWithoutAMenu)
+{
+    system.withMenu = false;
+    auto tray = showAll({ &system });
+    const QStringList names = registered();
+    ASSERT_EQ(names.size(), 1);
+    PanelHost host(m_private.address());
+    EXPECT_EQ(host.menuLabels(names[0]), "/NO_DBUSMENU");
+    for (const bool open : { true, false }) {
+        host.ask(names[0], QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+            QStringLiteral("ContextMenu"), { 300, 200 });
+        EXPECT_TRUE(pumpUntil([&] { return (tray->popup("system") && tray->popup("system")->isVisible()) == open; }))
+            << "ContextMenu did not " << (open ? "open" : "close") << " the dropdown";
+        QTest::qWait(350); // past the guard against a click that closed it reopening it
+    }
+    tray->tearDown();
+}
+
+TEST_F(XfceHostTest, AnItemWithoutAMenuExportsOneWhereTheHostNeverCallsContextMenu)
+{
+    system.withMenu = false;
+    auto tray = showAll({ &item, &system });
+    const QStringList names = registered();
+    ASSERT_EQ(names.size(), 2);
+    PanelHost host(m_private.address());
+    EXPECT_EQ(host.menuLabels(names[0]), "Refresh|Settings\u2026|-|Quit Tallyvane");
+    // The item refreshes itself: its menu has no Refresh.
+    EXPECT_EQ(host.menuLabels(names[1]), "Settings\u2026|-|Quit Tallyvane");
+    host.ask(names[1], QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+        QStringLiteral("Activate"), { 300, 200 });
+    EXPECT_TRUE(pumpUntil([&] { return tray->popup("system") && tray->popup("system")->isVisible(); }))
+        << "a left click no longer opens the dropdown";
     tray->tearDown();
 }
 

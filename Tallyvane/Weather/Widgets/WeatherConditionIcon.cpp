@@ -13,9 +13,11 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <vector>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Weather/Widgets/ImageBlur.h"
+#include "Tallyvane/Weather/Widgets/KnockoutLayers.h"
 #include "WeatherCore/SolarCycle.h"
 
 namespace tallyvane::WeatherConditionIcon {
@@ -173,12 +175,15 @@ void drawWithShadow(QPainter& painter, Element element, qreal s, const Look& loo
 
 void rainStreaks(QPainter& painter, qreal s, const Look& look, int count)
 {
-    const qreal pitch = 0.07 * s + 0.09 * s;
+    // In one colour a streak narrower than a device pixel fades into grey: it keeps at least that.
+    const qreal pixel = 1 / std::sqrt(std::abs(painter.deviceTransform().determinant()));
+    const qreal width = look.flat ? std::max(0.07 * s, 1.2 * pixel) : 0.07 * s;
+    const qreal pitch = width + 0.09 * s;
     for (int i = 0; i < count; ++i) {
         painter.save();
         painter.translate((i - (count - 1) / 2.0) * pitch, 0.25 * s + (i % 2 == 1 ? 0.04 * s : 0));
         painter.rotate(12);
-        const QRectF streak = centred({}, 0.07 * s, 0.22 * s);
+        const QRectF streak = centred({}, width, 0.22 * s);
         fillCapsule(painter, streak,
             look.brush(topToBottom(streak, look.system(SystemColor::cyan), look.system(SystemColor::blue))));
         painter.restore();
@@ -277,11 +282,61 @@ void questionBadge(QPainter& painter, qreal s, const Look& look)
     painter.drawText(square, Qt::AlignCenter, QStringLiteral("?"));
 }
 
-void cloudWithRain(QPainter& painter, qreal s, const Look& look, int streaks)
+// The elements a condition is drawn from, back to front, around the centre of its square.
+std::vector<KnockoutLayers::Element> elementsOf(WeatherCondition condition, qreal s, const Look& look)
 {
-    drawWithShadow(painter, Element::cloud, s, look);
-    rainStreaks(painter, s, look, streaks);
+    const auto shaded = [s, look](Element element) {
+        return [s, look, element](QPainter& painter) { drawWithShadow(painter, element, s, look); };
+    };
+    const auto moved = [s, look](Element element, QPointF by, qreal scale) {
+        return [s, look, element, by, scale](QPainter& painter) {
+            painter.save();
+            painter.translate(by * s);
+            painter.scale(scale, scale);
+            drawWithShadow(painter, element, s, look);
+            painter.restore();
+        };
+    };
+    const auto rain = [s, look](int streaks) {
+        return [s, look, streaks](QPainter& painter) { rainStreaks(painter, s, look, streaks); };
+    };
+    switch (condition) {
+    case WeatherCondition::clear:
+        return { shaded(Element::orb) };
+    case WeatherCondition::mostlyClear:
+        if (look.day)
+            return { shaded(Element::orb) };
+        return { shaded(Element::orb), moved(Element::cloud, { 0.20, 0.22 }, 0.58) };
+    case WeatherCondition::partlyCloudy:
+        // In one colour only the sun's outline tells it from the cloud: more of it shows.
+        if (look.flat)
+            return { moved(Element::orb, { -0.20, -0.20 }, 0.85), shaded(Element::cloud) };
+        return { moved(Element::orb, { -0.13, -0.12 }, 1), shaded(Element::cloud) };
+    case WeatherCondition::cloudy:
+        return { shaded(Element::cloud) };
+    case WeatherCondition::fog:
+        return { shaded(Element::cloud), [s, look](QPainter& painter) { fogBars(painter, s, look); } };
+    case WeatherCondition::drizzle:
+        return { shaded(Element::cloud), rain(2) };
+    case WeatherCondition::rain:
+        return { shaded(Element::cloud), rain(3) };
+    case WeatherCondition::heavyRain:
+        return { shaded(Element::cloud), rain(4) };
+    case WeatherCondition::thunderstorm:
+        return { shaded(Element::cloud), [s, look](QPainter& painter) { bolt(painter, s, look); } };
+    case WeatherCondition::snow:
+    case WeatherCondition::sleet:
+        return { shaded(Element::cloud), [s, look](QPainter& painter) { snowflakes(painter, s, look); } };
+    case WeatherCondition::windy:
+        return { [s, look](QPainter& painter) { windBars(painter, s, look); } };
+    case WeatherCondition::unknown:
+        return { [s, look](QPainter& painter) { questionBadge(painter, s, look); } };
+    }
+    return {};
 }
+
+// In one colour, each element keeps this much of a side clear around it in those under it.
+constexpr qreal kFlatGap = 0.05;
 
 } // namespace
 
@@ -295,58 +350,15 @@ void paint(QPainter& painter, const QRectF& square, WeatherCondition condition, 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(square.center());
-    switch (condition) {
-    case WeatherCondition::clear:
-        drawWithShadow(painter, Element::orb, s, look);
-        break;
-    case WeatherCondition::mostlyClear:
-        drawWithShadow(painter, Element::orb, s, look);
-        if (!isDaylight) {
-            painter.save();
-            painter.translate(0.20 * s, 0.22 * s);
-            painter.scale(0.58, 0.58);
-            drawWithShadow(painter, Element::cloud, s, look);
-            painter.restore();
-        }
-        break;
-    case WeatherCondition::partlyCloudy:
-        painter.save();
-        painter.translate(-0.13 * s, -0.12 * s);
-        drawWithShadow(painter, Element::orb, s, look);
-        painter.restore();
-        drawWithShadow(painter, Element::cloud, s, look);
-        break;
-    case WeatherCondition::cloudy:
-        drawWithShadow(painter, Element::cloud, s, look);
-        break;
-    case WeatherCondition::fog:
-        drawWithShadow(painter, Element::cloud, s, look);
-        fogBars(painter, s, look);
-        break;
-    case WeatherCondition::drizzle:
-        cloudWithRain(painter, s, look, 2);
-        break;
-    case WeatherCondition::rain:
-        cloudWithRain(painter, s, look, 3);
-        break;
-    case WeatherCondition::heavyRain:
-        cloudWithRain(painter, s, look, 4);
-        break;
-    case WeatherCondition::thunderstorm:
-        drawWithShadow(painter, Element::cloud, s, look);
-        bolt(painter, s, look);
-        break;
-    case WeatherCondition::snow:
-    case WeatherCondition::sleet:
-        drawWithShadow(painter, Element::cloud, s, look);
-        snowflakes(painter, s, look);
-        break;
-    case WeatherCondition::windy:
-        windBars(painter, s, look);
-        break;
-    case WeatherCondition::unknown:
-        questionBadge(painter, s, look);
-        break;
+    const auto elements = elementsOf(condition, s, look);
+    if (look.flat) {
+        // The square with a margin, and what reaches below it.
+        const qreal margin = 0.1 * s;
+        const QRectF area(-s / 2 - margin, -s / 2 - margin, s + 2 * margin, s * (1 + overhang(condition)) + 2 * margin);
+        KnockoutLayers::paint(painter, area, kFlatGap * s, elements);
+    } else {
+        for (const auto& element : elements)
+            element(painter);
     }
     painter.restore();
 }

@@ -11,6 +11,7 @@
 #include "Tallyvane/StatusItems/MenuBarCanvas.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
+#include "Tallyvane/StatusItems/TrayFaceIcon.h"
 #include "Tallyvane/Weather/ConsensusBuilder.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
 #include "Tallyvane/Weather/WeatherStore.h"
@@ -244,6 +245,79 @@ TEST_F(WeatherStatusItemTest, TheSquareFaceShowsTheConditionSymbolOverTheTempera
     const auto paused = item->render(context(kNoon, { 22, 22 })).image;
     EXPECT_GE(inked(paused).height(), 0.5 * 22 * 2);
     EXPECT_LT(inked(paused).width(), 0.6 * 22 * 2);
+}
+
+// The solid ink of the face's top band (from its first inked row to the first empty one, the
+// symbol above the temperature), as the count of its separate, edge-connected patches.
+int patchesOfTheTopBand(const QImage& image)
+{
+    const auto solid = [&](int x, int y) { return qAlpha(image.pixel(x, y)) > 128; };
+    const auto rowInked = [&](int y) {
+        for (int x = 0; x < image.width(); ++x)
+            if (solid(x, y))
+                return true;
+        return false;
+    };
+    int top = 0;
+    while (top < image.height() && !rowInked(top))
+        ++top;
+    int bottom = top;
+    while (bottom < image.height() && rowInked(bottom))
+        ++bottom;
+    std::vector<bool> seen(std::size_t(image.width() * image.height()));
+    int patches = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (!solid(x, y) || seen[std::size_t(y * image.width() + x)])
+                continue;
+            ++patches;
+            std::vector<QPoint> open { { x, y } };
+            seen[std::size_t(y * image.width() + x)] = true;
+            while (!open.empty()) {
+                const QPoint at = open.back();
+                open.pop_back();
+                for (const QPoint step : { QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1) }) {
+                    const QPoint next = at + step;
+                    if (next.x() < 0 || next.x() >= image.width() || next.y() < top || next.y() >= bottom)
+                        continue;
+                    auto&& mark = seen[std::size_t(next.y() * image.width() + next.x())];
+                    if (!mark && solid(next.x(), next.y())) {
+                        mark = true;
+                        open.push_back(next);
+                    }
+                }
+            }
+        }
+    return patches;
+}
+
+// The panel draws the face in one colour, so a symbol made of a sun behind a cloud, or a cloud over
+// rain, reads only if its parts stay apart: run together they are one blob. Every face a panel is
+// sent, at 1x and 2x, without a forecast (a partly cloudy day) and with one; rain from the usual
+// 22-pixel panel on (below it the symbol is a few pixels tall).
+TEST_F(WeatherStatusItemTest, TheFaceSymbolKeepsItsPartsApartAtEveryPanelSize)
+{
+    struct Case {
+        const char* condition; // none: no forecast, a partly cloudy day
+        int parts; // at least
+        int smallest; // face, in pixels
+    };
+    for (const auto& [condition, parts, smallest] : std::vector<Case> { { nullptr, 2, 16 }, { "Rain", 2, 22 } }) {
+        if (condition)
+            publish({ { WeatherSource::metNorway, 8 } }, condition);
+        for (const qreal ratio : { 1.0, 2.0 }) {
+            auto panel = context();
+            panel.pixelRatio = ratio;
+            panel.foreground = Qt::black;
+            for (const auto& face : trayFaceContexts(panel)) {
+                const auto image = item->render(face).image;
+                if (image.width() < smallest)
+                    continue;
+                EXPECT_GE(patchesOfTheTopBand(image), parts)
+                    << (condition ? condition : "no forecast") << " at " << image.width() << " px";
+            }
+        }
+    }
 }
 
 TEST_F(WeatherStatusItemTest, InTheTrayDrawnOnceAMinuteAndHiddenWithItsModule)
