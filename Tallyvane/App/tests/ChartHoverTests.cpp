@@ -27,6 +27,7 @@
 #include "Tallyvane/Bandwidth/Page/TrafficPage.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
+#include "Tallyvane/Models/Analysis/ModelActivityExplorer.h"
 #include "Tallyvane/Models/Analysis/ModelTokenBars.h"
 #include "Tallyvane/Models/Page/CycleChartViews.h"
 #include "Tallyvane/Models/Page/ModelCycleChart.h"
@@ -399,6 +400,27 @@ Shown forecastLanes()
     return { .kept = memo, .widget = std::move(view), .chart = chart };
 }
 
+// The tokens Codex reported for each of the last fourteen days, in the activity explorer; a day is
+// chosen by a press, not by passing over it.
+Shown activityExplorer()
+{
+    struct Kept {
+        ManualClock clock { Calendar::utc().instant(2026, 3, 14, 10) };
+        ActivityExplorerState state;
+    };
+    auto kept = std::make_shared<Kept>();
+    ModelAccountAnalysis analysis;
+    std::vector<ReportedTokenDay> days;
+    for (int day = 1; day <= 14; ++day)
+        days.push_back({ fmt::format("2026-03-{:02}", day), 900'000 + day % 4 * 350'000 });
+    analysis.codexActivity = CodexAccountActivity { kept->clock.now(), days, std::nullopt };
+    auto explorer = std::make_unique<ModelActivityExplorer>(
+        ModelActivityExplorer::Inputs { ModelKind::codex(), analysis, 30, {}, false, kept->clock, usFormat() },
+        kept->state);
+    auto* chart = explorer->findChild<ChartView*>(QStringLiteral("tokenBars"));
+    return { .kept = kept, .widget = std::move(explorer), .chart = chart };
+}
+
 const HoverCase kCharts[] {
     { "weather dashboard trend, temperature", [] { return trendPanel(TrendChartContent::Metric::temperature); },
         Stated::ownState, inspectTrend },
@@ -429,6 +451,7 @@ const HoverCase kCharts[] {
     { "bandwidth dashboard traffic history", dashboardTraffic, Stated::ownState,
         [](Shown& shown, double position) { static_cast<DashboardTrafficHistory&>(*shown.widget).hoverAt(position); } },
     { "weather page forecast lanes", forecastLanes },
+    { "models activity explorer token bars", activityExplorer },
 };
 
 // The columns in which two pictures of one size differ; (width, -1) when they are alike.
