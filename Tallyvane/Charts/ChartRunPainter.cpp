@@ -161,7 +161,9 @@ void paintSparse(QPainter& painter, const QPolygonF& run, const QPolygonF& base,
 void paint(
     QPainter& painter, const QPolygonF& run, const QPolygonF& base, const QPen& pen, const QColor& fill, bool dense)
 {
-    if (run.isEmpty())
+    // One point between gaps has no segment: the stroke of one point draws nothing, and the dense
+    // painter's columns must not draw it as a dot where the sparse one draws nothing.
+    if (run.size() < 2)
         return;
     if (dense)
         paintDense(painter, run, base, pen, fill);

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -16,12 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "MeterCore/Clock.h"
+#include "SystemCore/MetricKeys.h"
+#include "Tallyvane/Bandwidth/Dashboard/DashboardTrafficHistory.h"
 #include "Tallyvane/Bandwidth/Page/AppActivityRows.h"
 #include "Tallyvane/Bandwidth/Page/InternetContent.h"
 #include "Tallyvane/Bandwidth/Page/TrafficContent.h"
 #include "Tallyvane/Bandwidth/Page/TrafficPage.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
+#include "Tallyvane/Models/Analysis/ModelActivityExplorer.h"
 #include "Tallyvane/Models/Analysis/ModelTokenBars.h"
 #include "Tallyvane/Models/Page/CycleChartViews.h"
 #include "Tallyvane/Models/Page/ModelCycleChart.h"
@@ -33,9 +39,14 @@
 #include "Tallyvane/Models/Plots/ModelWindowHistoryPlot.h"
 #include "Tallyvane/Models/Plots/tests/PlotTestSupport.h"
 #include "Tallyvane/System/Analysis/GaugeHistoryContent.h"
+#include "Tallyvane/System/Page/CPUStackChart.h"
+#include "Tallyvane/System/Page/CPUStackContent.h"
+#include "Tallyvane/System/Page/SystemHistoryCharts.h"
 #include "Tallyvane/Weather/Analysis/AnalysisLanes.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverTrend.h"
+#include "Tallyvane/Weather/Page/ForecastLanesView.h"
 #include "Tallyvane/Weather/Page/tests/CompareChartFixture.h"
+#include "Tallyvane/Weather/SolarMemo.h"
 
 namespace tallyvane {
 namespace chart_hover_tests {
@@ -48,11 +59,17 @@ enum class Stated {
     nothing, // the chart stays as it was
     ownState, // the page's own state follows the pointer: the same as a fresh view put there
     ruleOnly, // a rule at the pointer, one point wide, and nothing else
+    // A rule at the pointer's time in every chart of the group, and the page's line for the
+    // nearest reading under them; nothing else.
+    rulesAndLine,
 };
 
 struct Shown {
-    std::unique_ptr<QWidget> widget;
+    std::shared_ptr<void> kept {}; // what the widget reads, outliving it
+    std::unique_ptr<QWidget> widget {};
     ChartView* chart = nullptr;
+    std::vector<ChartView*> group {};
+    QLabel* line = nullptr;
 };
 
 struct HoverCase {
@@ -61,6 +78,8 @@ struct HoverCase {
     Stated stated = Stated::nothing;
     // The page's own state for the pointer at widget x `position` of its chart, set another way.
     std::function<void(Shown&, double position)> putThere {};
+    // The page's line for the pointer at widget x `position` of its chart.
+    std::function<QString(Shown&, double position)> lineThere {};
 };
 
 Shown chartOf(ChartContent content)
@@ -69,7 +88,7 @@ Shown chartOf(ChartContent content)
     chart->setCalendar(Calendar::utc());
     chart->setContent(std::move(content));
     ChartView* view = chart.get();
-    return { std::move(chart), view };
+    return { .widget = std::move(chart), .chart = view };
 }
 
 // Twelve forecast hours, temperatures with decimals and rain chances such as 10.7 %.
@@ -94,7 +113,7 @@ Shown trendPanel(TrendChartContent::Metric metric)
             WeatherSettings::currentProviderCatalogVersion, true, true, true, false));
     panel->setMetric(metric);
     ChartView* chart = panel->chartView();
-    return { std::move(panel), chart };
+    return { .widget = std::move(panel), .chart = chart };
 }
 
 // The panel inspects the hour nearest the pointer, as its hover and its drag do.
@@ -171,7 +190,7 @@ Shown cycleChart()
 {
     auto view = std::make_unique<CycleChartView>(ModelCycleChart(codexWeek()));
     ChartView* chart = view->plot();
-    return { std::move(view), chart };
+    return { .widget = std::move(view), .chart = chart };
 }
 
 Shown pastCycles()
@@ -179,7 +198,7 @@ Shown pastCycles()
     auto view = std::make_unique<PastCyclesChartView>(
         ModelPastCyclesChart(codexWeek(), pagetest::usFormat()), Calendar::utc());
     ChartView* chart = view->plot();
-    return { std::move(view), chart };
+    return { .widget = std::move(view), .chart = chart };
 }
 
 // Readings six hours apart stay one line.
@@ -203,7 +222,7 @@ Shown consumptionView(bool aligned)
 {
     auto view = std::make_unique<ModelConsumptionPlotView>(consumption(aligned));
     ChartView* chart = view->chart();
-    return { std::move(view), chart };
+    return { .widget = std::move(view), .chart = chart };
 }
 
 // The models analysis page's inspector follows the selection the pointer makes.
@@ -285,6 +304,123 @@ Shown analysisTemperature()
         points, { points.front().time, points.back().time }, std::nullopt, TemperatureUnit::celsius));
 }
 
+// Two days of the same gauges every minute, kept as the monitor keeps them: minute buckets for the
+// latest day, hourly ones before.
+Shown systemHistory()
+{
+    GaugeArchive archive;
+    const Date now = at(48);
+    for (int minute = 2880; minute > 0; --minute)
+        archive.record(
+            { { std::string(MetricKeys::cpuTotal), 36.5 },
+                { std::string(MetricKeys::memoryCompressed), 1'610'612'736.0 },
+                { std::string(MetricKeys::memorySwap), 536'870'912.0 },
+                { std::string(MetricKeys::batteryCharge), 87.0 }, { std::string(MetricKeys::batteryExternal), 1.0 } },
+            now - Seconds(60.0 * minute));
+    archive.compact(30, now);
+    auto charts
+        = std::make_unique<SystemHistoryCharts>(archive, now, Calendar::utc(), ClockText::HourCycle::twentyFourHour);
+    Shown shown { .chart = charts->charts().front(), .group = charts->charts() };
+    shown.line = qobject_cast<QLabel*>(charts->layout()->itemAt(charts->layout()->count() - 1)->widget());
+    shown.widget = std::move(charts);
+    return shown;
+}
+
+// The read-out of the minute nearest the pointer (past the middle, in the latest day); every
+// minute read the same gauges.
+QString systemHistoryLine(Shown& shown, double position)
+{
+    const double time = std::round(*shown.chart->valueAt(position) / 60) * 60;
+    const auto local = Calendar::utc().local(dateFromUnixSeconds(time));
+    static constexpr const char* kWeekdays[] { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
+    return QString::fromStdString(
+        fmt::format("{} {:02}:{:02} \u00b7 CPU 37% \u00b7 compressed 1.5 GB \u00b7 swap 512 MB "
+                    "\u00b7 battery 87% on charger",
+            kWeekdays[local.weekday - 1], local.hour, local.minute));
+}
+
+// Five minutes of readings every two seconds, the browser busiest, the rest as "Other".
+Shown liveCPU()
+{
+    CPUSteps steps { { "firefox", "cc1plus", "Other" }, {}, {} };
+    for (int i = 0; i < 150; ++i) {
+        steps.times.push_back(at(0) + Seconds(2.0 * i));
+        steps.cores.insert(steps.cores.end(), { 1.26 + i % 4 * 0.1, 0.4 + i % 3 * 0.2, 0.126 });
+    }
+    auto content = CPUStackContent::content(
+        steps, [](const std::string& name) { return name == "firefox" ? QColor(200, 90, 40) : QColor(60, 120, 200); });
+    CPUStackContent::markTime(content, true, Calendar::utc(), ClockText::HourCycle::twentyFourHour);
+    CPUStackContent::setReadout(
+        content, std::make_shared<const CPUSteps>(steps), true, Calendar::utc(), ClockText::HourCycle::twentyFourHour);
+    auto chart = std::make_unique<CPUStackChart>();
+    chart->setCalendar(Calendar::utc());
+    chart->setFixedHeight(210);
+    chart->setBands(std::move(content));
+    ChartView* view = chart.get();
+    return { .widget = std::move(chart), .chart = view };
+}
+
+// The bandwidth dashboard's last ten minutes, a reading every two seconds.
+Shown dashboardTraffic()
+{
+    auto clock = std::make_shared<ManualClock>(at(0) + Seconds(600));
+    auto history = std::make_unique<DashboardTrafficHistory>(
+        DashboardTrafficHistory::Clocking { *clock, Calendar::utc(), ClockText::HourCycle::twentyFourHour });
+    std::vector<BandwidthRatePoint> points;
+    for (int i = 0; i < 300; ++i)
+        points.push_back({ at(0) + Seconds(2.0 * i), 3.2e6 + i % 9 * 2.5e5, 4.1e5 + i % 5 * 3e4 });
+    history->setInputs(points, BandwidthUISettings {});
+    ChartView* chart = history->chart();
+    return { .kept = clock, .widget = std::move(history), .chart = chart };
+}
+
+// Thirteen hours of the blended forecast on the weather page's lanes.
+Shown forecastLanes()
+{
+    std::vector<CombinedPoint> points;
+    for (int hour = 0; hour < 13; ++hour) {
+        CombinedPoint point;
+        point.time = Calendar::utc().instant(2026, 1, 10, 10 + hour);
+        point.temperature = 6.5 + hour % 5;
+        point.low = point.temperature - 2;
+        point.high = point.temperature + 1.5;
+        point.rainChance = 10 + hour * 4;
+        point.windKph = 12 + hour;
+        point.contributors = 3;
+        points.push_back(point);
+    }
+    WeatherContext context;
+    context.calendar = Calendar::utc();
+    context.hourCycle = ClockText::HourCycle::twentyFourHour;
+    context.now = points.front().time;
+    auto memo = std::make_shared<SolarMemo>();
+    auto view = std::make_unique<ForecastLanesView>(
+        WeatherForecastChart { std::move(points), context, std::nullopt, std::nullopt }, *memo);
+    ChartView* chart = view->chartView();
+    return { .kept = memo, .widget = std::move(view), .chart = chart };
+}
+
+// The tokens Codex reported for each of the last fourteen days, in the activity explorer; a day is
+// chosen by a press, not by passing over it.
+Shown activityExplorer()
+{
+    struct Kept {
+        ManualClock clock { Calendar::utc().instant(2026, 3, 14, 10) };
+        ActivityExplorerState state;
+    };
+    auto kept = std::make_shared<Kept>();
+    ModelAccountAnalysis analysis;
+    std::vector<ReportedTokenDay> days;
+    for (int day = 1; day <= 14; ++day)
+        days.push_back({ fmt::format("2026-03-{:02}", day), 900'000 + day % 4 * 350'000 });
+    analysis.codexActivity = CodexAccountActivity { kept->clock.now(), days, std::nullopt };
+    auto explorer = std::make_unique<ModelActivityExplorer>(
+        ModelActivityExplorer::Inputs { ModelKind::codex(), analysis, 30, {}, false, kept->clock, usFormat() },
+        kept->state);
+    auto* chart = explorer->findChild<ChartView*>(QStringLiteral("tokenBars"));
+    return { .kept = kept, .widget = std::move(explorer), .chart = chart };
+}
+
 const HoverCase kCharts[] {
     { "weather dashboard trend, temperature", [] { return trendPanel(TrendChartContent::Metric::temperature); },
         Stated::ownState, inspectTrend },
@@ -310,6 +446,12 @@ const HoverCase kCharts[] {
     { "gauge history, interactive", [] { return gaugeHistory(true); } },
     { "weather source comparison", weatherComparison, Stated::ruleOnly },
     { "weather analysis temperature", analysisTemperature },
+    { "system history, last 2 days", systemHistory, Stated::rulesAndLine, {}, systemHistoryLine },
+    { "system per-app CPU, live", liveCPU, Stated::ruleOnly },
+    { "bandwidth dashboard traffic history", dashboardTraffic, Stated::ownState,
+        [](Shown& shown, double position) { static_cast<DashboardTrafficHistory&>(*shown.widget).hoverAt(position); } },
+    { "weather page forecast lanes", forecastLanes },
+    { "models activity explorer token bars", activityExplorer },
 };
 
 // The columns in which two pictures of one size differ; (width, -1) when they are alike.
@@ -324,6 +466,23 @@ std::pair<int, int> differingColumns(const QImage& one, const QImage& other)
                 last = std::max(last, x);
             }
     return { first, last };
+}
+
+// The widget x of `value` on a chart's plot.
+double xOf(const ChartView& chart, double value)
+{
+    const QRectF plot = chart.plotRect();
+    const auto [low, high] = chart.xRange();
+    return plot.left() + (value - low) / (high - low) * plot.width();
+}
+
+// What changed is a rule at widget x `position`, one point wide, and nothing else.
+void expectOnlyRule(const QImage& before, const QImage& after, int position, double ratio, const std::string& name)
+{
+    const auto [first, last] = differingColumns(before, after);
+    EXPECT_GE(first, (position - 1) * ratio) << name << ": drawn left of the rule";
+    EXPECT_LE(last, (position + 1) * ratio) << name << ": drawn right of the rule";
+    EXPECT_NE(last, -1) << name << ": no rule";
 }
 
 Shown shownAt(const HoverCase& hoverCase)
@@ -350,6 +509,9 @@ TEST(ChartHover, EveryChartShowsOnlyWhatItsPageStatesUnderThePointer)
             QApplication::processEvents();
             const QImage before = render(*shown.widget, look.ratio);
             const QImage chartBefore = render(*shown.chart, look.ratio);
+            std::vector<QImage> groupBefore;
+            for (ChartView* chart : shown.group)
+                groupBefore.push_back(render(*chart, look.ratio));
             QTest::mouseMove(shown.chart, pointer);
             QApplication::processEvents();
             const QImage hovered = render(*shown.widget, look.ratio);
@@ -367,14 +529,20 @@ TEST(ChartHover, EveryChartShowsOnlyWhatItsPageStatesUnderThePointer)
                 EXPECT_NE(hovered, before) << name << ": the page did not follow the pointer";
                 break;
             }
-            case Stated::ruleOnly: {
+            case Stated::ruleOnly:
                 // The page's words for the hour stand under the chart; the chart itself takes the rule.
-                const auto [first, last] = differingColumns(chartBefore, render(*shown.chart, look.ratio));
-                EXPECT_GE(first, (pointer.x() - 1) * look.ratio) << name << ": drawn left of the rule";
-                EXPECT_LE(last, (pointer.x() + 1) * look.ratio) << name << ": drawn right of the rule";
-                EXPECT_NE(last, -1) << name << ": no rule";
+                expectOnlyRule(chartBefore, render(*shown.chart, look.ratio), pointer.x(), look.ratio, name);
                 break;
-            }
+            case Stated::rulesAndLine:
+                // The charts share one time range: each takes its rule at the pointer's time, which
+                // stands where that chart's own plot (its value labels are of another width) puts it.
+                for (std::size_t i = 0; i < shown.group.size(); ++i)
+                    expectOnlyRule(groupBefore[i], render(*shown.group[i], look.ratio),
+                        int(std::lround(xOf(*shown.group[i], *shown.chart->valueAt(pointer.x())))), look.ratio,
+                        name + " chart " + std::to_string(i));
+                ASSERT_TRUE(shown.line) << name;
+                EXPECT_EQ(shown.line->text(), hoverCase.lineThere(shown, pointer.x())) << name;
+                break;
             }
         }
     }

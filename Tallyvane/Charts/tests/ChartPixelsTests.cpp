@@ -280,6 +280,35 @@ TEST(ChartPixels, DenseLinesKeepTheirWidthAndDashes)
     }
 }
 
+// A reading between two gaps is a line of one point: no segment to draw, whether the series has
+// more points than the plot has pixel columns (1x here) or fewer (2x). A run of two points beside
+// it is drawn.
+TEST(ChartPixels, ALonePointOfALineDrawsNothingAtEveryRatio)
+{
+    ChartSeries lone;
+    lone.fixedColor = QColor(0, 0, 0);
+    lone.lineWidth = 2;
+    for (int i = 0; i < 200; ++i) {
+        lone.points.push_back({ 0.25 + 0.0475 * i, 3 });
+        lone.points.push_back({ 0.25 + 0.0475 * i + 0.02, kChartGap });
+    }
+    ChartSeries run = lone;
+    run.points = { { 1, 8 }, { 9, 8 } };
+    for (const Look& look : kLooks) {
+        QRectF plot;
+        const QImage image = renderChart(bareChart({ lone, run }), QSize(300, 200), look, {}, &plot);
+        keep(image, "lone-points " + look.name());
+        const QColor paper = background(look.appearance);
+        const auto band = [&](double value) {
+            const double y = plot.bottom() - value / 10 * plot.height();
+            return QRect(int(plot.left() * look.ratio), int((y - 4) * look.ratio), int(plot.width() * look.ratio),
+                int(8 * look.ratio));
+        };
+        EXPECT_TRUE(inkBounds(image, band(3), paper).isEmpty()) << look.name();
+        EXPECT_FALSE(inkBounds(image, band(8), paper).isEmpty()) << look.name();
+    }
+}
+
 // A bar of value zero draws nothing, not a line along the base; any other value stays visible.
 TEST(ChartPixels, ZeroBarsDrawNothing)
 {

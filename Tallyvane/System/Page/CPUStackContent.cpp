@@ -8,6 +8,7 @@
 #include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/System/Page/SystemFormat.h"
+#include "Tallyvane/System/Page/SystemPageBlocks.h"
 
 namespace tallyvane::CPUStackContent {
 
@@ -98,6 +99,15 @@ std::string readout(const CPUSteps& steps, std::optional<Date> selection, bool l
     for (std::size_t i = 0; i < std::min<std::size_t>(4, step.size()); ++i)
         text += (i ? " \u00b7 " : "") + std::string(step[i].first) + " " + SystemFormat::percent(step[i].second * 100);
     return text;
+}
+
+void setReadout(ChartContent& chart, std::shared_ptr<const CPUSteps> steps, bool live, const Calendar& calendar,
+    ClockText::HourCycle cycle)
+{
+    chart.readout = [steps = std::move(steps), live, calendar, cycle](double x) {
+        return std::optional(ChartReadout { x, readout(*steps, dateFromUnixSeconds(x), live, calendar, cycle),
+            SystemPageBlocks::kSelectionRuleOpacity });
+    };
 }
 
 std::string coresText(double cores)

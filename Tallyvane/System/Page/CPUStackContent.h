@@ -3,6 +3,7 @@
 #include <QColor>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ std::vector<std::string> seriesOrder(const std::vector<CPUPoint>& series);
 std::string readout(const std::vector<CPUPoint>& series, std::optional<Date> selection, bool live,
     const Calendar& calendar, ClockText::HourCycle cycle);
 std::string readout(const CPUSteps& steps, std::optional<Date> selection, bool live, const Calendar& calendar,
+    ClockText::HourCycle cycle);
+
+// Points the chart's selection at the nearest step of `steps`: its rule and the caption line.
+void setReadout(ChartContent& chart, std::shared_ptr<const CPUSteps> steps, bool live, const Calendar& calendar,
     ClockText::HourCycle cycle);
 
 // A number of cores on the value axis: whole from 10 on, else two significant digits, so the

@@ -38,7 +38,7 @@ SystemHistoryCharts::SystemHistoryCharts(
     , m_hourCycle(cycle)
     , m_stamp(stampOf(archive, now))
 {
-    m_shown->recent = SystemHistoryContent::recentBuckets(archive.buckets, now);
+    m_shown->keep(SystemHistoryContent::shownBuckets(SystemHistoryContent::recentBuckets(archive.buckets, now)));
     auto blocks = SystemHistoryContent::blocks(m_shown->recent, now);
     m_shape = shapeOf(blocks);
     auto* stack = new QVBoxLayout(this);
@@ -104,6 +104,14 @@ SystemHistoryCharts::SystemHistoryCharts(
     }
 }
 
+void SystemHistoryCharts::Shown::keep(std::vector<GaugeBucket> shown)
+{
+    buckets = std::move(shown);
+    recent.clear();
+    for (const auto& bucket : buckets)
+        recent.push_back(&bucket);
+}
+
 SystemHistoryCharts::Stamp SystemHistoryCharts::stampOf(const GaugeArchive& archive, Date now)
 {
     return { archive.buckets.size(), archive.buckets.empty() ? 0 : unixSeconds(archive.buckets.front().start),
@@ -134,13 +142,11 @@ bool SystemHistoryCharts::update(const GaugeArchive& archive, Date now)
     const auto stamp = stampOf(archive, now);
     if (stamp == m_stamp)
         return true;
-    const bool sameGauges = std::get<0>(stamp) == std::get<0>(m_stamp) && std::get<1>(stamp) == std::get<1>(m_stamp)
-        && std::get<2>(stamp) == std::get<2>(m_stamp);
     m_stamp = stamp;
-    auto recent = SystemHistoryContent::recentBuckets(archive.buckets, now);
-    if (sameGauges && recent == m_shown->recent) {
+    auto buckets = SystemHistoryContent::shownBuckets(SystemHistoryContent::recentBuckets(archive.buckets, now));
+    if (buckets == m_shown->buckets) {
         // Only the clock moved and no bucket left the 48 hours: the same series over a later range.
-        const auto [from, to] = SystemHistoryContent::timeRange(recent, now);
+        const auto [from, to] = SystemHistoryContent::timeRange(m_shown->recent, now);
         for (std::size_t i = 0; i < m_charts.size(); ++i) {
             auto& base = m_shown->bases[i];
             base.xDomain = std::pair(unixSeconds(from), unixSeconds(to));
@@ -148,10 +154,14 @@ bool SystemHistoryCharts::update(const GaugeArchive& archive, Date now)
         }
         return true;
     }
-    auto blocks = SystemHistoryContent::blocks(recent, now);
+    Shown shown;
+    shown.keep(std::move(buckets));
+    auto blocks = SystemHistoryContent::blocks(shown.recent, now);
     if (blocks.size() != m_charts.size() || shapeOf(blocks) != m_shape)
         return false;
-    m_shown->recent = std::move(recent);
+    // Moved, the buckets keep their places, and with them the pointers into them.
+    m_shown->buckets = std::move(shown.buckets);
+    m_shown->recent = std::move(shown.recent);
     m_shown->bases.clear();
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         setReadout(blocks[i].content);

@@ -30,10 +30,14 @@ public:
     const std::vector<ChartView*>& charts() const { return m_charts; }
 
 private:
-    // What the read-outs read: replaced, not rebuilt, with new gauges.
+    // What the read-outs read: replaced, not rebuilt, with new gauges. The charts keep their own
+    // copies of the buckets: the archive changes, and may be replaced, before they are updated.
     struct Shown {
-        std::vector<const GaugeBucket*> recent;
+        std::vector<GaugeBucket> buckets;
+        std::vector<const GaugeBucket*> recent; // into `buckets`
         std::vector<ChartContent> bases;
+
+        void keep(std::vector<GaugeBucket> shown);
     };
     // The archive's buckets, first bucket, last recording and the time the charts were drawn at.
     using Stamp = std::tuple<std::size_t, double, double, double>;

@@ -70,6 +70,27 @@ std::vector<const GaugeBucket*> recentBuckets(const std::vector<GaugeBucket>& bu
     return recent;
 }
 
+std::vector<GaugeBucket> shownBuckets(const std::vector<const GaugeBucket*>& recent)
+{
+    static const std::string_view shown[] { MetricKeys::cpuTotal, MetricKeys::memoryCompressed, MetricKeys::memorySwap,
+        MetricKeys::batteryCharge, MetricKeys::batteryExternal };
+    std::vector<GaugeBucket> copies;
+    copies.reserve(recent.size());
+    for (const auto* bucket : recent) {
+        GaugeBucket copy { bucket->start, bucket->seconds, {}, {} };
+        for (const auto key : shown) {
+            const auto sum = bucket->sums.find(key);
+            const auto count = bucket->counts.find(key);
+            if (sum != bucket->sums.end() && count != bucket->counts.end()) {
+                copy.sums[key] = sum->second;
+                copy.counts[key] = count->second;
+            }
+        }
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
 std::vector<HistoryPoint> points(
     const std::vector<const GaugeBucket*>& recent, const std::string& key, const std::string& label, double scale)
 {

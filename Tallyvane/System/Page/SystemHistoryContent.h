@@ -32,6 +32,10 @@ inline constexpr double kWindowSeconds = 172'800;
 // The buckets that start strictly later than `now` minus 48 hours (no upper end), in order.
 std::vector<const GaugeBucket*> recentBuckets(const std::vector<GaugeBucket>& buckets, Date now);
 
+// Copies of the recent buckets holding only the gauges the charts and the read-out show: what
+// the charts keep of an archive that goes on changing, and may be replaced, after they are drawn.
+std::vector<GaugeBucket> shownBuckets(const std::vector<const GaugeBucket*>& recent);
+
 // A series of one metric: a bucket without the metric gives no point; a new run starts where two
 // neighbours lie more than three times the larger bucket length apart.
 std::vector<HistoryPoint> points(

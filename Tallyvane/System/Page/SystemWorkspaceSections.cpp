@@ -484,11 +484,7 @@ SystemWorkspace::CPUContent SystemWorkspace::cpuContent(
 
 void SystemWorkspace::setCPUReadout(ChartContent& chart, std::shared_ptr<const CPUSteps> steps, bool live)
 {
-    chart.readout = [steps = std::move(steps), live, calendar = m_calendar, cycle = m_hourCycle](double x) {
-        return std::optional(
-            ChartReadout { x, CPUStackContent::readout(*steps, dateFromUnixSeconds(x), live, calendar, cycle),
-                SystemPageBlocks::kSelectionRuleOpacity });
-    };
+    CPUStackContent::setReadout(chart, std::move(steps), live, m_calendar, m_hourCycle);
 }
 
 bool SystemWorkspace::updateCPUSection(const Frame& frame, PeriodSummaries& summaries)
