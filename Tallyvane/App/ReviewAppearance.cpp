@@ -5,6 +5,7 @@
 
 #include "Tallyvane/App/PreviewExport.h"
 #include "Tallyvane/Kit/ReadableLinks.h"
+#include "Tallyvane/Kit/ReadablePlaceholder.h"
 
 namespace tallyvane {
 
@@ -31,7 +32,9 @@ QPalette reviewPalette(ReviewAppearance appearance)
 {
     switch (appearance) {
     case ReviewAppearance::light:
-        return withReadableLinks(QApplication::style()->standardPalette());
+        // Set as the application's palette, it is not polished by the style: its placeholders are
+        // made to read here.
+        return withReadablePlaceholder(withReadableLinks(QApplication::style()->standardPalette()));
     case ReviewAppearance::dark:
         return PreviewImages::darkPalette();
     case ReviewAppearance::increasedContrastLight:

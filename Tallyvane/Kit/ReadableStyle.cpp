@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "Tallyvane/Charts/SecondaryTone.h"
 #include "Tallyvane/Kit/ReadableAccent.h"
 #include "Tallyvane/Kit/ReadableLinks.h"
+#include "Tallyvane/Kit/ReadablePlaceholder.h"
 
 namespace tallyvane {
 
@@ -64,11 +64,7 @@ ReadableStyle::ReadableStyle()
 void ReadableStyle::polish(QPalette& palette)
 {
     QProxyStyle::polish(palette);
-    palette = withReadableLinks(palette);
-    // A desktop theme that states no placeholder colour leaves the toolkit's light one in its dark
-    // palette, near black on a dark field: the palette's own secondary tone on its fields reads.
-    palette.setColor(QPalette::All, QPalette::PlaceholderText,
-        secondaryTone(palette.color(QPalette::Text), palette.color(QPalette::Base)));
+    palette = withReadablePlaceholder(withReadableLinks(palette));
 }
 
 void ReadableStyle::drawPrimitive(

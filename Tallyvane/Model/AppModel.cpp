@@ -31,6 +31,7 @@
 #include "Tallyvane/Model/TrafficLoops.h"
 #include "Tallyvane/Model/WeatherCache.h"
 #include "WeatherCore/KeyedWeather.h"
+#include "WeatherCore/WeatherFigures.h"
 
 namespace tallyvane {
 
@@ -624,6 +625,12 @@ std::string AppModel::rateText(double bytesPerSecond) const
 {
     return ByteFormat::currentRate(
         m_state.settings.bitsPerSecond ? UnitPreference::bits : UnitPreference::bytes, bytesPerSecond);
+}
+
+std::string AppModel::temperatureText(double celsius) const
+{
+    return WeatherFigures::temperatureWithUnit(
+        celsius, m_state.settings.fahrenheit ? TemperatureUnit::fahrenheit : TemperatureUnit::celsius);
 }
 
 std::string AppModel::trafficCSV(const TrafficHistory& history)

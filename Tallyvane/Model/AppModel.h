@@ -174,6 +174,9 @@ public:
     // A current rate (bytes per second) in the units of `settings.bitsPerSecond`, as the bandwidth
     // item's tooltip writes it (ByteFormat::currentRate).
     std::string rateText(double bytesPerSecond) const;
+    // A temperature (°C) in the unit of `settings.fahrenheit`, rounded: "22°C", "71°F". Every text
+    // that names its unit takes it from here, so no view can disagree with another.
+    std::string temperatureText(double celsius) const;
     // Rows and status line of the per-app loop; the status line alone after a failed pass.
     void publishProcesses(std::vector<ProcessTraffic> rows, std::string message);
     void publishProcessMessage(std::string message);

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "MeterCore/CountText.h"
-#include "Tallyvane/Weather/WeatherFormatting.h"
 #include "WeatherCore/ForecastDaySummary.h"
 #include "WeatherCore/ForecastSelection.h"
 #include "WeatherCore/WeatherBlend.h"
@@ -69,16 +68,16 @@ std::string attribution(const std::vector<SourceForecast>& forecasts)
 
 } // namespace
 
-std::string agreementLine(long long feeds, double low, double high, bool fahrenheit)
+std::string agreementLine(
+    long long feeds, double low, double high, const std::function<std::string(double celsius)>& temperatureText)
 {
     const double range = high - low;
     const char* word = feeds < 2 ? "Single source"
         : range <= kCloseRange   ? "Close agreement"
         : range <= kMixedRange   ? "Mixed agreement"
                                  : "Sources differ";
-    const auto unit = fahrenheit ? TemperatureUnit::fahrenheit : TemperatureUnit::celsius;
     return fmt::format("{} \u00b7 {} \u00b7 Source range {}\u2013{}", CountText::of(feeds, "forecast feed"), word,
-        WeatherFormatting::temperatureWithUnit(low, unit), WeatherFormatting::temperatureWithUnit(high, unit));
+        temperatureText(low), temperatureText(high));
 }
 
 std::optional<ConsensusForecast> build(const Input& input, SolarMemo& memo)
@@ -120,7 +119,7 @@ std::optional<ConsensusForecast> build(const Input& input, SolarMemo& memo)
 
     const auto& first = points.front();
     forecast.providerCount = first.contributors;
-    forecast.nextPrecipitationSummary = agreementLine(first.contributors, first.low, first.high, input.fahrenheit);
+    forecast.nextPrecipitationSummary = agreementLine(first.contributors, first.low, first.high, input.temperatureText);
     forecast.sourceFreshUntil = ForecastSelection::nextExpiry(input.forecasts, input.now);
     forecast.current = forecast.hourly.front();
     forecast.alerts = alerts(input.forecasts);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,7 +20,8 @@ struct Input {
     std::optional<Place> place;
     const std::vector<SourceForecast>& forecasts;
     bool hasIssues = false;
-    bool fahrenheit = false;
+    // The central model's temperature with its unit ("12°C"), in the user's unit.
+    std::function<std::string(double celsius)> temperatureText;
     std::string locationID; // the selected saved place's id, or the store's fallback id
     Date now;
     const Calendar& calendar;
@@ -31,6 +33,7 @@ struct Input {
 std::optional<ConsensusForecast> build(const Input& input, SolarMemo& memo);
 
 // "3 forecast feeds · Close agreement · Source range 11°C–12°C"
-std::string agreementLine(long long feeds, double low, double high, bool fahrenheit);
+std::string agreementLine(
+    long long feeds, double low, double high, const std::function<std::string(double celsius)>& temperatureText);
 
 } // namespace tallyvane::ConsensusBuilder

@@ -15,42 +15,12 @@ namespace tallyvane::WeatherFormatting {
 
 namespace {
 
-constexpr std::string_view kMissing = "\u2014";
-
-double inUnit(double celsius, TemperatureUnit unit)
-{
-    return unit == TemperatureUnit::fahrenheit ? celsius * 9 / 5 + 32 : celsius;
-}
-
 std::string percentOf(double fraction)
 {
     return wholeNumber(fraction * 100) + "%";
 }
 
 } // namespace
-
-std::string wholeNumber(double value)
-{
-    const auto rounded = roundedHalfAwayFromZero(value);
-    return rounded ? fmt::format("{}", *rounded) : std::string(kMissing);
-}
-
-std::string temperature(double celsius, TemperatureUnit unit)
-{
-    return wholeNumber(inUnit(celsius, unit)) + "\u00b0";
-}
-
-std::string temperatureWithUnit(double celsius, TemperatureUnit unit)
-{
-    return temperature(celsius, unit) + (unit == TemperatureUnit::celsius ? "C" : "F");
-}
-
-std::string windSpeed(double kph, WindSpeedUnit unit)
-{
-    if (unit == WindSpeedUnit::milesPerHour)
-        return wholeNumber(kph * 0.621371) + " mph";
-    return wholeNumber(kph) + " km/h";
-}
 
 std::string percent(std::optional<double> fraction)
 {

@@ -9,6 +9,7 @@
 #include "MeterCore/Date.h"
 #include "WeatherCore/CombinedPoint.h"
 #include "WeatherCore/ConsensusForecast.h"
+#include "WeatherCore/WeatherFigures.h"
 #include "WeatherCore/WeatherSettings.h"
 
 // The short weather texts of the weather views and the weather status item. Values arrive in °C,
@@ -17,15 +18,11 @@
 // and zone given (the user's by default).
 namespace tallyvane::WeatherFormatting {
 
-// The one rounding of every weather figure: "21", "-3", "0" for -0.4 (never "-0"), "—" when not
-// finite.
-std::string wholeNumber(double value);
-// "21°"
-std::string temperature(double celsius, TemperatureUnit unit);
-// "21°C", "70°F"
-std::string temperatureWithUnit(double celsius, TemperatureUnit unit);
-// "12 km/h", "7 mph"
-std::string windSpeed(double kph, WindSpeedUnit unit);
+// The figures themselves, one conversion and one rounding, shared with the central model.
+using WeatherFigures::temperature;
+using WeatherFigures::temperatureWithUnit;
+using WeatherFigures::wholeNumber;
+using WeatherFigures::windSpeed;
 // "40%", "--%" without a value
 std::string percent(std::optional<double> fraction);
 // The start of the date's hour on a 12-hour clock: "3:00 PM"

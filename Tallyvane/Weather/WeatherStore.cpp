@@ -246,13 +246,14 @@ std::optional<ConsensusForecast> WeatherStore::forecast()
             .hasIssues = hasIssues,
             .fahrenheit = fahrenheit,
             .locationID = locationID,
-            .forecast = ConsensusBuilder::build({ .place = state.settings.place,
-                                                    .forecasts = state.forecasts,
-                                                    .hasIssues = hasIssues,
-                                                    .fahrenheit = fahrenheit,
-                                                    .locationID = locationID,
-                                                    .now = now,
-                                                    .calendar = m_calendar },
+            .forecast = ConsensusBuilder::build(
+                { .place = state.settings.place,
+                    .forecasts = state.forecasts,
+                    .hasIssues = hasIssues,
+                    .temperatureText = [this](double celsius) { return m_services.model.temperatureText(celsius); },
+                    .locationID = locationID,
+                    .now = now,
+                    .calendar = m_calendar },
                 m_solarCache) };
     auto forecast = m_consensus->forecast;
     if (forecast)

@@ -508,6 +508,36 @@ TEST_F(AppModelTest, StartRunsOnceAndSettingsChangesBeforeItAreNeitherStoredNorA
     EXPECT_EQ(m_presentationChanges, 1);
 }
 
+// The one temperature text with its unit: the value converted once, then rounded halves away from
+// zero, in the unit the settings hold at the moment of the call.
+TEST_F(AppModelTest, TemperatureTextRoundsInTheSettingsUnit)
+{
+    auto& model = build();
+    struct Case {
+        double celsius;
+        bool fahrenheit;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 21.6, false, "22\u00b0C" },
+        { 21.6, true, "71\u00b0F" },
+        { 21.5, false, "22\u00b0C" },
+        { -0.4, false, "0\u00b0C" }, // never "-0"
+        { -0.0, false, "0\u00b0C" },
+        { -0.5, false, "-1\u00b0C" },
+        { -17.5, true, "1\u00b0F" }, // 0.5 °F: converted, then rounded ("0°F" the other way round)
+        { -40, true, "-40\u00b0F" },
+        { std::numeric_limits<double>::quiet_NaN(), false, "\u2014\u00b0C" },
+        { std::numeric_limits<double>::infinity(), true, "\u2014\u00b0F" },
+    };
+    AppSettings settings;
+    for (const auto& c : cases) {
+        settings.fahrenheit = c.fahrenheit;
+        model.setSettings(settings);
+        EXPECT_EQ(model.temperatureText(c.celsius), c.text) << c.celsius << (c.fahrenheit ? " F" : " C");
+    }
+}
+
 TEST_F(AppModelTest, SettingsWithANonFiniteNumberAreAppliedButNotStored)
 {
     AppSettings settings;

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "Tallyvane/Model/AppModel.h"
-#include "Tallyvane/Weather/WeatherFormatting.h"
 
 namespace tallyvane {
 
@@ -71,8 +70,7 @@ std::vector<PanelLine> sourceLines(const AppModel& model, WeatherSource which, c
     return lines;
 }
 
-std::vector<PanelLine> airportLines(
-    const AppModel& model, TemperatureUnit unit, Date now, const ModelTimeFormat& format)
+std::vector<PanelLine> airportLines(const AppModel& model, Date now, const ModelTimeFormat& format)
 {
     const auto& state = model.state();
     if (!state.airportObservation || !state.airportObservation->isFresh(now)) {
@@ -84,9 +82,8 @@ std::vector<PanelLine> airportLines(
         { station.stationName + " \u00B7 " + station.stationID, Style::title },
         { kilometres("{:.1f} km from selected location", station.distanceMetres) + " \u00B7 Observed "
             + format.abbreviatedDateTime(station.observedAt) },
-        { WeatherFormatting::temperatureWithUnit(station.temperatureC, unit) + " \u00B7 Wind "
-            + figureOr("{:.1f} km/h", station.windKph) + " \u00B7 QNH "
-            + figureOr("{:.0f} hPa", station.altimeterHpa) },
+        { model.temperatureText(station.temperatureC) + " \u00B7 Wind " + figureOr("{:.1f} km/h", station.windKph)
+            + " \u00B7 QNH " + figureOr("{:.0f} hPa", station.altimeterHpa) },
     };
     if (station.rawReport)
         lines.push_back({ *station.rawReport, Style::report });
@@ -141,8 +138,8 @@ WeatherSourceInformation::WeatherSourceInformation(
 }
 
 AirportObservationDiagnostics::AirportObservationDiagnostics(
-    const AppModel& model, TemperatureUnit unit, Date now, const ModelTimeFormat& format)
-    : lines(airportLines(model, unit, now, format))
+    const AppModel& model, Date now, const ModelTimeFormat& format)
+    : lines(airportLines(model, now, format))
 {
 }
 

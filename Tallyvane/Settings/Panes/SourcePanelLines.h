@@ -45,7 +45,7 @@ struct WeatherSourceInformation {
 
 // The nearby airport's observation while fresh at `now`, else why there is none.
 struct AirportObservationDiagnostics {
-    AirportObservationDiagnostics(const AppModel& model, TemperatureUnit unit, Date now, const ModelTimeFormat& format);
+    AirportObservationDiagnostics(const AppModel& model, Date now, const ModelTimeFormat& format);
     std::vector<PanelLine> lines;
 };
 

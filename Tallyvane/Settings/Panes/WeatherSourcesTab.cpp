@@ -32,7 +32,6 @@ SourcePanelView* informationPanel(QFormLayout* rows, int indent)
 
 WeatherSourcesTab::WeatherSourcesTab(const Services& services, QWidget* parent)
     : QWidget(parent)
-    , m_store(services.store)
     , m_model(services.model)
     , m_clock(services.clock)
 {
@@ -93,8 +92,7 @@ void WeatherSourcesTab::sync()
     for (const auto& [source, panel] : m_panels)
         panel->setLines(WeatherSourceInformation(m_model, source, format).lines);
     PaneControls::setChecked(*m_airport, m_model.airportEnabled());
-    m_airportPanel->setLines(
-        AirportObservationDiagnostics(m_model, m_store.settings().temperatureUnit, now, format).lines);
+    m_airportPanel->setLines(AirportObservationDiagnostics(m_model, now, format).lines);
     m_airQuality->setLines(
         AirQualitySourceInformation(m_model.airQuality(), m_model.state().airQualityMessage, format).lines);
     const auto& issues = m_model.state().weatherIssues;

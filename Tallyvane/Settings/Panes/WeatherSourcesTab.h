@@ -48,7 +48,6 @@ public:
     void sync();
 
 private:
-    WeatherStore& m_store;
     AppModel& m_model;
     const Clock& m_clock;
     std::map<WeatherSource, QCheckBox*> m_switches;

@@ -8,12 +8,11 @@
 #include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Charts/ChartSymbolSize.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
+#include "WeatherCore/WeatherFigures.h"
 
 namespace tallyvane::AnalysisLanes {
 
 namespace {
-
-constexpr double kLaneMilesPerKilometre = 0.621371192237334;
 
 double chartTime(Date date)
 {
@@ -79,9 +78,8 @@ ChartSeries inspectionRule(Date inspect)
 
 std::array<Lane, kLaneCount> lanes(const WeatherSettings& settings)
 {
-    const bool miles = settings.windSpeedUnit == WindSpeedUnit::milesPerHour;
-    const std::string windLabel = miles ? "mph" : "km/h";
-    const double windScale = miles ? kLaneMilesPerKilometre : 1;
+    const std::string windLabel(WeatherFigures::windUnitLabel(settings.windSpeedUnit));
+    const double windScale = WeatherFigures::windSpeedIn(1, settings.windSpeedUnit);
     const std::string temperatureLabel(AnalysisPoints::temperatureUnitLabel(settings.temperatureUnit));
     return { {
         { "Precipitation amount", &CombinedPoint::rainMm, "mm in next hour", "blue", {} },

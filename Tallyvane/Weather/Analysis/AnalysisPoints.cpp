@@ -70,12 +70,15 @@ std::string measureText(std::optional<double> value, int decimals, std::string_v
 {
     if (!value)
         return PageText::kDash;
+    // A whole figure is rounded as every other view rounds the same reading, halves away from zero.
+    if (decimals == 0)
+        return PageText::whole(value, suffix);
     return analysisNumber(value, decimals) + std::string(suffix);
 }
 
 double displayTemperature(double celsius, TemperatureUnit unit)
 {
-    return unit == TemperatureUnit::celsius ? celsius : celsius * 9 / 5 + 32;
+    return WeatherFigures::temperatureIn(celsius, unit);
 }
 
 std::string_view temperatureUnitLabel(TemperatureUnit unit)

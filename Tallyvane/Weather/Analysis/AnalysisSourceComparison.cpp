@@ -8,6 +8,7 @@
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Weather/Analysis/AnalysisLanes.h"
 #include "Tallyvane/Weather/Analysis/AnalysisPoints.h"
+#include "WeatherCore/WeatherFigures.h"
 #include "WeatherCore/WeatherSource.h"
 
 namespace tallyvane::AnalysisSourceComparison {
@@ -18,7 +19,6 @@ namespace {
 constexpr ChartSymbol kSourceSymbols[] { ChartSymbol::circle, ChartSymbol::diamond, ChartSymbol::triangle,
     ChartSymbol::square };
 
-constexpr double kComparisonMilesPerKilometre = 0.621371192237334;
 constexpr double kReadoutReachSeconds = 1'800;
 // The desktop's pink, which the chart palette does not name.
 const QColor kOpenMeteoPink(0xFF, 0x2D, 0x55);
@@ -30,8 +30,7 @@ std::optional<double> converted(Metric metric, double temperature, std::optional
     case Metric::wind:
         if (!windKph)
             return std::nullopt;
-        return settings.windSpeedUnit == WindSpeedUnit::milesPerHour ? *windKph * kComparisonMilesPerKilometre
-                                                                     : *windKph;
+        return WeatherFigures::windSpeedIn(*windKph, settings.windSpeedUnit);
     case Metric::rain:
         return rainMm;
     case Metric::chance:

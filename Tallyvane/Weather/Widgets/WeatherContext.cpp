@@ -8,12 +8,13 @@
 #include "Tallyvane/Weather/SolarMemo.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
 #include "WeatherCore/SolarCycle.h"
+#include "WeatherCore/WeatherFigures.h"
 
 namespace tallyvane {
 
 double WeatherContext::temperature(double celsius) const
 {
-    return temperatureUnit == TemperatureUnit::fahrenheit ? celsius * 9 / 5 + 32 : celsius;
+    return WeatherFigures::temperatureIn(celsius, temperatureUnit);
 }
 
 std::string WeatherContext::temperatureText(double celsius) const
@@ -23,12 +24,12 @@ std::string WeatherContext::temperatureText(double celsius) const
 
 double WeatherContext::windSpeed(double kph) const
 {
-    return windUnit == WindSpeedUnit::milesPerHour ? kph * 0.621371 : kph;
+    return WeatherFigures::windSpeedIn(kph, windUnit);
 }
 
 std::string_view WeatherContext::windUnitLabel() const
 {
-    return windUnit == WindSpeedUnit::milesPerHour ? "mph" : "km/h";
+    return WeatherFigures::windUnitLabel(windUnit);
 }
 
 std::string WeatherContext::windText(std::optional<double> kph) const

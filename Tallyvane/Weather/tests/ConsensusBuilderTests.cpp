@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Tallyvane/Weather/ConsensusBuilder.h"
+#include "WeatherCore/WeatherFigures.h"
 #include "WeatherCore/tests/ForecastFixtures.h"
 
 namespace tallyvane {
@@ -29,13 +30,18 @@ struct Built {
 
     std::optional<ConsensusForecast> build(Date now = kNow)
     {
-        return ConsensusBuilder::build({ .place = place,
-                                           .forecasts = forecasts,
-                                           .hasIssues = issues,
-                                           .fahrenheit = fahrenheit,
-                                           .locationID = "ID",
-                                           .now = now,
-                                           .calendar = calendar },
+        return ConsensusBuilder::build(
+            { .place = place,
+                .forecasts = forecasts,
+                .hasIssues = issues,
+                .temperatureText =
+                    [this](double celsius) {
+                        return WeatherFigures::temperatureWithUnit(
+                            celsius, fahrenheit ? TemperatureUnit::fahrenheit : TemperatureUnit::celsius);
+                    },
+                .locationID = "ID",
+                .now = now,
+                .calendar = calendar },
             memo);
     }
     Calendar calendar = *Calendar::named("Europe/Oslo");

@@ -114,9 +114,8 @@ TEST_F(SourcePanelTest, TheAirportPanelShowsAFreshNearbyReportOnly)
         .fetchedAt = kFetched,
         .temperatureC = 12 };
     model().applyWeatherResult({ .airportObservation = station, .airportAttempted = true }, kBerlin);
-    const auto shown = [&](Seconds age) {
-        return AirportObservationDiagnostics(model(), TemperatureUnit::celsius, kFetched + age, format).lines;
-    };
+    const auto shown
+        = [&](Seconds age) { return AirportObservationDiagnostics(model(), kFetched + age, format).lines; };
     EXPECT_EQ(shown(Seconds(5400)),
         (std::vector<PanelLine> { { "Zurich Airport \u00B7 LSZH", Style::title },
             { "12.3 km from selected location \u00B7 Observed Jun 5, 2025, 2:50 PM" },
@@ -134,7 +133,10 @@ TEST_F(SourcePanelTest, TheAirportPanelShowsAFreshNearbyReportOnly)
     station.rawReport = "LSZH 051450Z 24010KT 9999 FEW040 12/07 Q1013";
     station.distanceMetres = 50'000;
     model().applyWeatherResult({ .airportObservation = station, .airportAttempted = true }, kBerlin);
-    const auto lines = AirportObservationDiagnostics(model(), TemperatureUnit::fahrenheit, kFetched, format).lines;
+    auto settings = model().state().settings;
+    settings.fahrenheit = true;
+    model().setSettings(settings);
+    const auto lines = AirportObservationDiagnostics(model(), kFetched, format).lines;
     ASSERT_GE(lines.size(), 4U);
     EXPECT_EQ(lines[2].text, "54\u00B0F \u00B7 Wind 18.3 km/h \u00B7 QNH 1013 hPa") << "wind stays in km/h";
     EXPECT_EQ(lines[3], (PanelLine { *station.rawReport, Style::report }));

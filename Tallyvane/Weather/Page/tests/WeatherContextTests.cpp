@@ -34,7 +34,7 @@ TEST(WeatherContext, ConvertsAndWritesUnits)
         EXPECT_EQ(metric.temperatureText(c.celsius), c.metric) << c.celsius;
         EXPECT_EQ(imperial.temperatureText(c.celsius), c.imperial) << c.celsius;
     }
-    EXPECT_DOUBLE_EQ(imperial.windSpeed(100), 62.1371);
+    EXPECT_DOUBLE_EQ(imperial.windSpeed(100), 100 / 1.609344); // the international mile
     EXPECT_EQ(imperial.windText(100), "62 mph");
     EXPECT_EQ(metric.windText(100), "100 km/h");
     EXPECT_EQ(metric.windText(std::nullopt), "\u2014");

@@ -185,15 +185,15 @@ TEST_F(WeatherStatusItemTest, KeptConsensusAndTitleEqualFreshOnesAtEveryMoment)
         const auto& state = model->state();
         const auto selected = store->selectedLocation();
         SolarMemo memo;
-        const auto fresh
-            = ConsensusBuilder::build({ .place = state.settings.place,
-                                          .forecasts = state.forecasts,
-                                          .hasIssues = !state.weatherIssues.empty(),
-                                          .fahrenheit = state.settings.fahrenheit,
-                                          .locationID = selected ? selected->id : store->fallbackLocationID(),
-                                          .now = clock.now(),
-                                          .calendar = Calendar::utc() },
-                memo);
+        const auto fresh = ConsensusBuilder::build(
+            { .place = state.settings.place,
+                .forecasts = state.forecasts,
+                .hasIssues = !state.weatherIssues.empty(),
+                .temperatureText = [&](double celsius) { return model->temperatureText(celsius); },
+                .locationID = selected ? selected->id : store->fallbackLocationID(),
+                .now = clock.now(),
+                .calendar = Calendar::utc() },
+            memo);
         WeatherStatusItem freshItem(*model, *store);
         const auto kept = store->forecast();
         ASSERT_TRUE(kept) << step.what;
