@@ -331,7 +331,6 @@ public:
     }
     QDBusConnection& bus() { return m_bus; }
 
-private:
     // The labels of the item's menu as a host draws them ("-" a separator), joined by "|"; its
     // menu path when it has no menu.
     std::string menuLabels(const QString& service)
@@ -347,6 +346,8 @@ private:
             labels << child.properties.value(QStringLiteral("label"), QStringLiteral("-")).toString();
         return labels.join(QLatin1Char('|')).toStdString();
     }
+
+private:
     static constexpr QLatin1StringView kName { "tallyvane-test-host" };
     QDBusConnection m_bus;
 };
