@@ -172,6 +172,12 @@ ChartContent chart(const std::vector<WeatherSample>& trend, Metric metric, Tempe
             content.series.push_back(std::move(line));
         }
         content.series.back().points.push_back({ .x = unixSeconds(point.date), .y = point.value });
+        // Each point is offered to assistive technology under its line's segment, with its time
+        // and value named as the axes are.
+        content.markElements.push_back({ "Segment " + std::to_string(point.segment),
+            fmt::format("Time {}, {} {}", ClockText::dateAndTime(calendar.local(point.date), cycle),
+                unitSymbol(metric, unit), WeatherFormatting::wholeNumber(point.value)),
+            { .x = unixSeconds(point.date), .y = point.value } });
         const bool first = &point == &plotted.front();
         if (first || (inspected && point.date == trend[*inspected].date))
             dots.points.push_back({ .x = unixSeconds(point.date), .y = point.value });

@@ -15,6 +15,7 @@
 #include "MeterCore/Calendar.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/tests/support/ChartElements.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/TestSupport/ButtonTitleInk.h"
@@ -347,6 +348,29 @@ TEST(MacPopoverTrend, EmptyStateInspectionAndShrinkingSamples)
     EXPECT_EQ(panel.inspection(), 0);
     panel.updateInspection(plot.right());
     EXPECT_EQ(panel.inspection(), 4);
+}
+
+// A screen reader finds each hour of the trend as a mark under its line's segment, with its time
+// and value; a gap of more than an hour and a half starts the next segment.
+TEST(MacPopoverTrend, EachHourIsAMarkForScreenReaders)
+{
+    MacPopoverTrend panel;
+    panel.resize(340, 200);
+    auto hours = hoursFrom(4);
+    hours.erase(hours.begin() + 2); // two hours between the second reading and the third
+    panel.setValues(hours, kPanelSettings);
+    panel.show();
+    QApplication::processEvents();
+    const auto spoken = ChartElements::spoken(*panel.chartView());
+    ASSERT_EQ(spoken.size(), 3u);
+    const std::vector<std::pair<std::string, std::string>> expected { { "Segment 0", "5" }, { "Segment 0", "6" },
+        { "Segment 1", "8" } };
+    for (std::size_t i = 0; i < spoken.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(spoken[i].first, expected[i].first);
+        EXPECT_TRUE(spoken[i].second.starts_with("Time ")) << spoken[i].second;
+        EXPECT_TRUE(spoken[i].second.ends_with(", \u00b0C " + expected[i].second)) << spoken[i].second;
+    }
 }
 
 // The measurement picker is 156 points wide, "Temperature" and "Rain" sharing it and both drawn
