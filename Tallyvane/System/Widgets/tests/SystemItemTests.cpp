@@ -455,6 +455,18 @@ protected:
         item.reset();
         SystemHarness::TearDown();
     }
+    // The dropdown shown under an item at the top right, with the system page, refitted as it asks.
+    SystemMenuPopover* openWith(StatusDropdown& dropdown)
+    {
+        StatusDropdownHooks hooks;
+        hooks.onResize = [&dropdown] { QTimer::singleShot(0, &dropdown, [&dropdown] { dropdown.refit(); }); };
+        auto* page = new SystemMenuPopover(
+            { .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, hooks);
+        dropdown.setContent(page);
+        dropdown.place(QRect(900, 0, 24, 24), QPoint(910, 10));
+        dropdown.show();
+        return page;
+    }
     StatusItemContext context() const
     {
         return { .pixelRatio = 1, .foreground = Qt::black, .nowUnixSeconds = unixSeconds(clock.now()) };
@@ -800,13 +812,7 @@ TEST_F(SystemItemTest, TheCPUSparklineSpacesReadingsByTheirTime)
 TEST_F(SystemItemTest, TheOpenDropdownStaysAsTallAsItsPageWhileTheListFills)
 {
     StatusDropdown dropdown;
-    StatusDropdownHooks hooks;
-    hooks.onResize = [&dropdown] { QTimer::singleShot(0, &dropdown, [&dropdown] { dropdown.refit(); }); };
-    auto* page
-        = new SystemMenuPopover({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, hooks);
-    dropdown.setContent(page);
-    dropdown.place(QRect(900, 0, 24, 24), QPoint(910, 10));
-    dropdown.show();
+    auto* page = openWith(dropdown);
     monitor->start(false);
     for (int pass = 0; pass < 4; ++pass) {
         run(5);
@@ -823,13 +829,7 @@ TEST_F(SystemItemTest, TheOpenDropdownKeepsItsHeightAsApplicationsEndAndStart)
     addProcess(200, 1, "renderer", clock.now() - Seconds(3600), 1u << 29);
     table->cgroups[200] = apps + "app-org.example.Renderer-4.scope";
     StatusDropdown dropdown;
-    StatusDropdownHooks hooks;
-    hooks.onResize = [&dropdown] { QTimer::singleShot(0, &dropdown, [&dropdown] { dropdown.refit(); }); };
-    auto* page
-        = new SystemMenuPopover({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, hooks);
-    dropdown.setContent(page);
-    dropdown.place(QRect(900, 0, 24, 24), QPoint(910, 10));
-    dropdown.show();
+    auto* page = openWith(dropdown);
     monitor->start(false);
     const auto runWith = [&](std::int32_t pid, double seconds) {
         for (double passed = 0; passed < seconds; passed += 0.5) {
