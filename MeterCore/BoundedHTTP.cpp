@@ -236,6 +236,10 @@ private:
         set(CURLOPT_CURLU, m_url.get());
         set(CURLOPT_ERRORBUFFER, m_errorText);
         set(CURLOPT_NOSIGNAL, 1L);
+        // A transfer stopped or timed out while its name is being looked up leaves curl's resolver
+        // thread to finish on its own; otherwise the stop waits for the system's lookup time-out
+        // (5 s a try, several tries), and so does the program's end that joins the stopped worker.
+        set(CURLOPT_QUICK_EXIT, 1L);
         set(CURLOPT_PROTOCOLS_STR, "https");
         // Whatever the system policy still allows, nothing older than TLS 1.2.
         set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));

@@ -62,9 +62,10 @@ std::vector<ProcessReading> ProcessReader::read(std::vector<ProcessReading> stor
     for (auto& entry : table) {
         if (entry.pid < 1)
             continue;
-        if (entry.uid != m_uid || age(now, entry.start) >= kYoungAge)
+        const bool young = entry.uid == m_uid && age(now, entry.start) < kYoungAge;
+        if (!young)
             m_old.insert(entry.pid);
-        readings.push_back(makeReading(entry, seen, rows, former));
+        readings.push_back(makeReading(entry, seen, rows, former, young));
     }
     // The former list's own block is kept for the next read's list.
     former.list.clear();
@@ -144,7 +145,7 @@ ProcessReading* ProcessReader::Former::find(ProcessKey key)
 }
 
 ProcessReading ProcessReader::makeReading(
-    ProcessEntry& entry, std::unordered_set<ProcessKey>& seen, Rows& rows, Former& former)
+    ProcessEntry& entry, std::unordered_set<ProcessKey>& seen, Rows& rows, Former& former, bool young)
 {
     const auto key = ProcessReading::keyOf(entry.pid, entry.start);
     const bool firstOfKey = seen.insert(key).second;
@@ -169,6 +170,8 @@ ProcessReading ProcessReader::makeReading(
         reading.sandboxApp = about.sandboxApp;
         reading.script = about.script;
     }
+    if (young && !reading.unit)
+        moveIntoUnit(reading, key);
     reading.ppid = entry.ppid;
     reading.start = entry.start; // the same whole second, yet a source may tell it finer
     const bool ownFigures = entry.cpuNanos && entry.resident;
@@ -179,6 +182,22 @@ ProcessReading ProcessReader::makeReading(
     if (const auto* row = rows.find(key, firstOfKey))
         HelperSnapshots::overlay(reading, *row, ownFigures);
     return reading;
+}
+
+void ProcessReader::moveIntoUnit(ProcessReading& reading, ProcessKey key)
+{
+    // A launcher moves the process it started into the application's unit after the fork, and a
+    // process may be read in between: until it is old, one outside every unit is looked at again.
+    auto cgroup = m_source.cgroup(reading.pid);
+    if (!cgroup || cgroup == reading.cgroup)
+        return;
+    const auto unit = ProcessAttribution::applicationUnit(*cgroup);
+    reading.unit = unit ? std::optional(std::string(*unit)) : std::nullopt;
+    reading.cgroup = std::move(cgroup);
+    if (const auto found = m_known.find(key); found != m_known.end()) {
+        found->second.cgroup = reading.cgroup;
+        found->second.unit = reading.unit;
+    }
 }
 
 const ProcessReader::Known& ProcessReader::known(const ProcessEntry& entry, ProcessKey key)

@@ -117,7 +117,9 @@ private:
         ProcessReading* find(ProcessKey key);
     };
 
-    ProcessReading makeReading(ProcessEntry& entry, std::unordered_set<ProcessKey>& seen, Rows& rows, Former& former);
+    ProcessReading makeReading(
+        ProcessEntry& entry, std::unordered_set<ProcessKey>& seen, Rows& rows, Former& former, bool young);
+    void moveIntoUnit(ProcessReading& reading, ProcessKey key);
     const Known& known(const ProcessEntry& entry, ProcessKey key);
     std::optional<std::string> path(std::int32_t pid, ProcessKey key);
     void watch(const ProcessEntry& entry, const std::string& identity, Date now);

@@ -110,6 +110,8 @@ SystemMenuPopover::SystemMenuPopover(Services services, StatusDropdownHooks hook
         { { "cpu", "CPU" }, { "memory", "Memory" } }, listsByCPU() ? "cpu" : "memory",
         [this](std::string value) {
             m_services.defaults.set(kTopListKey, { std::move(value) });
+            // The other list is the user's choice: it takes the rows it has.
+            m_rowSlots = 0;
             refresh();
         },
         140);
@@ -222,6 +224,12 @@ QWidget* SystemMenuPopover::makeList()
         layout->addWidget(label("Reading apps\u2026", TextStyle::caption, Tone::secondary, "emptyList", list));
         return list;
     }
+    // The open dropdown keeps the height it was mapped with: later lists show as many lines as the
+    // first one, cut to them or ending in blank room for the rows that went.
+    if (m_rowSlots == 0)
+        m_rowSlots = m_rows.size();
+    else if (m_rows.size() > m_rowSlots)
+        m_rows.resize(m_rowSlots);
     const double scale = std::max(m_rows.front().value, 1.0);
     auto lookup = [&icons = m_services.icons](const QString& name) { return icons.icon(name.toStdString()); };
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
@@ -248,6 +256,10 @@ QWidget* SystemMenuPopover::makeList()
         rowLayout->addWidget(value);
         layout->addWidget(line);
     }
+    // A row's room with the spacing before it, which the layout leaves out beside a spacer.
+    const int rowRoom = list->findChild<QWidget*>(QStringLiteral("appRow"))->sizeHint().height() + layout->spacing();
+    for (std::size_t i = m_rows.size(); i < m_rowSlots; ++i)
+        layout->addSpacing(rowRoom);
     return list;
 }
 

@@ -56,6 +56,8 @@ private:
     Services m_services;
     StatusDropdownHooks m_hooks;
     std::vector<SystemReadings::AppRow> m_rows;
+    // Lines of the list while this dropdown is open: as many as its first list with rows had.
+    std::size_t m_rowSlots = 0;
     QPointer<QWidget> m_tiles;
     QPointer<QWidget> m_list;
     QPointer<QWidget> m_chips;

@@ -69,11 +69,14 @@ std::optional<double> usageNanos(const std::filesystem::path& cgroup)
     return micros * 1000;
 }
 
-// Starts `command` inside `cgroup`: a shell moves itself there and then runs it in its place.
-pid_t startIn(const std::filesystem::path& cgroup, std::vector<std::string> command)
+// Starts `command` inside `cgroup`: a shell moves itself there and then runs it in its place; with
+// a gate, only once that file exists, as a launcher moves what it started after the fork.
+pid_t startIn(const std::filesystem::path& cgroup, std::vector<std::string> command,
+    const std::optional<std::filesystem::path>& gate = std::nullopt)
 {
+    const std::string wait = gate ? "until [ -e '" + gate->string() + "' ]; do sleep 0.05; done; " : "";
     std::vector<std::string> words { "/bin/sh", "-c",
-        "echo $$ > '" + (cgroup / "cgroup.procs").string() + "' && exec \"$@\"", "load" };
+        wait + "echo $$ > '" + (cgroup / "cgroup.procs").string() + "' && exec \"$@\"", "load" };
     words.insert(words.end(), command.begin(), command.end());
     std::vector<char*> argv;
     for (auto& word : words)
@@ -98,12 +101,18 @@ struct Load {
     // The load; "%d" in a word stands for a folder of the test's own.
     std::vector<std::string> command;
     const char* makefile = nullptr;
+    // Moved into its unit only after the monitor has read it outside.
+    bool movedAfterARead = false;
 };
 
 // Two threads that keep two cores busy until the process has used 3 CPU-seconds.
 const Load kBusyThreads { "TwoBusyThreads", { "perl", "-Mthreads", "-e", "1" },
     { "perl", "-Mthreads", "-e",
         "my @t = map { threads->create(sub { 1 while (times)[0] < 3 }) } 1 .. 2; $_->join for @t" } };
+
+// The same, moved into its unit after a read saw it outside every unit.
+const Load kBusyThreadsMovedLate { "TwoBusyThreadsMovedAfterARead", kBusyThreads.probe, kBusyThreads.command, nullptr,
+    true };
 
 // A shell that runs 200 short children, one after another, each of a few milliseconds.
 const Load kShortChildren { "AShellOfShortChildren", { "sh", "-c", "true" },
@@ -236,8 +245,15 @@ protected:
                 if (word == "%d")
                     word = root().string();
         }
-        m_load = startIn(unit, command);
+        const auto gate = root() / "move";
+        const Date started = m_clock.now();
+        m_load = startIn(unit, command, load.movedAfterARead ? std::optional(gate) : std::nullopt);
         EXPECT_GT(m_load, 0);
+        if (load.movedAfterARead) {
+            while (!(m_monitor->latest()->time > started))
+                follow();
+            std::ofstream { gate };
+        }
         int status = -1;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (m_load > 0 && ::waitpid(m_load, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
@@ -293,8 +309,8 @@ TEST_P(ApplicationUnitCPUTest, CountsWhatItsUnitUsedOverTheRunLiveAndStored)
 
 INSTANTIATE_TEST_SUITE_P(Loads, ApplicationUnitCPUTest,
     ::testing::Values(Case { kUserManager, kBusyThreads }, Case { kUserManager, kShortChildren },
-        Case { kUserManager, kMake }, Case { kOutside, kBusyThreads }, Case { kOutside, kShortChildren },
-        Case { kOutside, kMake }),
+        Case { kUserManager, kMake }, Case { kUserManager, kBusyThreadsMovedLate }, Case { kOutside, kBusyThreads },
+        Case { kOutside, kShortChildren }, Case { kOutside, kMake }),
     [](const ::testing::TestParamInfo<Case>& each) {
         return std::string(each.param.placement.name) + "_" + each.param.load.name;
     });

@@ -455,6 +455,18 @@ protected:
         item.reset();
         SystemHarness::TearDown();
     }
+    // The dropdown shown under an item at the top right, with the system page, refitted as it asks.
+    SystemMenuPopover* openWith(StatusDropdown& dropdown)
+    {
+        StatusDropdownHooks hooks;
+        hooks.onResize = [&dropdown] { QTimer::singleShot(0, &dropdown, [&dropdown] { dropdown.refit(); }); };
+        auto* page = new SystemMenuPopover(
+            { .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, hooks);
+        dropdown.setContent(page);
+        dropdown.place(QRect(900, 0, 24, 24), QPoint(910, 10));
+        dropdown.show();
+        return page;
+    }
     StatusItemContext context() const
     {
         return { .pixelRatio = 1, .foreground = Qt::black, .nowUnixSeconds = unixSeconds(clock.now()) };
@@ -826,19 +838,50 @@ TEST_F(SystemItemTest, TheCPUSparklineSpacesReadingsByTheirTime)
 TEST_F(SystemItemTest, TheOpenDropdownStaysAsTallAsItsPageWhileTheListFills)
 {
     StatusDropdown dropdown;
-    StatusDropdownHooks hooks;
-    hooks.onResize = [&dropdown] { QTimer::singleShot(0, &dropdown, [&dropdown] { dropdown.refit(); }); };
-    auto* page
-        = new SystemMenuPopover({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, hooks);
-    dropdown.setContent(page);
-    dropdown.place(QRect(900, 0, 24, 24), QPoint(910, 10));
-    dropdown.show();
+    auto* page = openWith(dropdown);
     monitor->start(false);
     for (int pass = 0; pass < 4; ++pass) {
         run(5);
         EXPECT_EQ(dropdown.height(), page->sizeHint().height() + 2 * dropdown.frameWidth()) << "pass " << pass;
     }
     EXPECT_FALSE(page->findChildren<QWidget*>("appRow").isEmpty()) << "the list filled meanwhile";
+}
+
+// The open dropdown keeps the height it was mapped with while applications end and start: the list
+// keeps its number of lines, blank where an application went, and shows no more than it had.
+TEST_F(SystemItemTest, TheOpenDropdownKeepsItsHeightAsApplicationsEndAndStart)
+{
+    const std::string apps = "/user.slice/user-1000.slice/user@1000.service/app.slice/";
+    addProcess(200, 1, "renderer", clock.now() - Seconds(3600), 1u << 29);
+    table->cgroups[200] = apps + "app-org.example.Renderer-4.scope";
+    StatusDropdown dropdown;
+    auto* page = openWith(dropdown);
+    monitor->start(false);
+    const auto runWith = [&](std::int32_t pid, double seconds) {
+        for (double passed = 0; passed < seconds; passed += 0.5) {
+            table->spend(pid, 100'000'000);
+            run(0.5);
+        }
+    };
+    runWith(200, 20);
+    const auto opened = texts(*page, "appName");
+    ASSERT_TRUE(std::ranges::any_of(opened, [](const std::string& name) { return name.find("Renderer") != name.npos; }))
+        << "the renderer is listed";
+    const int height = dropdown.height();
+
+    table->entries.erase(200);
+    run(20);
+    const auto afterEnd = texts(*page, "appName");
+    EXPECT_EQ(afterEnd.size(), opened.size() - 1) << "the list follows the ended application";
+    EXPECT_EQ(dropdown.height(), height);
+
+    addProcess(300, 1, "indexer", clock.now(), 1u << 28);
+    table->cgroups[300] = apps + "app-org.example.Indexer-5.scope";
+    addProcess(301, 1, "compositor", clock.now(), 1u << 28);
+    table->cgroups[301] = apps + "app-org.example.Compositor-6.scope";
+    runWith(300, 10);
+    EXPECT_EQ(texts(*page, "appName").size(), opened.size()) << "no more lines than at opening";
+    EXPECT_EQ(dropdown.height(), height);
 }
 
 // A long application name takes one line and ends in "…" before its bar; the whole name is its
