@@ -161,6 +161,13 @@ ChartContent TrafficHistoryContent::chart() const
         }
         download.points.push_back({ x, plotted(sample.point.downloadBps) });
         upload.points.push_back({ x, plotted(sample.point.uploadBps) });
+        // Each reading is offered to assistive technology once per direction, under its line's
+        // segment, with its time and value named as the axes are.
+        const std::string time = timeText(sample.point.timestamp, true);
+        for (const auto* line : { &download, &upload })
+            content.markElements.push_back({ fmt::format("{} {}", line->name, sample.segment),
+                fmt::format("Time {}, {} {}", time, m_unitLabel, content.valueText(line->points.back().y)),
+                line->points.back() });
     }
     content.series.push_back(std::move(download));
     content.series.push_back(std::move(upload));

@@ -26,6 +26,7 @@
 #include "Tallyvane/Bandwidth/Dashboard/DashboardTrafficHistory.h"
 #include "Tallyvane/Bandwidth/tests/TrafficFeedFixture.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/tests/support/ChartElements.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
@@ -206,6 +207,30 @@ TEST_F(DashboardTest, InspectReadingsIsSecondaryAndItsSliderIsHeardByTheReadout)
     const QString earliest = QString::fromStdString(history->content().inspectionText());
     EXPECT_NE(earliest, latest);
     EXPECT_EQ(heard->text(QAccessible::Value), earliest);
+}
+
+// A screen reader finds each reading of the traffic history as two marks, download and upload,
+// each under its line's segment with the reading's time and its value in the axis unit.
+TEST_F(DashboardTest, EachReadingOfTheTrafficHistoryIsAMarkPerDirection)
+{
+    store().setNetworkConnections({ { "eth0", "Ethernet", "Ethernet", "10.0.0.5", "N/A", "network" } });
+    store().setInternetAvailable(true);
+    interfaceSecond(0, 0);
+    interfaceSecond(2'000'000, 500'000);
+    view().show();
+    QApplication::processEvents();
+    auto* history = view().trafficHistory();
+    const auto& samples = history->content().plotSamples();
+    ASSERT_FALSE(samples.empty());
+    const auto spoken = ChartElements::spoken(*history->chart());
+    ASSERT_EQ(spoken.size(), 2 * samples.size());
+    const std::string unit = history->content().unitLabel();
+    for (std::size_t i = 0; i < spoken.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(spoken[i].first, (i % 2 ? "Upload " : "Download ") + std::to_string(samples[i / 2].segment));
+        EXPECT_TRUE(spoken[i].second.starts_with("Time ")) << spoken[i].second;
+        EXPECT_NE(spoken[i].second.find(", " + unit + " "), std::string::npos) << spoken[i].second;
+    }
 }
 
 // The header's speedometer and the legend's colour bars are decoration: a screen reader meets the
