@@ -1,11 +1,34 @@
 #include "Tallyvane/Charts/PaletteFollower.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
+
+#include <algorithm>
+#include <vector>
 
 namespace tallyvane::PaletteFollower {
 
 namespace {
+
+class Follower;
+
+// Qt tells a widget of a new application palette only when the widget's own palette resolves to
+// another one; a widget under a style sheet holds every colour of its palette itself and hears
+// nothing. The application object is told of every change, and passes it on to every follower.
+class ApplicationPaletteWatch : public QObject {
+public:
+    static void add(Follower* follower);
+    static void remove(const Follower* follower);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static inline ApplicationPaletteWatch* s_watch = nullptr;
+    std::vector<QPointer<Follower>> m_followers;
+};
 
 class Follower : public QObject {
 public:
@@ -15,7 +38,13 @@ public:
         , m_aspect(aspect)
     {
         widget.installEventFilter(this);
+        ApplicationPaletteWatch::add(this);
     }
+    ~Follower() override { ApplicationPaletteWatch::remove(this); }
+    Follower(const Follower&) = delete;
+    Follower& operator=(const Follower&) = delete;
+
+    void applicationPaletteChanged() { m_apply(); }
 
     void follow(std::function<void()> apply)
     {
@@ -47,6 +76,33 @@ private:
     Aspect m_aspect;
     std::function<void()> m_apply;
 };
+
+void ApplicationPaletteWatch::add(Follower* follower)
+{
+    if (!s_watch) {
+        s_watch = new ApplicationPaletteWatch;
+        QCoreApplication::instance()->installEventFilter(s_watch);
+    }
+    s_watch->m_followers.emplace_back(follower);
+}
+
+void ApplicationPaletteWatch::remove(const Follower* follower)
+{
+    if (s_watch)
+        std::erase_if(s_watch->m_followers, [follower](const QPointer<Follower>& f) { return f == follower; });
+}
+
+bool ApplicationPaletteWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != QCoreApplication::instance() || event->type() != QEvent::ApplicationPaletteChange)
+        return false;
+    // A follower may build views with followers of their own, or remove some: walk a copy.
+    const auto followers = m_followers;
+    for (const auto& follower : followers)
+        if (follower)
+            follower->applicationPaletteChanged();
+    return false;
+}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "Tallyvane/Models/Analysis/ModelActivityExplorer.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,7 +8,9 @@
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/PaletteFollower.h"
 #include "Tallyvane/Kit/AccessibleElement.h"
+#include "Tallyvane/Kit/MeterBarColour.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Analysis/AnalysisPieces.h"
 #include "Tallyvane/Models/Analysis/ModelTokenBars.h"
@@ -30,13 +33,19 @@ QPushButton* rowButton(QWidget* label, bool highlighted, const QString& accessib
     inner->addWidget(label);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     button->setMinimumHeight(label->sizeHint().height() + 16);
-    const QColor accent = button->palette().color(QPalette::Highlight);
-    button->setStyleSheet(highlighted
+    // The tint is the accent of the appearance in force, set again when the desktop switches.
+    PaletteFollower::follow(*button, PaletteFollower::Aspect::content, [button, highlighted] {
+        const QColor accent = QApplication::palette().color(QPalette::Highlight);
+        const QString sheet = highlighted
             ? QStringLiteral("QPushButton { background: rgba(%1, %2, %3, 33); border: none; border-radius: 4px; }")
                   .arg(accent.red())
                   .arg(accent.green())
                   .arg(accent.blue())
-            : QStringLiteral("QPushButton { background: transparent; border: none; }"));
+            : QStringLiteral("QPushButton { background: transparent; border: none; }");
+        // Setting a sheet polishes the button again, which tells it of a palette change.
+        if (button->styleSheet() != sheet)
+            button->setStyleSheet(sheet);
+    });
     return button;
 }
 
@@ -87,7 +96,9 @@ void ModelActivityExplorer::rebuild()
 {
     m_content = ActivityExplorerContent::build(
         m_inputs.kind, m_inputs.analysis, m_inputs.days, m_state, m_inputs.clock.now(), m_inputs.format);
-    // The search field survives the rebuild, so typing keeps its focus.
+    // The search field survives the rebuild; moving it out of the old body takes its focus, which
+    // it gets back once the new body shows it, so typing goes on into it.
+    const bool typing = m_search->hasFocus();
     m_search->setParent(this);
     m_search->hide();
     delete m_body;
@@ -143,6 +154,10 @@ void ModelActivityExplorer::rebuild()
     if (m_content.footnote)
         column->addWidget(AnalysisPieces::note(*m_content.footnote));
     layout()->addWidget(m_body);
+    if (typing) {
+        m_body->show();
+        m_search->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ModelActivityExplorer::place(QVBoxLayout* column, QWidget* list, QWidget* detail)
@@ -226,7 +241,9 @@ QWidget* ModelActivityExplorer::shareList()
         auto* percent = AnalysisPieces::text(share.percentText, TextStyle::callout);
         percent->setWordWrap(false);
         lines->addWidget(AnalysisPieces::spread(AnalysisPieces::text(share.name, TextStyle::callout), percent));
-        lines->addWidget(AnalysisPieces::bar(share.percent, MeterChartStyle::claude()));
+        auto* bar = AnalysisPieces::bar(share.percent, MeterChartStyle::claude());
+        followFillColour(*bar, MeterChartStyle::claude());
+        lines->addWidget(bar);
         auto* button = rowButton(label, share.highlighted, qs(share.accessibleLabel));
         const std::string id = share.id;
         connect(button, &QPushButton::clicked, this, [this, id] { selectProduct(id); });

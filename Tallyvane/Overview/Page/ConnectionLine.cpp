@@ -30,8 +30,15 @@ std::vector<Hop> hops(const std::optional<NetworkPath>& path, std::optional<doub
     else
         line.push_back({ "Wi-Fi", "not in use", HopColor::secondary });
 
-    if (!path || !path->gateway)
+    // A finished check without a default route through a router: with nothing reached beyond, the
+    // machine has no way out; with the internet answering, the route needs no router (a tunnel, a
+    // point-to-point link).
+    if (!path)
         line.push_back({ "Router", "checking", HopColor::secondary });
+    else if (!path->gateway && !path->internetMs)
+        line.push_back({ "Router", "no route", HopColor::red });
+    else if (!path->gateway)
+        line.push_back({ "Router", "none on this route", HopColor::secondary });
     else if (path->linkDown)
         line.push_back({ "Router", "no link", HopColor::red });
     else if (!path->routerMs)

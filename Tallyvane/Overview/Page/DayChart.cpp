@@ -146,12 +146,13 @@ void DayChart::paintEvent(QPaintEvent*)
     // Half the line's width beyond the plot, so a line at 0 or at the top is not cut in half.
     painter.setClipRect(QRect(0, -1, plot.width(), plot.height() + 2));
     painter.setPen(Qt::NoPen);
+    const QColor color = m_content.color->resolve();
     if (geometry.band) {
         QColor band = primary;
         band.setAlphaF(0.07F);
         painter.fillRect(*geometry.band, band);
     }
-    painter.setBrush(m_content.color);
+    painter.setBrush(color);
     for (const auto& bar : geometry.bars)
         painter.drawRoundedRect(bar, 1.5, 1.5);
     if (!geometry.line.empty()) {
@@ -159,7 +160,7 @@ void DayChart::paintEvent(QPaintEvent*)
         for (std::size_t i = 1; i < geometry.line.size(); ++i)
             line.lineTo(geometry.line[i]);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(m_content.color, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
         painter.drawPath(line);
     }
     QColor marker = primary;

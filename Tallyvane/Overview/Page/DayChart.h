@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "MeterCore/Date.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Overview/BriefingStatistics.h"
 
 namespace tallyvane {
@@ -27,7 +28,7 @@ struct DayChartContent {
     Date start; // the axis spans 86,400 s from here
     Date now; // within the day
     std::optional<BriefingStatistics::Range> band;
-    QColor color;
+    const NamedColor* color = &MeterChartStyle::blue(); // a palette entry, resolved at each paint
     Style style = Style::bars;
     std::optional<double> maxValue; // a fixed top; else the data's top with 10 % headroom
     std::function<std::string(double largest)> summary;

@@ -59,7 +59,7 @@ std::string wholeText(double value)
 
 DayChartContent todayChart(const OverviewBriefing& brief, std::string title,
     const std::vector<OverviewBriefing::TimePoint>& hours, const std::optional<OverviewBriefing::Range>& band,
-    QColor color, DayChartContent::Style style)
+    const NamedColor& color, DayChartContent::Style style)
 {
     DayChartContent chart;
     chart.title = std::move(title);
@@ -69,7 +69,7 @@ DayChartContent todayChart(const OverviewBriefing& brief, std::string title,
     chart.start = brief.startOfDay;
     chart.now = brief.now;
     chart.band = band;
-    chart.color = color;
+    chart.color = &color;
     chart.style = style;
     return chart;
 }

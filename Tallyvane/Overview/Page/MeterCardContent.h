@@ -57,7 +57,7 @@ struct TopListContent {
     std::array<std::string, 3> header;
     bool redactNames = false;
     std::vector<TopList::Row> rows;
-    QColor color;
+    const NamedColor* color = &MeterChartStyle::blue(); // a palette entry, resolved in each appearance
     bool operator==(const TopListContent&) const = default;
 };
 
@@ -119,7 +119,7 @@ std::string thermalStateText(ThermalState state);
 // A card's chart of today's hours over the briefing's day, up to its moment.
 DayChartContent todayChart(const OverviewBriefing& brief, std::string title,
     const std::vector<OverviewBriefing::TimePoint>& hours, const std::optional<OverviewBriefing::Range>& band,
-    QColor color, DayChartContent::Style style);
+    const NamedColor& color, DayChartContent::Style style);
 // 11 and up "extreme", 8 "very high", 6 "high", 3 "moderate", else "low".
 std::string uvIndexWord(double index);
 

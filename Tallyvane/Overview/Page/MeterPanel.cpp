@@ -255,7 +255,7 @@ void MeterPanel::build()
 QWidget* MeterPanel::listWidget(QWidget* parent) const
 {
     const auto& list = *m_content.list;
-    return new TopList(list.header, list.redactNames, list.rows, list.color, m_icons, parent);
+    return new TopList(list.header, list.redactNames, list.rows, *list.color, m_icons, parent);
 }
 
 bool MeterPanel::sameShape(const MeterCardContent& content) const

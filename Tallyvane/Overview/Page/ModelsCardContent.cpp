@@ -92,7 +92,7 @@ TopListContent projectList(const OverviewBriefing& brief, const MeterCardContext
             [](std::int64_t sum, const auto& project) { return sum + project.tokens; }));
     const auto top = std::max<std::int64_t>(1, projects.front().tokens);
     TopListContent list { { "Project", "Tokens today", "Share" }, context.capturingPreviews, {},
-        MeterChartStyle::claude() };
+        &MeterChartStyle::claude() };
     for (std::size_t index = 0; index < std::min<std::size_t>(3, projects.size()); ++index) {
         const auto& project = projects[index];
         list.rows.push_back({ project.name, static_cast<double>(project.tokens) / static_cast<double>(top),

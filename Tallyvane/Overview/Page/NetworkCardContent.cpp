@@ -55,7 +55,7 @@ TopListContent appList(const OverviewBriefing& brief)
                                                  : std::string("\u2014");
     };
     const double top = apps.empty() ? 1 : std::max(1.0, apps.front().bytes);
-    TopListContent list { { "App", "Today", "Share" }, false, {}, MeterChartStyle::blue() };
+    TopListContent list { { "App", "Today", "Share" }, false, {}, &MeterChartStyle::blue() };
     for (std::size_t index = 0; index < std::min<std::size_t>(3, apps.size()); ++index) {
         const auto& app = apps[index];
         list.rows.push_back({ app.name, app.bytes / top, bytesTotal(app.bytes), share(app.bytes), app.icon });
@@ -115,9 +115,8 @@ MeterCardContent networkPanel(const OverviewBriefing& brief, const MeterCardCont
 
     const bool loading = brief.networkHistoryLoading;
     card.leadValue = loading ? std::string("\u2014") : bytesTotal(brief.bytesToday);
-    card.leadText = loading
-        ? std::string(BandwidthModel::kLoadingHistory)
-        : "used today \u00b7 " + bytesTotal(brief.bytesYesterdayByNow) + " by this time yesterday";
+    card.leadText = loading ? std::string(BandwidthModel::kLoadingHistory)
+                            : "used today \u00b7 " + bytesTotal(brief.bytesYesterdayByNow) + " by this time yesterday";
 
     card.connection = MeterCardContent::Connection { brief.path, brief.rssi };
     card.chart = networkChart(brief);

@@ -76,7 +76,7 @@ TopListContent appList(const OverviewBriefing& brief)
 {
     const auto& apps = brief.appsByCPU;
     const double top = apps.empty() ? 1 : std::max(1.0, apps.front().cpu);
-    TopListContent list { { "App", "CPU", "Memory" }, false, {}, MeterChartStyle::orange() };
+    TopListContent list { { "App", "CPU", "Memory" }, false, {}, &MeterChartStyle::orange() };
     for (std::size_t index = 0; index < std::min<std::size_t>(3, apps.size()); ++index) {
         const auto& app = apps[index];
         list.rows.push_back({ app.name, app.cpu / top, wholeText(app.cpu) + "%",

@@ -10,6 +10,7 @@
 
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/ElidedLabel.h"
+#include "Tallyvane/Kit/MeterBarColour.h"
 
 namespace tallyvane {
 
@@ -110,7 +111,7 @@ std::string TopList::spokenLabel(const std::array<std::string, 3>& header, const
     return row.name + ": " + header[1] + " " + row.first + ", " + header[2] + " " + row.second;
 }
 
-TopList::TopList(std::array<std::string, 3> header, bool redactNames, std::vector<Row> rows, QColor color,
+TopList::TopList(std::array<std::string, 3> header, bool redactNames, std::vector<Row> rows, const NamedColor& color,
     MenuAppIcon::IconLookup iconLookup, QWidget* parent)
     : QWidget(parent)
     , m_grid(new QGridLayout(this))
@@ -144,8 +145,8 @@ TopList::TopList(std::array<std::string, 3> header, bool redactNames, std::vecto
         across->setContentsMargins(0, 0, 0, 0);
         across->setSpacing(7);
         if (row.icon)
-            across->addWidget(
-                new ScaledAppIcon(QString::fromStdString(*row.icon), iconLookup, color, entry), 0, Qt::AlignVCenter);
+            across->addWidget(new ScaledAppIcon(QString::fromStdString(*row.icon), iconLookup, color.resolve(), entry),
+                0, Qt::AlignVCenter);
         auto* stack = new QVBoxLayout;
         stack->setSpacing(3);
         const QString name = QString::fromStdString(row.name);
@@ -159,8 +160,9 @@ TopList::TopList(std::array<std::string, 3> header, bool redactNames, std::vecto
             label->setMinimumWidth(40);
             stack->addWidget(label);
         }
-        auto* bar = new MenuMeterBar(row.fraction, color, std::nullopt, 3, entry);
+        auto* bar = new MenuMeterBar(row.fraction, color.resolve(), std::nullopt, 3, entry);
         bar->setMinimumWidth(40);
+        followFillColour(*bar, color);
         stack->addWidget(bar);
         across->addLayout(stack, 1);
         across->addSpacing(kColumnSpacing - across->spacing());

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
 
 class QGridLayout;
@@ -38,7 +39,8 @@ public:
     };
 
     // `redactNames` draws every name as a placeholder (preview images); the spoken labels keep them.
-    TopList(std::array<std::string, 3> header, bool redactNames, std::vector<Row> rows, QColor color,
+    // The bars take `color` in the appearance in force, again whenever it changes.
+    TopList(std::array<std::string, 3> header, bool redactNames, std::vector<Row> rows, const NamedColor& color,
         MenuAppIcon::IconLookup iconLookup = {}, QWidget* parent = nullptr);
 
     // "<name>: <second heading> <first>, <third heading> <second>", one element per row.

@@ -66,6 +66,47 @@ QImage render(QWidget& widget, double ratio)
     return image;
 }
 
+int pixelsUnlikeFresh(Appearance to, QSize size, const std::function<std::unique_ptr<QWidget>()>& build,
+    const std::string& name, const std::function<QPalette(QPalette)>& desktop, int tolerance)
+{
+    const QPalette former = QApplication::palette();
+    const auto use = [&](Appearance appearance) {
+        QApplication::setPalette(desktop ? desktop(palette(appearance)) : palette(appearance));
+    };
+    const auto shown = [&] {
+        auto view = build();
+        view->resize(size);
+        view->show();
+        return view;
+    };
+    const Appearance from = to == Appearance::dark ? Appearance::light : Appearance::dark;
+    use(from);
+    const auto switched = shown();
+    use(to);
+    // The program's event loop turns after the desktop's switch: windows hear of it through posted events.
+    QCoreApplication::processEvents();
+    const auto fresh = shown();
+    QCoreApplication::processEvents();
+    const QImage switchedImage = render(*switched, 1);
+    const QImage freshImage = render(*fresh, 1);
+    QApplication::setPalette(former);
+    const std::string look = to == Appearance::dark ? " dark" : " light";
+    keep(switchedImage, name + " switched" + look);
+    keep(freshImage, name + " fresh" + look);
+    if (switchedImage.size() != freshImage.size())
+        return switchedImage.width() * switchedImage.height();
+    int unlike = 0;
+    for (int y = 0; y < freshImage.height(); ++y)
+        for (int x = 0; x < freshImage.width(); ++x) {
+            const QColor a = switchedImage.pixelColor(x, y);
+            const QColor b = freshImage.pixelColor(x, y);
+            unlike += std::max({ std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                          std::abs(a.blue() - b.blue()) })
+                > tolerance;
+        }
+    return unlike;
+}
+
 QImage renderChart(
     const ChartContent& content, QSize size, Look look, const std::function<void(ChartView&)>& setup, QRectF* plot)
 {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,14 @@ QImage render(QWidget& widget, double ratio);
 // is applied for the rendering). `chart`, when given, receives the view for its geometry.
 QImage renderChart(const ChartContent& content, QSize size, Look look,
     const std::function<void(ChartView&)>& setup = {}, QRectF* plot = nullptr);
+
+// A view built in the other appearance and then switched live to `to` (the desktop turning light or
+// dark while the program runs), beside the same view built fresh in `to`: the number of pixels
+// where the two pictures differ by more than `tolerance` in a channel. `build` makes the view, shown
+// at `size`. Both pictures are kept (see `keep`) as `name` "switched"/"fresh" and the appearance.
+// `desktop`, when given, makes the desktop's palette out of each appearance's (its link colours).
+int pixelsUnlikeFresh(Appearance to, QSize size, const std::function<std::unique_ptr<QWidget>()>& build,
+    const std::string& name, const std::function<QPalette(QPalette)>& desktop = {}, int tolerance = 8);
 
 // Writes `image` as `name`.png (spaces as dashes) into the folder TALLYVANE_PIXEL_SHOTS names, so
 // the crops a test measured can be looked at; nothing when it is not set.

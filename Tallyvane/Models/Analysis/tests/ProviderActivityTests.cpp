@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -471,6 +472,51 @@ TEST_F(ActivityExplorerTest, TheSortButtonIsDrawnAsTheHeadersCaption)
             = StyledInk::ofLabel(sort->text(), TextStyle::caption, Tone::secondary, sort->size(), look.ratio);
         StyledInk::expectSameInk(drawn, caption, look.ratio);
     }
+}
+
+// Typed as a user types, key by key into the window on screen: each character lands in the search
+// field although every keystroke redraws the list around it.
+TEST_F(ActivityExplorerTest, TypingIntoTheSearchFieldKeepsItsFocusAndEveryCharacter)
+{
+    m_analysis.codexActivity = activity({ { "2026-03-01", 150 }, { "2026-03-02", 40 }, { "2026-03-05", 7 } });
+    const ManualClock clock(kMarch7);
+    ModelActivityExplorer view({ ModelKind::codex(), m_analysis, 7, {}, true, clock, kFormat }, m_state);
+    view.resize(900, 700);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.searchField()->setFocus(Qt::MouseFocusReason);
+    const QString typed = QStringLiteral("3-01");
+    for (const QChar character : typed)
+        QTest::keyClick(view.windowHandle(), character.toLatin1());
+    EXPECT_EQ(view.searchField()->text(), typed);
+    EXPECT_TRUE(view.searchField()->hasFocus());
+    EXPECT_EQ(view.content().list.size(), 1u) << "the list narrowed to the date that matches";
+}
+
+// The desktop turning dark or light while the explorer is on screen: the reported dates and the
+// product shares (their text, bars and the chosen row's tint) are drawn as an explorer built in the
+// new appearance draws them.
+TEST_F(ActivityExplorerTest, ALiveAppearanceSwitchRedrawsTheRowsAsAFreshExplorer)
+{
+    m_analysis.codexActivity = activity({ { "2026-03-01", 150 }, { "2026-03-02", 40 }, { "2026-03-05", 7 } });
+    m_analysis.claudeProducts = ClaudeProductActivity { kMarch7 - Seconds(60), kMarch7 - Seconds(60),
+        kMarch7 - Seconds(86'400), { { "code", "Claude Code", 60 }, { "chat", "Chat", 40 } }, true };
+    const ManualClock clock(kMarch7);
+    for (const auto& kind : { ModelKind::codex(), ModelKind::claude() })
+        for (const Appearance to : { Appearance::dark, Appearance::light }) {
+            const std::string name = "activity " + kind.rawValue + (to == Appearance::dark ? " to dark" : " to light");
+            SCOPED_TRACE(name);
+            EXPECT_EQ(
+                ChartPixels::pixelsUnlikeFresh(
+                    to, { 900, 700 },
+                    [&] {
+                        return std::make_unique<ModelActivityExplorer>(
+                            ModelActivityExplorer::Inputs { kind, m_analysis, 7, {}, true, clock, kFormat }, m_state);
+                    },
+                    name),
+                0);
+        }
 }
 
 TEST_F(ActivityExplorerTest, ClaudeSharesAndEmptyStates)

@@ -35,9 +35,13 @@ TEST(ConnectionLine, EachHopReadsWhatThePathSays)
         { "all timed, a good signal", timedPath("192.168.1.1", 3.2, 14, 20.5), -60,
             { { "Wi-Fi", "good", HopColor::green }, { "Router", "3 ms", HopColor::green },
                 { "Internet", "14 ms", HopColor::green }, { "DNS", "21 ms", HopColor::green } } },
-        { "no gateway", timedPath(std::nullopt, std::nullopt, 9, 4), -55,
-            { { "Wi-Fi", "excellent", HopColor::green }, { "Router", "checking", HopColor::secondary },
+        { "no gateway, the internet reached", timedPath(std::nullopt, std::nullopt, 9, 4), -55,
+            { { "Wi-Fi", "excellent", HopColor::green }, { "Router", "none on this route", HopColor::secondary },
                 { "Internet", "9 ms", HopColor::green }, { "DNS", "4 ms", HopColor::green } } },
+        { "checked offline: no default route, nothing reached",
+            timedPath(std::nullopt, std::nullopt, std::nullopt, std::nullopt), std::nullopt,
+            { { "Wi-Fi", "not in use", HopColor::secondary }, { "Router", "no route", HopColor::red },
+                { "Internet", "unreachable", HopColor::red }, { "DNS", "failing", HopColor::red } } },
         { "a router that answers neither port, nothing beyond",
             timedPath("10.0.0.1", std::nullopt, std::nullopt, std::nullopt), -75,
             { { "Wi-Fi", "fair", HopColor::green }, { "Router", "no reply (often normal)", HopColor::secondary },
@@ -55,6 +59,9 @@ TEST(ConnectionLine, EachHopReadsWhatThePathSays)
             EXPECT_EQ(hops[i].value, testCase.hops[i].value);
             EXPECT_EQ(hops[i].color, testCase.hops[i].color) << hops[i].label;
         }
+        // What the line on screen says, drawn and spoken from the same hops.
+        const ConnectionLineView view(testCase.path, testCase.rssi);
+        EXPECT_EQ(view.accessibleName().toStdString(), ConnectionLine::spokenLabel(testCase.hops));
     }
 }
 

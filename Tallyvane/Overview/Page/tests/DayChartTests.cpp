@@ -139,7 +139,7 @@ TEST(DayChart, ReadsAsItsSummaryOrAsNoReadingsYet)
 // in light and dark and at both pixel ratios.
 TEST(DayChart, ALoneHourInLineStyleLeavesThePlotWithoutLineInk)
 {
-    const QColor orange(255, 149, 0);
+    const NamedColor orange("orange", 0xFF9500, QColor(255, 149, 0));
     struct Case {
         const char* name;
         std::vector<std::pair<Date, double>> series;
@@ -155,7 +155,7 @@ TEST(DayChart, ALoneHourInLineStyleLeavesThePlotWithoutLineInk)
             SCOPED_TRACE(look.name() + ", " + c.name);
             auto content = chart(c.series, DayChartContent::Style::line);
             content.maxValue = 100;
-            content.color = orange;
+            content.color = &orange;
             DayChart widget(content);
             widget.resize(480, widget.sizeHint().height());
             const QImage image = ChartPixels::render(widget, look.ratio);
@@ -175,6 +175,23 @@ TEST(DayChart, ALoneHourInLineStyleLeavesThePlotWithoutLineInk)
                 EXPECT_EQ(orangePixels, 0);
         }
     }
+}
+
+// The desktop turning dark or light while the chart is on screen: the bars and the line take the new
+// appearance's colour at once, as a chart built in it draws them.
+TEST(DayChart, ALiveAppearanceSwitchRedrawsTheMarksAsAFreshChart)
+{
+    for (const auto style : { DayChartContent::Style::bars, DayChartContent::Style::line })
+        for (const Appearance to : { Appearance::dark, Appearance::light }) {
+            const std::string name = std::string(style == DayChartContent::Style::bars ? "bars" : "line")
+                + (to == Appearance::dark ? " to dark" : " to light");
+            SCOPED_TRACE(name);
+            auto content = chart({ { hour(2), 40 }, { hour(3), 90 }, { hour(4), 60 } }, style);
+            content.color = &MeterChartStyle::claude();
+            EXPECT_EQ(ChartPixels::pixelsUnlikeFresh(
+                          to, { 480, 100 }, [&] { return std::make_unique<DayChart>(content); }, "day chart " + name),
+                0);
+        }
 }
 
 } // namespace

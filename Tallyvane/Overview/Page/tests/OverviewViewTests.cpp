@@ -597,7 +597,7 @@ TEST(MeterPanelUpdate, AnotherTopListTakesThePlaceOfTheFormer)
 {
     const auto list = [](std::string app) {
         return TopListContent { { "App", "CPU", "Memory" }, false, { { std::move(app), 0.5, "40%", "1 GB", {} } },
-            QColor(Qt::blue) };
+            &MeterChartStyle::blue() };
     };
     MeterCardContent content;
     content.meter = OverviewMeter::system;
@@ -620,7 +620,7 @@ TEST(MeterPanelUpdate, AnotherTopListTakesThePlaceOfTheFormer)
 TEST(MeterPanelUpdate, ASwappedInListIsDrawnAtOnce)
 {
     const auto list = [](std::vector<std::string> apps) {
-        TopListContent content { { "App", "CPU", "Memory" }, false, {}, QColor(Qt::blue) };
+        TopListContent content { { "App", "CPU", "Memory" }, false, {}, &MeterChartStyle::blue() };
         for (auto& app : apps)
             content.rows.push_back({ std::move(app), 0.5, "40%", "1 GB", {} });
         return content;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
+
 namespace tallyvane {
 namespace {
 
@@ -40,7 +42,7 @@ QStringList entryTexts(const QWidget& row)
 
 TEST(TopList, AnEmptyListShowsItsHeadingAlone)
 {
-    const TopList list(kTopListHeader, false, {}, Qt::blue);
+    const TopList list(kTopListHeader, false, {}, MeterChartStyle::blue());
     EXPECT_EQ(list.grid()->rowCount(), 1);
     EXPECT_EQ(textAt(list, 0, 0), "Project");
     EXPECT_EQ(textAt(list, 0, 1), "Tokens");
@@ -54,7 +56,7 @@ TEST(TopList, RowsKeepTheirOrderFiguresAndSpokenLabels)
         { "tallyvane", 0.5, "600K", "30 %", std::nullopt }, { "Firefox", 1.7, "200K", "10 %", "Firefox" } };
     for (const bool redact : { false, true }) {
         SCOPED_TRACE(redact ? "redacted" : "plain");
-        TopList list(kTopListHeader, redact, rows, Qt::blue);
+        TopList list(kTopListHeader, redact, rows, MeterChartStyle::blue());
         list.resize(420, list.sizeHint().height());
         list.show();
         ASSERT_EQ(list.grid()->rowCount(), 4) << "two rows of the same name stay two rows";
@@ -100,7 +102,7 @@ TEST(TopList, EachRowIsOneAccessibleElement)
 {
     const std::vector<TopList::Row> rows { { "tallyvane", 1, "1.2M", "60 %", std::nullopt },
         { "Firefox", 0.2, "200K", "10 %", "Firefox" } };
-    TopList list(kTopListHeader, false, rows, Qt::blue);
+    TopList list(kTopListHeader, false, rows, MeterChartStyle::blue());
     list.resize(420, list.sizeHint().height());
     list.show();
     std::vector<QAccessibleInterface*> elements;
@@ -131,7 +133,8 @@ TEST(TopList, ALongNameIsCutWithAnEllipsis)
         palette.setColor(QPalette::Window, window);
         palette.setColor(QPalette::WindowText, window.value() > 128 ? Qt::black : Qt::white);
         QGuiApplication::setPalette(palette);
-        TopList list(kTopListHeader, false, { { longName, 0.5, "1.2M", "60 %", std::nullopt } }, Qt::blue);
+        TopList list(
+            kTopListHeader, false, { { longName, 0.5, "1.2M", "60 %", std::nullopt } }, MeterChartStyle::blue());
         list.resize(320, list.sizeHint().height());
         list.show();
         QLabel* name = nullptr;
@@ -157,6 +160,23 @@ TEST(TopList, ALongNameIsCutWithAnEllipsis)
         EXPECT_EQ(inkAtEdge, 0) << window.name().toStdString();
     }
     QGuiApplication::setPalette(original);
+}
+
+// The desktop turning dark or light while the list is on screen: its share bars take the new
+// appearance's colour at once, as a list built in it draws them.
+TEST(TopList, ALiveAppearanceSwitchRedrawsTheBarsAsAFreshList)
+{
+    const std::vector<TopList::Row> rows { { "docs", 1, "41K", "37%", std::nullopt },
+        { "web", 0.6, "25K", "22%", std::nullopt } };
+    for (const NamedColor* color : { &MeterChartStyle::claude(), &MeterChartStyle::blue() })
+        for (const Appearance to : { Appearance::dark, Appearance::light }) {
+            SCOPED_TRACE(color->name() + (to == Appearance::dark ? " to dark" : " to light"));
+            EXPECT_EQ(
+                ChartPixels::pixelsUnlikeFresh(
+                    to, { 360, 90 }, [&] { return std::make_unique<TopList>(kTopListHeader, false, rows, *color); },
+                    "top list " + color->name()),
+                0);
+        }
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "MeterCore/tests/support/FifoWait.h"
 #include "MeterCore/tests/support/TemporaryFolder.h"
 
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
+#include "Tallyvane/Kit/ReadableLinks.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Settings/Panes/FeedbackMail.h"
 #include "Tallyvane/Settings/Panes/MeterAppearanceSettings.h"
@@ -174,6 +176,19 @@ TEST_F(SkyloamAboutSettingsTest, TheWebsiteIsALink)
         EXPECT_GE(strongestInkContrast(letters, ground), 4.5);
     }
     QApplication::setPalette(former);
+}
+
+// The desktop turning dark or light while the pane is open: "Website and Support" takes the new
+// link colour at once, as a pane opened then draws it.
+TEST_F(SkyloamAboutSettingsTest, ALiveAppearanceSwitchRedrawsTheLinkAsAFreshPane)
+{
+    for (const Appearance to : { Appearance::dark, Appearance::light }) {
+        const std::string name = std::string("about pane") + (to == Appearance::dark ? " to dark" : " to light");
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ChartPixels::pixelsUnlikeFresh(
+                      to, { 640, 900 }, [&] { return pane("about"); }, name, withReadableLinks),
+            0);
+    }
 }
 
 TEST_F(SkyloamAboutSettingsTest, LaunchAtLoginGoesThroughTheCentralModelAndNoUpdaterIsOffered)

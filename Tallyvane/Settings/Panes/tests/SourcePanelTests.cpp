@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
+#include "Tallyvane/Kit/ReadableLinks.h"
 #include "Tallyvane/Settings/Panes/SourcePanelLines.h"
 #include "Tallyvane/Settings/Panes/SourcePanelView.h"
 #include "Tallyvane/Settings/Panes/tests/PaneFixture.h"
@@ -183,6 +185,23 @@ TEST(SourcePanelView, LinesFromOutsideShowAsPlainTextAndLinksAsButtons)
     ASSERT_EQ(links.size(), 1);
     view.setLines({ { "Only text" } });
     EXPECT_TRUE(view.findChildren<QPushButton*>(QStringLiteral("panelLink")).isEmpty());
+}
+
+// The desktop turning dark or light while the sources are shown: the attribution link takes the
+// new link colour at once, as a panel built then draws it.
+TEST(SourcePanelView, ALiveAppearanceSwitchRedrawsTheLinkAsAFreshPanel)
+{
+    const auto panel = [] {
+        auto view = std::make_unique<SourcePanelView>();
+        view->setLines(
+            { { "Forecast service", Style::title }, { "Source and attribution", Style::link, "https://a.example/" } });
+        return view;
+    };
+    for (const Appearance to : { Appearance::dark, Appearance::light }) {
+        const std::string name = std::string("source panel") + (to == Appearance::dark ? " to dark" : " to light");
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ChartPixels::pixelsUnlikeFresh(to, { 320, 80 }, panel, name, withReadableLinks), 0);
+    }
 }
 
 } // namespace
