@@ -8,6 +8,8 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+
 #include "Platform/Linux/ResidentCode.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/App/RootView.h"
@@ -41,23 +43,36 @@ MainWindow::MainWindow(AppModel& model, DefaultsStore& defaults, AppEvents& even
     , m_panes(panes)
 {
     setWindowTitle(QStringLiteral("Tallyvane"));
-    setMinimumSize(kMainWindowMinimum);
     const QScreen* screen = QGuiApplication::primaryScreen();
-    resize(initialMainWindowSize(screen ? std::optional(screen->availableSize()) : std::nullopt));
-    // A frame saved by an earlier run replaces the computed size; the window opens centred all the
-    // same, wherever it was left.
+    const auto available = screen ? std::optional(screen->availableSize()) : std::nullopt;
+    setMinimumSize(mainWindowMinimum(available));
+    resize(initialMainWindowSize(available));
+    // A frame saved by an earlier run replaces the computed size, as far as the screen holds it;
+    // the window opens centred all the same, wherever it was left.
     if (const auto frame = storedFrame(m_defaults))
         restoreGeometry(QByteArray::fromStdString(*frame));
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        resize(size().boundedTo(mainWindowRoom(room.size())));
+        move(room.center() - rect().center());
+    }
+    setRoot();
+}
+
+void MainWindow::setRoot()
+{
     setCentralWidget(makeRootController(m_model, m_defaults, m_events, m_panes));
+    // On a screen narrower than the pages' least width the pages take the window's, rather than
+    // run past its edge.
+    QWidget* root = centralWidget();
+    root->setMinimumWidth(std::min(root->minimumWidth(), minimumWidth()));
 }
 
 void MainWindow::showMainWindow()
 {
     if (!centralWidget()) {
         const QSize size = this->size();
-        setCentralWidget(makeRootController(m_model, m_defaults, m_events, m_panes));
+        setRoot();
         resize(size);
     }
     WindowFront::bring(*this, true);

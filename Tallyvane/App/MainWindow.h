@@ -25,6 +25,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void setRoot();
+
     AppModel& m_model;
     DefaultsStore& m_defaults;
     AppEvents& m_events;

@@ -2,6 +2,14 @@
 
 namespace tallyvane {
 
+QColor panelOver(const QColor& window)
+{
+    const QColor ink = window.lightness() < 128 ? Qt::white : Qt::black;
+    const auto towardsInk = [](float from, float to) { return from + (to - from) * kPanelInk; };
+    return QColor::fromRgbF(towardsInk(window.redF(), ink.redF()), towardsInk(window.greenF(), ink.greenF()),
+        towardsInk(window.blueF(), ink.blueF()));
+}
+
 QColor readableOn(QColor colour, std::initializer_list<QColor> grounds)
 {
     if (grounds.size() == 0)

@@ -27,6 +27,11 @@ inline double contrastRatio(const QColor& a, const QColor& b)
     return contrastRatio(relativeLuminance(a), relativeLuminance(b));
 }
 
+// The faint panels pages and dropdowns lay over the window (cards, tiles, tinted rows): the window
+// with this much of the opposite ink over it. Text that reads on the window reads on them too.
+inline constexpr float kPanelInk = 0.06f;
+QColor panelOver(const QColor& window);
+
 // `colour` moved step by step towards white on a dark ground (towards black on a light one; the
 // first ground decides) until it reads at 4.5:1 on every ground.
 QColor readableOn(QColor colour, std::initializer_list<QColor> grounds);

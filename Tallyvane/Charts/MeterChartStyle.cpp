@@ -96,14 +96,8 @@ QColor textColor(SystemColor color, Appearance appearance, const QColor& window)
     // A translucent colour is a faded tone, not a named colour's text.
     if (standard.alpha() < 255)
         return standard;
-    // Text also stands on the faint panels the pages lay over the window (cards, tinted rows): the
-    // window with a touch of the opposite ink over it.
-    const QColor ink = window.lightness() < 128 ? Qt::white : Qt::black;
-    constexpr float kPanelInk = 0.06f;
-    const auto towardsInk = [&](float from, float to) { return from + (to - from) * kPanelInk; };
-    const QColor panel = QColor::fromRgbF(towardsInk(window.redF(), ink.redF()),
-        towardsInk(window.greenF(), ink.greenF()), towardsInk(window.blueF(), ink.blueF()));
-    return readableOn(standard, { window, panel });
+    // Text also stands on the faint panels the pages lay over the window.
+    return readableOn(standard, { window, panelOver(window) });
 }
 
 QColor textColor(SystemColor color)

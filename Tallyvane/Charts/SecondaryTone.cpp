@@ -1,6 +1,7 @@
 #include "Tallyvane/Charts/SecondaryTone.h"
 
 #include <algorithm>
+#include <array>
 
 #include "Tallyvane/Charts/ColourContrast.h"
 
@@ -8,13 +9,20 @@ namespace tallyvane {
 
 QColor secondaryTone(QColor text, const QColor& ground)
 {
-    const auto over = [&](double opacity) {
-        return QColor::fromRgbF(float(ground.redF() + (text.redF() - ground.redF()) * opacity),
-            float(ground.greenF() + (text.greenF() - ground.greenF()) * opacity),
-            float(ground.blueF() + (text.blueF() - ground.blueF()) * opacity));
+    // The text at `opacity` as drawn over `below`.
+    const auto over = [&](const QColor& below, double opacity) {
+        return QColor::fromRgbF(float(below.redF() + (text.redF() - below.redF()) * opacity),
+            float(below.greenF() + (text.greenF() - below.greenF()) * opacity),
+            float(below.blueF() + (text.blueF() - below.blueF()) * opacity));
+    };
+    // Read on the window and on the cards and tiles laid over it, whose ground is a touch nearer
+    // the text.
+    const auto reads = [&](double opacity) {
+        return std::ranges::all_of(std::array { ground, panelOver(ground) },
+            [&](const QColor& below) { return contrastRatio(over(below, opacity), below) >= kReadableContrast; });
     };
     double opacity = 0.55;
-    while (opacity < 1 && contrastRatio(over(opacity), ground) < kReadableContrast)
+    while (opacity < 1 && !reads(opacity))
         opacity = std::min(1.0, opacity + 0.05);
     text.setAlphaF(float(opacity));
     return text;

@@ -9,8 +9,8 @@ namespace tallyvane {
 inline constexpr double kReadableContrast = 4.5;
 
 // The secondary tone of `text` on `ground`: the text faded to 0.55, less where that would read under
-// `kReadableContrast` (a desktop's softer greys). Taken from the palette in force, light or dark,
-// whatever colour scheme the desktop states.
+// `kReadableContrast` (a desktop's softer greys) on the ground or on the panels laid over it. Taken from the palette in
+// force, light or dark, whatever colour scheme the desktop states.
 QColor secondaryTone(QColor text, const QColor& ground);
 // Of a palette: its window text on its window.
 QColor secondaryTone(const QPalette& palette);

@@ -34,7 +34,7 @@ MenuFooter::MenuFooter(
     auto* row = new QHBoxLayout;
     m_refresh->setAutoRaise(true);
     setUpdated(content.updated);
-    TextStyles::apply(*m_refresh, TextStyle::caption, Tone::tertiary);
+    TextStyles::apply(*m_refresh, TextStyle::caption, Tone::secondary);
     if (content.refresh) {
         PaletteFollower::follow(*m_refresh, PaletteFollower::Aspect::symbol, [this] { setRefreshSymbol(); });
         m_refresh->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -64,7 +64,7 @@ MenuFooter::MenuFooter(
 void MenuFooter::setRefreshSymbol()
 {
     const qreal side = QFontMetricsF(TextStyles::font(TextStyle::caption2)).height();
-    const QColor tone = TextStyles::color(Tone::tertiary);
+    const QColor tone = TextStyles::color(Tone::secondary);
     QIcon symbol;
     for (const qreal ratio : { 1.0, 2.0 })
         symbol.addPixmap(QPixmap::fromImage(Symbols::tinted("arrow.clockwise", QSizeF(side, side), ratio, tone)));

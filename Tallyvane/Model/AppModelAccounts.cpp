@@ -10,7 +10,9 @@
 #include "MeterCore/JsonGuard.h"
 #include "MeterCore/MeterError.h"
 #include "ModelsCore/ClaudeStatusLine.h"
+#include "ModelsCore/CodexQuota.h"
 #include "ModelsCore/CodexUsage.h"
+#include "ModelsCore/InstalledTools.h"
 #include "ModelsCore/UserFolders.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Model/AppEvents.h"
@@ -159,6 +161,14 @@ QCoro::Task<WorkResult<std::monostate>> runGeminiCompletion(LoopGuard<AppModel> 
     co_return Outcome::success({});
 }
 
+// Why Codex is not connected: without the Codex CLI there is no sign-in to make.
+std::string codexSignInMissing()
+{
+    if (!InstalledTools::locate(InstalledTools::Tool::codex, UserFolders::home()))
+        return CodexFailure::helperMissing().what();
+    return CodexUsage::Failure::notSignedIn().what();
+}
+
 } // namespace
 
 bool AppModel::claudeLiveCheck() const
@@ -291,8 +301,7 @@ void AppModel::connectProvider(const std::string& kind)
         refreshModel(kind);
     else
         setModelMessage(kind,
-            kind == "codex" ? CodexUsage::Failure::notSignedIn().what()
-                            : "Set up the Claude Code status line or turn on Live check below.");
+            kind == "codex" ? codexSignInMissing() : "Set up the Claude Code status line or turn on Live check below.");
 }
 
 void AppModel::discoverClaudeAccounts()

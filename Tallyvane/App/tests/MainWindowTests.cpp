@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -44,7 +45,7 @@ TEST_F(MainWindowTest, TheFrameIsKeptUnderTheWindowsNameAndAFormerOneIsTakenOver
     QSize saved;
     {
         MainWindow earlier(model(), *m_defaults, m_events, m_panes);
-        earlier.resize(kMainWindowMinimum + QSize(37, 23));
+        earlier.resize(earlier.size() - QSize(0, 23));
         earlier.saveFrame();
         saved = earlier.size();
     }
@@ -60,6 +61,42 @@ TEST_F(MainWindowTest, TheFrameIsKeptUnderTheWindowsNameAndAFormerOneIsTakenOver
     EXPECT_EQ(m_defaults->data("Skyloam.MainWindow"), frame);
     EXPECT_FALSE(m_defaults->data("window.mainFrame").has_value());
     EXPECT_EQ(MainWindow(model(), *m_defaults, m_events, m_panes).size(), saved);
+}
+
+// A screen with less room than the window's usual least size (the test screen is 800 by 600
+// points, as a 1600 by 1200 pixel one at 2x; a 1920 by 1080 one at 2x holds 960 by 540): the window
+// asks for no more than the room, lies inside it, and its pages take its width.
+TEST_F(MainWindowTest, OnASmallScreenTheWindowAndItsLeastSizeStayInside)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    ASSERT_TRUE(
+        available.width() < kMainWindowMinimum.width() + 40 || available.height() < kMainWindowMinimum.height() + 40)
+        << "the test screen has room for the usual least size";
+    for (const bool saved : { false, true }) {
+        SCOPED_TRACE(saved ? "a frame saved larger than the screen" : "first start");
+        if (saved) {
+            MainWindow earlier(model(), *m_defaults, m_events, m_panes);
+            earlier.setMinimumSize(0, 0);
+            earlier.setGeometry(QRect(available.topLeft() - QPoint(50, 60), available.size() + QSize(300, 200)));
+            earlier.saveFrame();
+        }
+        MainWindow window(model(), *m_defaults, m_events, m_panes);
+        EXPECT_LE(window.minimumWidth(), available.width());
+        EXPECT_LE(window.minimumHeight(), available.height());
+        window.show();
+        QApplication::processEvents();
+        const QRect frame = window.frameGeometry();
+        EXPECT_TRUE(available.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        // The smallest the user can make it still fits, and so do the pages in it.
+        window.resize(1, 1);
+        QApplication::processEvents();
+        EXPECT_LE(window.width(), available.width());
+        EXPECT_LE(window.height(), available.height());
+        EXPECT_LE(window.centralWidget()->minimumWidth(), window.width()) << "the pages ask for more";
+    }
 }
 
 } // namespace

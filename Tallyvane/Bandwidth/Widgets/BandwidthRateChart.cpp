@@ -16,6 +16,8 @@ namespace tallyvane {
 namespace {
 
 constexpr double kCaptionGap = 4;
+// Between the caption's parts.
+constexpr double kCaptionSpacing = 10;
 
 QColor withAlpha(QColor colour, double alpha)
 {
@@ -133,22 +135,23 @@ void BandwidthRateChart::paintEvent(QPaintEvent*)
     const double baseline = h + kCaptionGap + metrics.ascent();
     const auto text = caption();
     const auto secondary = TextStyles::color(Tone::secondary);
-    double x = 0;
-    const auto draw = [&](const std::string& part, const QColor& colour) {
-        const auto shown = QString::fromStdString(part);
+    // Each part is placed by the width it is drawn with, so the last one ends inside the right edge.
+    const auto advance
+        = [&](const std::string& part) { return metrics.horizontalAdvance(QString::fromStdString(part)); };
+    const auto draw = [&](double x, const std::string& part, const QColor& colour) {
         painter.setPen(colour);
-        painter.drawText(QPointF(x, baseline), shown);
-        x += metrics.horizontalAdvance(shown) + 6;
+        painter.drawText(QPointF(x, baseline), QString::fromStdString(part));
     };
-    draw(text.left, secondary);
+    draw(0, text.left, secondary);
+    const double leftEnd = advance(text.left) + kCaptionSpacing;
+    // A point inside the edge: the smoothing of the last letter would touch it otherwise.
+    const double end = w - 1;
     if (text.down && text.up) {
-        const auto rates = QString::fromStdString(*text.down + "  " + *text.up);
-        x = std::max(x, w - metrics.horizontalAdvance(rates));
-        draw(*text.down + " ", blue);
-        draw(*text.up, teal);
+        const double upLeft = std::max(leftEnd + advance(*text.down) + kCaptionSpacing, end - advance(*text.up));
+        draw(upLeft - kCaptionSpacing - advance(*text.down), *text.down, blue);
+        draw(upLeft, *text.up, teal);
     } else if (!text.right.empty()) {
-        x = w - metrics.horizontalAdvance(QString::fromStdString(text.right));
-        draw(text.right, secondary);
+        draw(std::max(leftEnd, end - advance(text.right)), text.right, secondary);
     }
 }
 

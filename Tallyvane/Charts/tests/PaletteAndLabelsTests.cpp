@@ -41,7 +41,8 @@ TEST(TextStyles, SecondCaptionIsDrawnSmallerThanTheCaptionOnEveryDesktopFont)
 
 // Secondary text, drawn, reads at 4.5:1 on the window of every palette a desktop may hand the
 // program: the toolkit's own, a dark one, and the softer greys of desktop themes, whose dark grey
-// text over a light grey window (or light text over a mid grey one) fades too far at 0.55.
+// text over a light grey window (or light text over a mid grey one) fades too far at 0.55. So it
+// does on the cards and tiles laid over the window, a twentieth of the text's colour over it.
 TEST(TextStyles, SecondaryTextReadsOnEveryDesktopsWindow)
 {
     const QPalette former = QApplication::palette();
@@ -66,17 +67,22 @@ TEST(TextStyles, SecondaryTextReadsOnEveryDesktopsWindow)
         TextStyles::apply(label, TextStyle::body, Tone::secondary);
         label.setText(QStringLiteral("Used when a provider reports no reset"));
         label.resize(label.sizeHint());
-        QImage drawn(label.size() * 2, QImage::Format_ARGB32);
-        drawn.setDevicePixelRatio(2);
-        drawn.fill(desktop.window);
-        label.render(&drawn, {}, {}, QWidget::DrawChildren);
-        double strongest = 1;
-        for (int y = 0; y < drawn.height(); ++y)
-            for (int x = 0; x < drawn.width(); ++x)
-                strongest = std::max(strongest, contrastRatio(drawn.pixelColor(x, y), desktop.window));
-        EXPECT_GE(strongest, 4.5) << desktop.name;
-        // Still a secondary tone, fainter than the text itself.
-        EXPECT_LT(strongest, contrastRatio(desktop.text, desktop.window) - 0.5) << desktop.name;
+        const QColor card = QColor::fromRgbF(float(desktop.window.redF() * 0.95 + desktop.text.redF() * 0.05),
+            float(desktop.window.greenF() * 0.95 + desktop.text.greenF() * 0.05),
+            float(desktop.window.blueF() * 0.95 + desktop.text.blueF() * 0.05));
+        for (const auto& [ground, groundName] : { std::pair(desktop.window, "window"), std::pair(card, "card") }) {
+            QImage drawn(label.size() * 2, QImage::Format_ARGB32);
+            drawn.setDevicePixelRatio(2);
+            drawn.fill(ground);
+            label.render(&drawn, {}, {}, QWidget::DrawChildren);
+            double strongest = 1;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    strongest = std::max(strongest, contrastRatio(drawn.pixelColor(x, y), ground));
+            EXPECT_GE(strongest, 4.5) << desktop.name << " on the " << groundName;
+            // Still a secondary tone, fainter than the text itself.
+            EXPECT_LT(strongest, contrastRatio(desktop.text, ground) - 0.5) << desktop.name << " on the " << groundName;
+        }
     }
 }
 

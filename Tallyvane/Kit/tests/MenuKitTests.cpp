@@ -104,6 +104,26 @@ TEST(MenuFooterStatus, AgeOfTheReading)
         EXPECT_EQ(MenuKitRules::footerStatus(c.updated, now, kUTC, c.cycle), c.expected);
 }
 
+// The footer's status ("Updated just now", or why there is none) is small text: drawn, it reads at
+// 4.5:1 or more on the window, light and dark, with and without a refresh.
+TEST(MenuFooter, TheStatusReadsOnTheWindow)
+{
+    ManualClock clock(kUTC.instant(2025, 12, 11, 14, 5));
+    for (const auto& look : kLightAndDark) {
+        const LookScope scope(look);
+        for (const bool refreshes : { true, false }) {
+            MenuFooter footer({ clock.now(), refreshes ? std::function<void()>([] {}) : nullptr, "Models", [] {} },
+                clock, kUTC, ClockText::HourCycle::twentyFourHour);
+            footer.resize(MenuDropdown::width, footer.sizeHint().height());
+            QToolButton& status = *footer.refreshButton();
+            ASSERT_EQ(status.text(), "Updated just now");
+            const QImage image = renderedAt(status, 2, look.window);
+            EXPECT_GE(strongestInkContrast(image, look.window), 4.5)
+                << (look.window.lightness() < 128 ? "dark" : "light") << (refreshes ? ", refreshing" : ", disabled");
+        }
+    }
+}
+
 TEST(MenuFooter, WithoutRefreshTheButtonIsDisabledButShowsTheStatus)
 {
     ManualClock clock(kUTC.instant(2025, 12, 11, 14, 5));
@@ -174,7 +194,7 @@ TEST(MenuFooter, ItsDividerIsTheDropdownsFaintRule)
     QApplication::setPalette(former);
 }
 
-// The refresh arrow is drawn in the status text's tertiary tone and as tall as caption 2 text, not in
+// The refresh arrow is drawn in the status text's secondary tone and as tall as caption 2 text, not in
 // the icon theme's colours and size; light and dark, 1x and 2x.
 TEST(MenuFooter, TheRefreshArrowIsInTheLabelsToneAtCaptionTwoSize)
 {
@@ -224,13 +244,13 @@ TEST(MenuFooter, TheRefreshArrowIsInTheLabelsToneAtCaptionTwoSize)
             ASSERT_GE(left, 0) << "an arrow is drawn";
             // The strokes are thin and few pixels are wholly covered: the strongest lies between
             // the tone and halfway from it to the window.
-            const double tertiary = 0.3;
+            const double faded = TextStyles::color(Tone::secondary).alphaF();
             const double reached = 0.5;
             for (const auto& [drawn, wall, ink] : { std::tuple { strongest.red(), window.red(), text.red() },
                      std::tuple { strongest.green(), window.green(), text.green() },
                      std::tuple { strongest.blue(), window.blue(), text.blue() } }) {
-                const double tone = wall + (ink - wall) * tertiary;
-                const double weakest = wall + (ink - wall) * tertiary * reached;
+                const double tone = wall + (ink - wall) * faded;
+                const double weakest = wall + (ink - wall) * faded * reached;
                 EXPECT_LE(std::abs(drawn - wall), std::abs(tone - wall) + 6) << "no stronger than the tone";
                 EXPECT_GE(std::abs(drawn - wall), std::abs(weakest - wall) - 6) << "as strong as the tone";
             }
@@ -362,8 +382,8 @@ TEST(MenuSparkline, TimedPointsKeepThePausesBetweenReadings)
         (Points { { 0, 20 }, { 2, 10 }, { 6, 0 }, { 8, 10 } }));
     // One reading, or readings of one time, at the left edge.
     EXPECT_EQ(MenuKitRules::timedSparklinePoints({ 7 }, { 50 }, 8, 20, 100.0), (Points { { 0, 10 } }));
-    EXPECT_EQ(MenuKitRules::timedSparklinePoints({ 7, 7 }, { 50, 100 }, 8, 20, 100.0),
-        (Points { { 0, 10 }, { 0, 0 } }));
+    EXPECT_EQ(
+        MenuKitRules::timedSparklinePoints({ 7, 7 }, { 50, 100 }, 8, 20, 100.0), (Points { { 0, 10 }, { 0, 0 } }));
     EXPECT_TRUE(MenuKitRules::timedSparklinePoints({}, {}, 8, 20).empty());
 }
 
@@ -403,7 +423,9 @@ TEST(MenuChip, ColouredTextReadsOnItsTint)
         for (const QColor& ground : { look.window, over(look.window, look.text, 0.05) })
             for (const auto tone : { ChipTone::warn, ChipTone::bad, ChipTone::good }) {
                 const std::string name = look.window.name().toStdString() + " on " + ground.name().toStdString()
-                    + (tone == ChipTone::warn ? " warn" : tone == ChipTone::bad ? " bad" : " good");
+                    + (tone == ChipTone::warn       ? " warn"
+                            : tone == ChipTone::bad ? " bad"
+                                                    : " good");
                 SCOPED_TRACE(name);
                 MenuChip chip("May hit cap Fri 07:43", tone);
                 chip.resize(chip.sizeHint());

@@ -51,6 +51,14 @@ TEST_F(ModelAccountsTest, ConnectingSaysWhatIsMissing)
     appModel.connectProvider("codex");
     EXPECT_EQ(appModel.state().modelMessages.at("codex"),
         "Sign in to Codex (in the Codex CLI) and Tallyvane will use that sign-in.");
+    // Without the Codex CLI there is nothing to sign in with: the check says it was not found.
+    const std::string searchPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    saveEnvironment("PATH", (root() / "empty-bin").string());
+    fs::remove(home / ".local/bin/codex");
+    appModel.connectProvider("codex");
+    EXPECT_EQ(appModel.state().modelMessages.at("codex"),
+        "Codex wasn't found on this computer. Install the Codex CLI, then try again.");
+    saveEnvironment("PATH", searchPath);
     appModel.connectProvider("claude");
     EXPECT_EQ(
         appModel.state().modelMessages.at("claude"), "Set up the Claude Code status line or turn on Live check below.");

@@ -42,7 +42,7 @@ void gridLine(
     // Dash lengths are in pen widths; the pen is one point wide.
     painter.setPen(cap ? linePen(withAlpha(primary, 0.3), 1, { 4, 3 }) : linePen(withAlpha(primary, 0.08), 1));
     painter.drawLine(QPointF(0, line.y), QPointF(width, line.y));
-    painter.setPen(TextStyles::color(Tone::tertiary));
+    painter.setPen(TextStyles::color(Tone::secondary));
     const double top = cap ? line.y + 2 : line.y - lineHeight;
     painter.drawText(QRectF(2, top, width, lineHeight), Qt::AlignLeft | Qt::AlignTop,
         cap ? QStringLiteral("100% cap") : QStringLiteral("50%"));
@@ -108,12 +108,12 @@ void paintAllowanceChart(QPainter& painter, const ModelsMenuChart::Content& cont
         painter.setPen(linePen(withAlpha(primary, 0.5), 1, { 2, 2 }));
         painter.drawLine(QPointF(*content.hoverX, 0), QPointF(*content.hoverX, content.plotHeight));
     }
-    const QColor tertiary = TextStyles::color(Tone::tertiary);
+    const QColor secondary = TextStyles::color(Tone::secondary);
     for (const auto& label : content.labels) {
         const QFont& font = label.now ? smallBold : small;
         const QString text = QString::fromStdString(label.text);
         painter.setFont(font);
-        painter.setPen(label.now ? primary : tertiary);
+        painter.setPen(label.now ? primary : secondary);
         // Centred on the label's point, 8 below the plot; a label wider than the 12 points beside
         // an edge is moved in rather than cut off by the chart's edge.
         const double textWidth = std::ceil(QFontMetricsF(font).horizontalAdvance(text));

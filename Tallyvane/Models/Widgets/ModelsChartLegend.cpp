@@ -76,7 +76,7 @@ void ModelsChartLegend::paintEvent(QPaintEvent*)
     for (const auto& entry : m_content.entries)
         x = legendItem(x, entry);
     if (m_content.forecastNote)
-        textAt(x, QString::fromUtf8(ModelsMenuLegend::kForecastNote), TextStyles::color(Tone::tertiary));
+        textAt(x, QString::fromUtf8(ModelsMenuLegend::kForecastNote), TextStyles::color(Tone::secondary));
 }
 
 } // namespace tallyvane

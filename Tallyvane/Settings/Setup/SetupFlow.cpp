@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -76,6 +77,8 @@ void SetupFlow::show(SetupStep step)
     // Leaving a step ends what it runs (a search, a login); a key typed and not yet tested stays.
     if (auto* keys = qobject_cast<KeysStep*>(m_view.data()); keys && keys->keys())
         m_keyDrafts = keys->keys()->entered();
+    if (auto* weather = qobject_cast<WeatherStep*>(m_view.data()))
+        m_placeQuery = weather->queryField()->text();
     delete m_view;
     m_view = makeStep(step);
     m_layout->insertWidget(1, m_view, 1);
@@ -95,8 +98,11 @@ QWidget* SetupFlow::makeStep(SetupStep step)
     case SetupStep::models:
         return m_services.modelsStep ? m_services.modelsStep(this)
                                      : new ModelsStep(m_services.model, ModelsStep::Probes::system(), this);
-    case SetupStep::weather:
-        return new WeatherStep(m_services.model, m_services.weather, this);
+    case SetupStep::weather: {
+        auto* weather = new WeatherStep(m_services.model, m_services.weather, this);
+        weather->queryField()->setText(m_placeQuery);
+        return weather;
+    }
     case SetupStep::keys: {
         auto* keys = new KeysStep(m_services.model, m_services.weather, this);
         if (keys->keys() && !m_keyDrafts.empty())

@@ -73,6 +73,7 @@ private:
     QPushButton* m_primary;
     // Keys typed in the keys step and not yet saved, kept while the user walks the other steps.
     std::map<WeatherSource, std::string> m_keyDrafts;
+    QString m_placeQuery; // the weather step's search text, kept while another step shows
 };
 
 } // namespace tallyvane

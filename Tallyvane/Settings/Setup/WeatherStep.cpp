@@ -1,6 +1,7 @@
 #include "Tallyvane/Settings/Setup/WeatherStep.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -12,8 +13,8 @@
 
 #include "MeterCore/CountText.h"
 #include "MeterCore/MeterError.h"
-#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppModel.h"
@@ -91,6 +92,8 @@ WeatherStep::WeatherStep(AppModel& model, WeatherStore* weather, QWidget* parent
 
     connect(m_current, &QPushButton::clicked, this, [this] { m_model.useCurrentLocation(); });
     connect(m_query, &QLineEdit::textChanged, this, &WeatherStep::startSearch);
+    // Return in the search field looks the place up now; it does not continue to the next step.
+    m_query->installEventFilter(this);
     connect(m_units, &SegmentedPicker::picked, this, [this](const std::string& unit) {
         AppSettings settings = m_model.state().settings;
         settings.fahrenheit = unit == "fahrenheit";
@@ -166,6 +169,18 @@ void WeatherStep::startSearch()
     if (m_searching)
         m_pause.start();
     showResults();
+}
+
+bool WeatherStep::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_query && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            searchNow();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WeatherStep::searchNow()

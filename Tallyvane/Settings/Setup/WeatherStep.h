@@ -57,6 +57,9 @@ public:
     void searchNow();
     void choose(const WeatherLocation& location);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     static QCoro::Task<> runSearch(QPointer<WeatherStep> step, std::uint64_t generation, std::string query);
     void sync();

@@ -333,7 +333,8 @@ TEST_F(Setup, SkipAndContinueStandApart)
 }
 
 // Return presses the primary button from any field that does not take Return itself, as in a
-// dialog; a field that takes it keeps it.
+// dialog; a field that takes it keeps it: in the place search, Return looks the place up at once
+// and the step stays, and the typed text is still there after Continue and Back.
 TEST_F(Setup, ReturnInAFieldThatDoesNotTakeItPressesThePrimaryButton)
 {
     int done = 0;
@@ -342,9 +343,22 @@ TEST_F(Setup, ReturnInAFieldThatDoesNotTakeItPressesThePrimaryButton)
     owned.emplace_back(flow);
     auto* weather = qobject_cast<WeatherStep*>(flow->stepView());
     ASSERT_TRUE(weather);
+    QTest::keyClicks(weather->queryField(), QStringLiteral("Lyon"));
+    ASSERT_TRUE(weather->searchPause().isActive());
     QTest::keyClick(weather->queryField(), Qt::Key_Return);
-    EXPECT_EQ(flow->step(), SetupStep::keys);
+    ASSERT_EQ(flow->step(), SetupStep::weather);
+    EXPECT_FALSE(weather->searchPause().isActive()) << "the lookup no longer waits for a pause";
+    ASSERT_TRUE(pumpUntil([&] { return !weather->searching(); }));
+    EXPECT_EQ(weather->searchMessage(), std::optional<std::string>(LocationSearchService::kOfflineSentence));
+    flow->primaryButton()->click();
+    ASSERT_EQ(flow->step(), SetupStep::keys);
+    flow->backButton()->click();
+    weather = qobject_cast<WeatherStep*>(flow->stepView());
+    ASSERT_TRUE(weather);
+    EXPECT_EQ(weather->queryField()->text(), QStringLiteral("Lyon"));
 
+    flow->primaryButton()->click();
+    ASSERT_EQ(flow->step(), SetupStep::keys);
     flow->skipButton()->click();
     ASSERT_EQ(flow->step(), SetupStep::finish);
     auto* notes = new QPlainTextEdit(flow->stepView());

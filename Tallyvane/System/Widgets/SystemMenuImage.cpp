@@ -344,21 +344,26 @@ QImage drawSquare(const SystemMenuFigures& figures, QColor foreground, qreal pix
     return image;
 }
 
+SystemColor pressureHue(SystemMonitor::PressureLevel level)
+{
+    switch (level) {
+    case SystemMonitor::PressureLevel::warning:
+        return SystemColor::orange;
+    case SystemMonitor::PressureLevel::critical:
+        return SystemColor::red;
+    case SystemMonitor::PressureLevel::normal:
+        break;
+    }
+    return SystemColor::green;
+}
+
 QColor pressureColor(std::optional<SystemMonitor::PressureLevel> level, QColor foreground)
 {
     if (!level) {
         foreground.setAlphaF(0.3f);
         return foreground;
     }
-    switch (*level) {
-    case SystemMonitor::PressureLevel::warning:
-        return systemColor(SystemColor::orange);
-    case SystemMonitor::PressureLevel::critical:
-        return systemColor(SystemColor::red);
-    case SystemMonitor::PressureLevel::normal:
-        break;
-    }
-    return systemColor(SystemColor::green);
+    return systemColor(pressureHue(*level));
 }
 
 double width(const SystemMenuFigures& figures)

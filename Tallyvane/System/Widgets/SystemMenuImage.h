@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSizeF>
 
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/System/SystemMenuFigures.h"
 
 namespace tallyvane {
@@ -24,7 +25,9 @@ QImage draw(const SystemMenuFigures& figures, QColor foreground, qreal pixelRati
 // the latest CPU readings that fit as bars the square's height, beside the pressure bar; numbers
 // stacks the CPU figure over the pressure dot and the swap, dropping words that do not fit.
 QImage drawSquare(const SystemMenuFigures& figures, QColor foreground, qreal pixelRatio, QSizeF slot);
-// The colour of a pressure level: green, orange, red, or the foreground faded for none.
+// The hue of a pressure level: green, orange or red.
+SystemColor pressureHue(SystemMonitor::PressureLevel level);
+// The colour of a pressure level: its hue, or the foreground faded for none.
 QColor pressureColor(std::optional<SystemMonitor::PressureLevel> level, QColor foreground);
 
 } // namespace SystemMenuImage

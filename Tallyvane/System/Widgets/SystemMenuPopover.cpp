@@ -197,8 +197,10 @@ QWidget* SystemMenuPopover::makeTiles()
     const auto level = monitor.pressureLevel();
     auto* memory = tileBody(row);
     auto* pressure = figureLabel(level ? SystemMonitor::title(*level) : "\u2014", "pressureLevel", memory);
-    TextStyles::applyColor(
-        *pressure, [level] { return SystemMenuImage::pressureColor(level, TextStyles::color(Tone::primary)); });
+    // The level's word in a shade of its hue that reads on the tile; the dash without one is secondary.
+    TextStyles::applyColor(*pressure, [level] {
+        return level ? textColor(SystemMenuImage::pressureHue(*level)) : TextStyles::color(Tone::secondary);
+    });
     memory->layout()->addWidget(pressure);
     const auto parts = SystemDropdownTexts::memoryComposition(monitor.latest(), m_services.physicalMemory);
     auto* bar = new MemoryBar(parts, memory);

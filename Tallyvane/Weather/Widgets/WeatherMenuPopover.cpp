@@ -978,7 +978,9 @@ void WeatherMenuPopover::fillEmptyState()
                                               : "No forecast yet";
     const char* line = !state.settings.place ? "Choose one in Settings \u2192 Weather \u2192 Locations."
                                              : "Forecasts arrive automatically.";
-    m_parts->empty->set(title, m_store.errorMessage().value_or(line));
+    // While a fetch runs, the last one's failure is not news: the line says what is under way.
+    const auto failure = state.settings.place && state.weatherBusy ? std::nullopt : m_store.errorMessage();
+    m_parts->empty->set(title, failure.value_or(line));
 }
 
 void WeatherMenuPopover::fillAlerts()

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -36,6 +37,7 @@
 #include "Tallyvane/Kit/MenuDropdown.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
+#include "Tallyvane/TestSupport/ChannelDistance.h"
 #include "Tallyvane/TestSupport/DrawnText.h"
 
 namespace tallyvane {
@@ -738,6 +740,67 @@ TEST(BandwidthRateChartPixels, ASpikeEndsInARoundJoin)
             << "ink above the spike's join: " << ChartPixels::inkBounds(image, above, paper, 12).top();
         const QRect line(spike - 12, clear, 24, int(2 * ratio));
         EXPECT_FALSE(ChartPixels::inkBounds(image, line, paper, 12).isEmpty()) << "the spike is drawn";
+    }
+}
+
+// Pointing at the chart's last reading puts the rates at the caption's right end: the upload figure
+// is drawn whole there, its ink as much as the same text drawn on its own, and the widget's last
+// column stays bare (a figure running past the edge would be cut there, "↑ 206 B/").
+TEST(BandwidthRateChartPixels, TheInspectedRatesEndWholeInsideTheChart)
+{
+    const Date start = dateFromUnixSeconds(1'765'600'000);
+    const std::vector<BandwidthMenu::Point> points { { start, 180, 150 }, { start + Seconds(10), 195, 170 },
+        { start + Seconds(20), 210, 206 } };
+    const auto rateText = [](double value) { return fmt::format("{:.0f} B/s", value); };
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        BandwidthRateChart chart(Calendar::utc(), ClockText::HourCycle::twentyFourHour);
+        chart.setContent(points, true, rateText);
+        chart.resize(chart.sizeHint());
+        const QPointF edge(chart.width() - 1, 10);
+        QMouseEvent move(QEvent::MouseMove, edge, edge, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&chart, &move);
+        ASSERT_EQ(chart.inspected(), 2u);
+        const auto caption = chart.caption();
+        ASSERT_EQ(caption.up, "↑ 206 B/s");
+        const QImage image = ChartPixels::render(chart, look.ratio);
+        ChartPixels::keep(image, "rate-chart-inspected-edge " + look.name());
+        const QColor paper = QApplication::palette().color(QPalette::Window);
+        const int captionTop = int(std::ceil(BandwidthMenu::kChartHeight * look.ratio)) + 1;
+        const QRect captionRows(0, captionTop, image.width(), image.height() - captionTop);
+        const auto inkMass = [&paper](const QImage& picture, QRect area) {
+            long mass = 0;
+            area &= picture.rect();
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    mass += channelDistance(picture.pixelColor(x, y), paper);
+            return mass;
+        };
+        EXPECT_EQ(inkMass(image, QRect(image.width() - 1, captionTop, 1, captionRows.height())), 0)
+            << "ink in the caption's last column";
+
+        // The upload figure alone, in its font and colour, as a whole drawing.
+        auto font = TextStyles::font(TextStyle::caption);
+        font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
+        const QString up = QString::fromStdString(*caption.up);
+        const double advance = QFontMetricsF(font).horizontalAdvance(up);
+        QImage alone(QSize(int(advance + 20), chart.height()) * look.ratio, QImage::Format_ARGB32);
+        alone.setDevicePixelRatio(look.ratio);
+        alone.fill(paper);
+        {
+            QPainter painter(&alone);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setFont(font);
+            painter.setPen(MeterChartStyle::teal().resolve());
+            painter.drawText(QPointF(10, QFontMetricsF(font).ascent()), up);
+        }
+        const long whole = inkMass(alone, alone.rect());
+        ASSERT_GT(whole, 0);
+        // The caption's last stretch as wide as the figure holds it, and nothing of the download's.
+        const int from = int((chart.width() - advance - 2) * look.ratio);
+        const long drawn = inkMass(image, QRect(from, captionTop, image.width() - from, captionRows.height()));
+        EXPECT_NEAR(double(drawn) / double(whole), 1.0, 0.04) << "drawn " << drawn << " of " << whole;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 #include "Tallyvane/Models/Widgets/ModelsAllowanceChart.h"
 #include "Tallyvane/Models/Widgets/ModelsChartLegend.h"
+#include "Tallyvane/TestSupport/Contrast.h"
 
 namespace tallyvane {
 namespace {
@@ -57,6 +58,29 @@ TEST(AllowanceChartPixels, CapLabelKeepsItsDescender)
         const QRect ink = inkBounds(image, label, paper, 40);
         ASSERT_FALSE(ink.isEmpty()) << look.name();
         EXPECT_GE(ink.bottom() + 1, (baseline + metrics.descent() * 0.6) * look.ratio) << look.name();
+    }
+}
+
+// The weekday marks under the plot and the grid's marks are small text that says something: drawn,
+// each reads at 4.5:1 or more on the window, light and dark (at 2x, where strokes cover whole pixels).
+TEST(AllowanceChartPixels, DayAndGridMarksRead)
+{
+    ModelsMenuChart::Content content = canvas(QSizeF(320, 132), 118, 319.5);
+    content.grid = { { 50, 59 } };
+    content.labels = { { "Mon", 80, false }, { "Tue", 160, false } };
+    for (const Look& look : kLooks) {
+        if (look.ratio < 2)
+            continue;
+        SCOPED_TRACE(look.name());
+        const AppearanceScope scope(look.appearance);
+        const QImage image = drawn(content, look, "allowance-marks");
+        const QColor paper = background(look.appearance);
+        const QImage days
+            = image.copy(QRect(QPoint(0, int(119 * look.ratio)), QPoint(image.width() - 1, image.height() - 1)));
+        const QImage grid
+            = image.copy(QRect(QPoint(0, int(40 * look.ratio)), QPoint(int(40 * look.ratio), int(57 * look.ratio))));
+        EXPECT_GE(strongestInkContrast(days, paper), 4.5) << "weekdays";
+        EXPECT_GE(strongestInkContrast(grid, paper), 4.5) << "50%";
     }
 }
 

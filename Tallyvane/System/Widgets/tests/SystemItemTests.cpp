@@ -43,6 +43,7 @@
 #include "Tallyvane/System/Widgets/SystemMenuPopover.h"
 #include "Tallyvane/System/Widgets/SystemMenuSettings.h"
 #include "Tallyvane/System/Widgets/tests/SystemHarness.h"
+#include "Tallyvane/TestSupport/Contrast.h"
 #include "Tallyvane/TestSupport/DrawnText.h"
 
 #include <atomic>
@@ -737,7 +738,8 @@ TEST_F(SystemItemTest, TheTilesRowKeepsItsContentsHeight)
 }
 
 // The CPU figure and the pressure level are 22 points in a 13-point body, light and dark: the
-// drawn height of their first capital or figure is the cap height of that size.
+// drawn height of their first capital or figure is the cap height of that size. The level's word
+// reads at 4.5:1 on its tile.
 TEST_F(SystemItemTest, TheTileFiguresAreTwentyTwoPointsTall)
 {
     monitor->start(false);
@@ -766,6 +768,12 @@ TEST_F(SystemItemTest, TheTileFiguresAreTwentyTwoPointsTall)
             ASSERT_GE(ink.first, 0) << name;
             EXPECT_NEAR(ink.second - ink.first + 1, DrawnText::capHeight(22, 2), 3) << name;
         }
+        // The level's word, in its colour, reads on its tile.
+        const auto* level = page.findChild<QLabel*>(QStringLiteral("pressureLevel"));
+        const QRect area(level->mapTo(&page, QPoint(0, 0)) * 2, level->size() * 2);
+        const QImage word = image.copy(area);
+        const QColor tile = commonestColour(word);
+        EXPECT_GE(strongestInkContrast(word, tile), 4.5) << "on " << tile.name().toStdString();
     }
     QApplication::setPalette(original);
 }

@@ -161,10 +161,25 @@ TEST_F(WeatherDropdownTest, EmptyStatesSayWhyThereIsNoForecast)
     resizes = 0;
     open();
     EXPECT_EQ(text("emptyTitle"), "Loading forecast\u2026");
+    EXPECT_EQ(text("emptyLine"), "Forecasts arrive automatically.");
     EXPECT_EQ(footerText(), "Waiting for a reading");
     EXPECT_EQ(resizes, 1); // the first snapshot, when shown
     ASSERT_TRUE(page->snapshot());
     EXPECT_TRUE(page->snapshot()->points.empty());
+
+    // The fetch fails (offline): its sentence. The next fetch runs: one state at a time, the
+    // loading one, not the last failure's sentence under it.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->state().weatherBusy; }, 30'000));
+    page->refreshSnapshot();
+    const auto failure = m_store->errorMessage();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(text("emptyTitle"), "No forecast yet");
+    EXPECT_EQ(text("emptyLine"), *failure);
+    model->refreshWeather();
+    ASSERT_TRUE(model->state().weatherBusy);
+    page->refreshSnapshot();
+    EXPECT_EQ(text("emptyTitle"), "Loading forecast\u2026");
+    EXPECT_EQ(text("emptyLine"), "Forecasts arrive automatically.");
 
     settings.weather.collect = false;
     model->setSettings(settings);
