@@ -137,7 +137,7 @@ Shown rateChart()
     const Date end = start + Seconds(3600);
     return chartOf(
         TrafficContent::rateChart(TrafficContent::plotPoints(history, start, end, TrafficContent::gapLimit(settings)),
-            settings, start, end, std::nullopt));
+            settings, start, end, std::nullopt, PageClock {}));
 }
 
 Shown volumeChart()

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -115,7 +116,7 @@ std::vector<BandwidthPlotPoint> plotPoints(
 }
 
 ChartContent rateChart(const std::vector<BandwidthPlotPoint>& points, const BandwidthUISettings& settings, Date start,
-    Date end, std::optional<Date> inspection)
+    Date end, std::optional<Date> inspection, const PageClock& clock)
 {
     const double factor = settings.units == UnitPreference::bits ? 8 : 1;
     ChartContent content;
@@ -136,8 +137,14 @@ ChartContent rateChart(const std::vector<BandwidthPlotPoint>& points, const Band
             return content.series.back();
         };
         const double x = unixSeconds(point.sample.time);
-        runSeries("down", "blue", false).points.push_back({ x, point.sample.download * factor / 1e6 });
-        runSeries("up", "teal", true).points.push_back({ x, point.sample.upload * factor / 1e6 });
+        const std::string time = clock.dateStandardTime(point.sample.time);
+        for (auto [prefix, color, dashed, bytes] : { std::tuple("down", "blue", false, point.sample.download),
+                 std::tuple("up", "teal", true, point.sample.upload) }) {
+            ChartSeries& line = runSeries(prefix, color, dashed);
+            line.points.push_back({ x, bytes * factor / 1e6 });
+            content.markElements.push_back({ line.name,
+                fmt::format("Time {}, Rate {}", time, content.valueText(line.points.back().y)), line.points.back() });
+        }
     }
     addInspection(content, inspection);
     return content;

@@ -54,8 +54,9 @@ std::vector<BandwidthPlotPoint> plotPoints(
 
 // The recent hour's rate lines (one download and one upload series per run) with the inspection
 // rule; the volume chart's side-by-side bars per bucket. Both span start to max(end, start + 60 s).
+// Each reading is offered to assistive technology once per line, under its series.
 ChartContent rateChart(const std::vector<BandwidthPlotPoint>& points, const BandwidthUISettings& settings, Date start,
-    Date end, std::optional<Date> inspection);
+    Date end, std::optional<Date> inspection, const PageClock& clock);
 // Download and upload bars side by side in each bucket's interval, in megabytes, on an axis from
 // zero: the buckets hold volumes already counted (countedBytes), never below it. Each bar is offered
 // to assistive technology as "Download" or "Upload" with its time and megabytes.

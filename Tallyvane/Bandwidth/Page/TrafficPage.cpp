@@ -162,7 +162,7 @@ void TrafficPageView::refresh()
     std::optional<std::string> readout;
     if (recent) {
         const auto points = TrafficContent::plotPoints(history, start, end, gap);
-        m_chart->setContent(TrafficContent::rateChart(points, settings, start, end, inspection));
+        m_chart->setContent(TrafficContent::rateChart(points, settings, start, end, inspection, services.clock));
         m_chart->setFixedHeight(220);
         m_chart->setAccessibleName(QString());
         times.reserve(points.size());

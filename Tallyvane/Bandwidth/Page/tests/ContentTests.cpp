@@ -10,6 +10,8 @@
 #include "Tallyvane/Bandwidth/Page/InternetContent.h"
 #include "Tallyvane/Bandwidth/Page/NetworkContent.h"
 #include "Tallyvane/Bandwidth/Page/TrafficContent.h"
+#include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/tests/support/ChartElements.h"
 
 using namespace tallyvane;
 
@@ -79,7 +81,7 @@ TEST(TrafficPageContent, RunsBreakOnlyAfterMoreThanTheGapLimit)
     for (const auto& point : points)
         runs.push_back(point.run);
     EXPECT_EQ(runs, (std::vector<int> { 0, 0, 0, 1, 1, 1 })); // 25 s splits, exactly 10 s does not
-    const auto chart = TrafficContent::rateChart(points, {}, kStart, kStart + Seconds(60), std::nullopt);
+    const auto chart = TrafficContent::rateChart(points, {}, kStart, kStart + Seconds(60), std::nullopt, utcClock());
     std::vector<std::string> names;
     for (const auto& series : chart.series)
         names.push_back(series.name);
@@ -87,6 +89,18 @@ TEST(TrafficPageContent, RunsBreakOnlyAfterMoreThanTheGapLimit)
     // Only the upload runs are dashed (their pattern is measured in the drawn pixels).
     EXPECT_FALSE(chart.series[1].dashPattern.empty());
     EXPECT_TRUE(chart.series[0].dashPattern.empty());
+
+    // A screen reader finds each reading once per line, under its series, with its time and rate.
+    ChartView view;
+    view.resize(400, 200);
+    view.setContent(chart);
+    const auto spoken = ChartElements::spoken(view);
+    ASSERT_EQ(spoken.size(), 2 * points.size());
+    const std::string first = utcClock().dateStandardTime(kStart);
+    EXPECT_EQ(spoken[0], (std::pair<std::string, std::string>("down0", "Time " + first + ", Rate 0.00")));
+    EXPECT_EQ(spoken[1], (std::pair<std::string, std::string>("up0", "Time " + first + ", Rate 0.00")));
+    EXPECT_EQ(spoken[6].first, "down1");
+    EXPECT_EQ(spoken[11].first, "up1");
 }
 
 TEST(TrafficPageContent, UnitsScaleTheRateChartAndTheDomainSpansAtLeastAMinute)
@@ -95,13 +109,13 @@ TEST(TrafficPageContent, UnitsScaleTheRateChartAndTheDomainSpansAtLeastAMinute)
     const auto points = TrafficContent::plotPoints(history, kStart, kStart + Seconds(5), 10);
     BandwidthUISettings settings;
     settings.units = UnitPreference::bits;
-    auto chart = TrafficContent::rateChart(points, settings, kStart, kStart + Seconds(5), kStart);
+    auto chart = TrafficContent::rateChart(points, settings, kStart, kStart + Seconds(5), kStart, utcClock());
     EXPECT_EQ(chart.series[0].points[0].y, 10);
     EXPECT_EQ(chart.yAxisLabel, "Mbps");
     EXPECT_EQ(chart.xDomain, std::pair(unixSeconds(kStart), unixSeconds(kStart) + 60));
     EXPECT_EQ(chart.series.back().name, "Inspection");
     settings.units = UnitPreference::bytes;
-    chart = TrafficContent::rateChart(points, settings, kStart, kStart + Seconds(5), std::nullopt);
+    chart = TrafficContent::rateChart(points, settings, kStart, kStart + Seconds(5), std::nullopt, utcClock());
     EXPECT_EQ(chart.series[0].points[0].y, 1.25);
     EXPECT_EQ(chart.yAxisLabel, "MB/s");
 
