@@ -89,7 +89,8 @@ ChartContent steadyRates(int span, int step)
     std::vector<TrafficContent::BandwidthPlotPoint> points;
     for (int s = 0; s <= span; s += step)
         points.push_back({ { kStart + Seconds(s), 3e6, 1e6, 0, 0 }, 0 });
-    ChartContent content = TrafficContent::rateChart(points, {}, kStart, kStart + Seconds(span), std::nullopt, PageClock {});
+    ChartContent content
+        = TrafficContent::rateChart(points, {}, kStart, kStart + Seconds(span), std::nullopt, PageClock {});
     content.yDomain = std::pair(0.0, 4.0);
     return content;
 }
@@ -138,7 +139,8 @@ TEST(BandwidthPagePixels, InspectionRuleIsInTheSecondaryColour)
     for (int s = 0; s <= 600; s += 10)
         points.push_back({ { kStart + Seconds(s), 3e6, 1e6, 0, 0 }, 0 });
     const Date inspected = kStart + Seconds(305);
-    ChartContent content = TrafficContent::rateChart(points, {}, kStart, kStart + Seconds(600), inspected, PageClock {});
+    ChartContent content
+        = TrafficContent::rateChart(points, {}, kStart, kStart + Seconds(600), inspected, PageClock {});
     content.yDomain = std::pair(0.0, 8.0);
     for (const Look& look : kLooks) {
         const Drawn drawn(content, look);
