@@ -120,7 +120,8 @@ void BandwidthRateChart::paintEvent(QPaintEvent*)
     painter.setPen(QPen(withAlpha(primary, 0.18), 1));
     painter.drawLine(QPointF(0, shape.base), QPointF(w, shape.base));
     if (m_inspected && *m_inspected < m_points.size()) {
-        QPen dashed(withAlpha(primary, 0.5), 1);
+        // Flat caps: square ones lengthen every dash by the pen's width, a point more at 2x.
+        QPen dashed(withAlpha(primary, 0.5), 1, Qt::CustomDashLine, Qt::FlatCap);
         dashed.setDashPattern({ 2, 2 });
         painter.setPen(dashed);
         const double x = shape.x[*m_inspected];

@@ -804,5 +804,37 @@ TEST(BandwidthRateChartPixels, TheInspectedRatesEndWholeInsideTheChart)
     }
 }
 
+// The inspection rule is dashed two points on, two off, at every pixel ratio: the dashes keep their
+// length rather than growing by the pen's caps.
+TEST(BandwidthRateChartPixels, TheInspectionRuleIsDashedTwoOnTwoOff)
+{
+    const Date start = dateFromUnixSeconds(1'765'600'000);
+    const std::vector<BandwidthMenu::Point> points { { start, 0, 0 }, { start + Seconds(10), 0, 0 },
+        { start + Seconds(20), 0, 0 } };
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        BandwidthRateChart chart(Calendar::utc(), ClockText::HourCycle::twentyFourHour);
+        chart.setContent(points, true, {});
+        chart.resize(chart.sizeHint());
+        const auto shape = BandwidthMenu::geometry(points, chart.width());
+        const QPointF at(shape.x[1], 10);
+        QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&chart, &move);
+        ASSERT_EQ(chart.inspected(), 1u);
+        const QImage image = ChartPixels::render(chart, look.ratio);
+        ChartPixels::keep(image, "rate-chart-inspection-rule " + look.name());
+        const int column = int(std::floor(shape.x[1] * look.ratio));
+        const QColor backdrop = image.pixelColor(column + int(6 * look.ratio), int(4 * look.ratio));
+        const auto runs = ChartPixels::runsAlongColumn(
+            image, column, 0, int((shape.base - 2) * look.ratio), backdrop);
+        const auto dashes = ChartPixels::innerDashLengths(runs);
+        ASSERT_GE(dashes.size(), 6u) << "a dashed rule above the baseline";
+        const int expected = int(std::lround(2 * look.ratio));
+        for (const int length : dashes)
+            EXPECT_NEAR(length, expected, 1) << "a dash or gap of " << length << " px";
+    }
+}
+
 } // namespace
 } // namespace tallyvane
