@@ -1095,6 +1095,7 @@ QWidget* WeatherWorkspace::compareVariablePicker()
         },
         nullptr);
     picker->setMaximumWidth(560);
+    picker->setAccessibleName(QStringLiteral("Variable"));
     return picker;
 }
 

@@ -826,8 +826,7 @@ TEST(BandwidthRateChartPixels, TheInspectionRuleIsDashedTwoOnTwoOff)
         ChartPixels::keep(image, "rate-chart-inspection-rule " + look.name());
         const int column = int(std::floor(shape.x[1] * look.ratio));
         const QColor backdrop = image.pixelColor(column + int(6 * look.ratio), int(4 * look.ratio));
-        const auto runs = ChartPixels::runsAlongColumn(
-            image, column, 0, int((shape.base - 2) * look.ratio), backdrop);
+        const auto runs = ChartPixels::runsAlongColumn(image, column, 0, int((shape.base - 2) * look.ratio), backdrop);
         const auto dashes = ChartPixels::innerDashLengths(runs);
         ASSERT_GE(dashes.size(), 6u) << "a dashed rule above the baseline";
         const int expected = int(std::lround(2 * look.ratio));

@@ -1292,18 +1292,29 @@ TEST_F(WeatherWorkspaceTest, ATallWindowLeavesItsSpareHeightBelowTheSections)
         }
 }
 
-// Assistive technology hears the good-time picker by its hidden title.
-TEST_F(WeatherWorkspaceTest, TheGoodTimeDurationsAreHeardAsDuration)
+// Assistive technology hears each picker by its hidden title.
+TEST_F(WeatherWorkspaceTest, PickersAreHeardByTheirHiddenTitles)
 {
     applyWashingtonsForecast();
     auto workspace = page();
-    auto* goodTimes = sectionTitled(*workspace->widget(), QStringLiteral("Find a good time"));
-    ASSERT_TRUE(goodTimes);
-    auto* twoHours = goodTimes->findChild<QPushButton*>(QStringLiteral("choice.2"));
-    ASSERT_TRUE(twoHours);
-    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(twoHours->parentWidget());
-    ASSERT_TRUE(heard);
-    EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("Duration"));
+    const struct {
+        const char* section;
+        const char* choice;
+        const char* title;
+    } pickers[] = {
+        { "Find a good time", "choice.2", "Duration" },
+        { "Compare sources", "choice.gust", "Variable" },
+    };
+    for (const auto& picker : pickers) {
+        SCOPED_TRACE(picker.section);
+        auto* section = sectionTitled(*workspace->widget(), QString::fromUtf8(picker.section));
+        ASSERT_TRUE(section);
+        auto* choice = section->findChild<QPushButton*>(QString::fromUtf8(picker.choice));
+        ASSERT_TRUE(choice);
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(choice->parentWidget());
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(heard->text(QAccessible::Name), QString::fromUtf8(picker.title));
+    }
 }
 
 // The observed table sets the forecast's "—" for visibility back in the secondary colour, while
