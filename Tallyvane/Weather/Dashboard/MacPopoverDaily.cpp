@@ -186,10 +186,8 @@ MacPopoverDaily::MacPopoverDaily(QWidget* parent)
     , m_settings(TemperatureUnit::celsius, WindSpeedUnit::kilometersPerHour, {}, true, false, 12, 16, 30, {},
           WeatherSettings::currentProviderCatalogVersion, true, true, true, false)
     , m_column(new QVBoxLayout(this))
-    , m_body(new QWidget(this))
     , m_list(new QVBoxLayout)
     , m_gap(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed))
-    , m_showMore(new QPushButton(m_body))
 {
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(4);
@@ -202,12 +200,18 @@ MacPopoverDaily::MacPopoverDaily(QWidget* parent)
     header->addWidget(legend);
     m_column->addLayout(header);
 
+    // Screen readers meet children in the order they were made: the header, the days' own widget,
+    // then the button below them.
+    m_body = new QWidget(this);
+    auto* rows = new QWidget(m_body);
+    rows->setLayout(m_list);
+    m_showMore = new QPushButton(m_body);
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(4);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(4);
-    body->addLayout(m_list);
+    body->addWidget(rows);
     body->addSpacerItem(m_gap);
     m_showMore->setFlat(true);
     m_showMore->setFont(PointFont::font(11));
@@ -263,7 +267,7 @@ void MacPopoverDaily::refresh()
     }
     for (std::size_t i = 0; i < shown; ++i) {
         if (i == m_rows.size()) {
-            auto* made = new DailyRowButton(m_body);
+            auto* made = new DailyRowButton(m_list->parentWidget());
             connect(made, &QPushButton::clicked, this, [this, made] { toggleDay(made->date()); });
             m_list->addWidget(made);
             made->show();

@@ -101,6 +101,40 @@ TEST(MacPopoverDaily, ShowMoreOpensUpToTenDaysAndRowsToggleTheirDetail)
 // Ten days whose figures move with `step`: highs, lows, rain chances and conditions.
 // A storm day's icon is drawn at its full size: its bolt reaches below the icon's square, whole,
 // inside its row, light and dark; an open day's details under it change nothing of that.
+// What a screen reader meets, depth first: every named element.
+void collectHeard(QAccessibleInterface* node, QStringList& heard)
+{
+    if (!node)
+        return;
+    if (const QString name = node->text(QAccessible::Name); !name.isEmpty())
+        heard << name;
+    for (int i = 0; i < node->childCount(); ++i)
+        collectHeard(node->child(i), heard);
+}
+
+// A screen reader meets the panel in the order it is drawn: the header, the days, then the button
+// that shows more of them.
+TEST(MacPopoverDaily, ScreenReadersMeetTheHeaderTheDaysAndThenShowMore)
+{
+    MacPopoverDaily panel;
+    panel.setValues(daysFrom(5), kPanelSettings, dayStart(1));
+    panel.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(panel.showMoreButton());
+    QStringList heard;
+    collectHeard(QAccessible::queryAccessibleInterface(&panel), heard);
+    const auto at = [&heard](const QString& name) { return heard.indexOf(name); };
+    const int header = at(QStringLiteral("Daily forecast"));
+    const int firstDay = at(panel.rowButtons().front()->accessibleName());
+    const int lastDay = at(panel.rowButtons().back()->accessibleName());
+    const int showMore = at(panel.showMoreButton()->text());
+    ASSERT_GE(header, 0) << heard.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_GE(firstDay, 0) << heard.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_LT(header, firstDay) << heard.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_LT(firstDay, lastDay);
+    EXPECT_LT(lastDay, showMore) << heard.join(QStringLiteral(" | ")).toStdString();
+}
+
 TEST(MacPopoverDaily, AStormDaysBoltReachesBelowItsIconWhole)
 {
     auto days = daysFrom(3);
