@@ -21,6 +21,8 @@ namespace {
 constexpr double kWindowBack = 3600;
 constexpr double kWindowAhead = 259200;
 constexpr double kRunBreak = 23400;
+// Open-Meteo's line: the desktop's standard pink, the same in light and dark.
+const QColor kOpenMeteoPink(255, 45, 85);
 
 } // namespace
 
@@ -216,31 +218,37 @@ std::string fieldList(const SourceForecast& forecast)
     return list;
 }
 
-QColor sourceColor(WeatherSource source)
+std::string sourceColorKey(WeatherSource source)
 {
     switch (source) {
     case WeatherSource::metNorway:
-        return MeterChartStyle::blue();
+        return "blue";
     case WeatherSource::brightSky:
-        return MeterChartStyle::red();
+        return "red";
     case WeatherSource::nws:
-        return MeterChartStyle::teal();
+        return "teal";
     case WeatherSource::gdps:
-        return MeterChartStyle::yellow();
+        return "yellow";
     case WeatherSource::gfs:
-        return MeterChartStyle::purple();
+        return "purple";
     case WeatherSource::apple:
-        return MeterChartStyle::orange();
+        return "orange";
     case WeatherSource::weatherAPI:
-        return MeterChartStyle::green();
+        return "green";
     case WeatherSource::pirateWeather:
-        return MeterChartStyle::claude();
+        return "claude";
     case WeatherSource::visualCrossing:
-        return MeterChartStyle::codex();
+        return "codex";
     case WeatherSource::openMeteo:
         break;
     }
-    return QColor(255, 45, 85); // the desktop's standard pink
+    return {};
+}
+
+QColor sourceColor(WeatherSource source)
+{
+    const auto* named = MeterChartStyle::byKey(sourceColorKey(source));
+    return named ? named->resolve() : kOpenMeteoPink;
 }
 
 std::vector<std::pair<double, std::string>> axisMarks(
@@ -283,7 +291,13 @@ ChartContent content(const std::vector<Item>& items, const std::vector<SourceFor
     const std::string unit = unitText(variable, context);
     for (const auto& forecast : plottedForecasts) {
         const std::string name(displayName(forecast.source));
-        const QColor color = sourceColor(forecast.source);
+        // A named colour is resolved as the chart paints, so the lines follow light and dark.
+        const std::string colorKey = sourceColorKey(forecast.source);
+        const auto paintInSourceColor = [&colorKey](ChartSeries& series) {
+            series.colorKey = colorKey;
+            if (colorKey.empty())
+                series.fixedColor = kOpenMeteoPink;
+        };
         std::vector<ChartSeries> runs;
         for (const auto& item : items) {
             if (item.source != name)
@@ -291,7 +305,7 @@ ChartContent content(const std::vector<Item>& items, const std::vector<SourceFor
             if (runs.empty() || runs.back().points.empty() || item.run != runs.back().name.substr(name.size() + 1)) {
                 ChartSeries run;
                 run.name = name + " " + item.run;
-                run.fixedColor = color;
+                paintInSourceColor(run);
                 run.lineWidth = 2;
                 runs.push_back(std::move(run));
             }
@@ -306,7 +320,7 @@ ChartContent content(const std::vector<Item>& items, const std::vector<SourceFor
             ChartSeries dots;
             dots.name = name;
             dots.mark = ChartMark::point;
-            dots.fixedColor = color;
+            paintInSourceColor(dots);
             dots.symbolRadius = symbolRadiusForSize(dots.symbol, 16);
             for (const auto& run : runs)
                 dots.points.insert(dots.points.end(), run.points.begin(), run.points.end());

@@ -56,7 +56,10 @@ struct FieldCheck {
 const std::array<FieldCheck, 9>& fieldChecks();
 // The labels of the fields that at least one point carries: "Temp, Rain %, Wind".
 std::string fieldList(const SourceForecast& forecast);
-// Its fixed colour; Open-Meteo's is the desktop's pink.
+// A source's chart colour by its key (`MeterChartStyle::byKey`); empty for Open-Meteo, drawn in the
+// desktop's pink.
+std::string sourceColorKey(WeatherSource source);
+// That colour as the current appearance has it.
 QColor sourceColor(WeatherSource source);
 
 // A mark at every local midnight and noon in the domain: the weekday and the hour, "Tue 12 PM"

@@ -82,6 +82,29 @@ QLabel* label(const std::string& text, QWidget* parent, TextStyle style = TextSt
     return l;
 }
 
+// A source's dot in the comparison list, in its colour as the appearance of each painting has it.
+class SourceDot : public QWidget {
+public:
+    explicit SourceDot(WeatherSource source)
+        : m_source(source)
+    {
+        setFixedSize(8, 12);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(WeatherCompareChart::sourceColor(m_source));
+        painter.drawEllipse(QRectF(0, 4, 8, 8));
+    }
+
+private:
+    WeatherSource m_source;
+};
+
 // A capsule bar: a faint track over the whole width and, on it, a filled stretch.
 class CapsuleBar : public QWidget {
 public:
@@ -1109,19 +1132,7 @@ void WeatherWorkspace::fillCompareList(const std::vector<SourceForecast>& foreca
         auto* entry = new QHBoxLayout;
         entry->setSpacing(8);
         entry->setContentsMargins(0, 6, 0, 6);
-        auto* dot = new QLabel;
-        QPixmap circle(8, 8);
-        circle.fill(Qt::transparent);
-        {
-            QPainter painter(&circle);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(sourceColor(forecast.source));
-            painter.drawEllipse(QRectF(0, 0, 8, 8));
-        }
-        dot->setPixmap(circle);
-        dot->setContentsMargins(0, 4, 0, 0);
-        entry->addWidget(dot, 0, Qt::AlignTop);
+        entry->addWidget(new SourceDot(forecast.source), 0, Qt::AlignTop);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(2);
         lines->addWidget(label(

@@ -121,8 +121,11 @@ TEST(CompareChartPixels, GlobalModelDotsAreSixteenSquarePoints)
     ChartContent bare = dotted;
     std::erase_if(bare.series, [](const ChartSeries& series) { return series.mark == ChartMark::point; });
     ASSERT_EQ(bare.series.size() + 1, dotted.series.size());
-    const QColor purple = WeatherCompareChart::sourceColor(WeatherSource::gfs);
     for (const Look& look : kLooks) {
+        const QColor purple = [&look] {
+            const AppearanceScope scope(look.appearance);
+            return WeatherCompareChart::sourceColor(WeatherSource::gfs);
+        }();
         const QImage with = renderChart(dotted, QSize(600, 220), look);
         const QImage without = renderChart(bare, QSize(600, 220), look);
         keep(with, "compare-gfs-dots " + look.name());
@@ -132,6 +135,23 @@ TEST(CompareChartPixels, GlobalModelDotsAreSixteenSquarePoints)
                 if (with.pixel(x, y) != without.pixel(x, y))
                     ink += opacityOver(with.pixelColor(x, y), without.pixelColor(x, y), purple);
         EXPECT_NEAR(ink / (look.ratio * look.ratio) / kDots, 16, 1.2) << look.name();
+    }
+}
+
+// The desktop turning dark or light while the chart is shown: the sources' lines take the new
+// appearance's colours at once, as a chart built in it draws them.
+TEST(CompareChartPixels, ALiveAppearanceSwitchRedrawsTheLinesAsAFreshChart)
+{
+    for (const Appearance to : { Appearance::dark, Appearance::light }) {
+        const std::string name = to == Appearance::dark ? "compare to dark" : "compare to light";
+        SCOPED_TRACE(name);
+        const auto build = [] {
+            auto chart = std::make_unique<ChartView>();
+            chart->setCalendar(Calendar::utc());
+            chart->setContent(metNorwayContent(Calendar::utc().instant(2026, 1, 10, 10)));
+            return chart;
+        };
+        EXPECT_EQ(pixelsUnlikeFresh(to, { 600, 220 }, build, name), 0);
     }
 }
 
