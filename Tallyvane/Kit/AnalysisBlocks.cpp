@@ -117,7 +117,9 @@ void AnalysisMetric::setFigures(
         TextStyles::applyColor(*m_value, Tone::primary);
     m_detail->setText(detail);
     m_detail->setVisible(!detail.isEmpty());
-    setAccessibleName(QStringList { title, value, detail }.join(QStringLiteral(", ")));
+    QStringList parts { title, value, detail };
+    parts.removeAll(QString());
+    setAccessibleName(parts.join(QStringLiteral(", ")));
 }
 
 AnalysisState::AnalysisState(const QString& text, bool warning, std::function<void()> action, QWidget* parent)

@@ -10,13 +10,13 @@ Header header(AppIdentity::Confidence confidence)
 {
     switch (confidence) {
     case AppIdentity::Confidence::knownSystemService:
-        return { "gearshape.2", "blue", false };
+        return { "gearshape.2", "blue", "System service", false };
     case AppIdentity::Confidence::resolvedApp:
-        return { "app.badge", "green", false };
+        return { "app.badge", "green", "Recognised app", false };
     case AppIdentity::Confidence::unknown:
         break;
     }
-    return { "questionmark.app", "orange", true };
+    return { "questionmark.app", "orange", "Unknown process", true };
 }
 
 std::vector<Metric> metrics(const AppIdentity& identity, const BandwidthUISettings& settings)

@@ -18,6 +18,7 @@ inline constexpr const char* kSearchHost = "www.google.com";
 struct Header {
     std::string symbol; // "gearshape.2", "app.badge" or "questionmark.app"
     std::string colorKey; // "blue", "green" or "orange"
+    std::string spoken; // what the symbol says to a screen reader
     bool offersSearch = false; // only for an unknown process
 };
 Header header(AppIdentity::Confidence confidence);

@@ -150,7 +150,7 @@ AppDetailView::AppDetailView(AppIdentity identity, BandwidthUISettings settings,
     icon->setFixedWidth(24);
     Symbols::showTinted(*icon, std::string(headerSymbol(header.symbol)), QSizeF(20, 20),
         [key = header.colorKey] { return paletteColor(key); });
-    icon->setAccessibleName(QString::fromStdString(header.symbol));
+    icon->setAccessibleName(QString::fromStdString(header.spoken));
     top->addWidget(icon);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);

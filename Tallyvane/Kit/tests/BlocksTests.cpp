@@ -39,7 +39,10 @@ TEST(AnalysisBlocks, EmptyTextsAreLeftOut)
     EXPECT_FALSE(shown(header.subtitleLabel()));
     AnalysisMetric metric("Download", "12.3 MB/s");
     EXPECT_FALSE(shown(metric.detailLabel()));
-    EXPECT_EQ(metric.accessibleName(), "Download, 12.3 MB/s, ");
+    // What is not shown is not heard either: no trailing or leading separator.
+    EXPECT_EQ(metric.accessibleName(), "Download, 12.3 MB/s");
+    AnalysisMetric temperature({}, "7\u00b0", "feels 5\u00b0");
+    EXPECT_EQ(temperature.accessibleName(), "7\u00b0, feels 5\u00b0");
 }
 
 TEST(AnalysisBlocks, StateLineWarnsInOrangeAndOffersSettingsOnlyWithAnAction)

@@ -205,9 +205,11 @@ TEST(BandwidthPagePixels, ResponsePointsCoverTwelveSquarePoints)
     }
 }
 
-// The detail window's header symbol in the colour of the process's kind.
-TEST(BandwidthPagePixels, DetailHeaderSymbolIsTintedByKind)
+// The detail window's header symbol in the colour of the process's kind, heard as words (not the
+// symbol's name), each kind its own.
+TEST(BandwidthPagePixels, DetailHeaderSymbolIsTintedAndNamedByKind)
 {
+    QStringList heard;
     const std::pair<AppIdentity::Confidence, const NamedColor*> kinds[] {
         { AppIdentity::Confidence::knownSystemService, &MeterChartStyle::blue() },
         { AppIdentity::Confidence::resolvedApp, &MeterChartStyle::green() },
@@ -227,6 +229,10 @@ TEST(BandwidthPagePixels, DetailHeaderSymbolIsTintedByKind)
             const auto icon = std::find_if(labels.begin(), labels.end(),
                 [](const QLabel* label) { return !label->pixmap().isNull() && label->width() == 24; });
             ASSERT_NE(icon, labels.end()) << look.name();
+            const QString name = (*icon)->accessibleName();
+            EXPECT_FALSE(name.isEmpty() || name.contains(QLatin1Char('.'))) << name.toStdString();
+            if (!heard.contains(name))
+                heard << name;
             const QRect area((*icon)->mapTo(&view, QPoint(0, 0)) * look.ratio, (*icon)->size() * look.ratio);
             const QColor seen = strongestInk(image, area, background(look.appearance));
             ASSERT_TRUE(seen.isValid()) << look.name() << " no symbol drawn";
@@ -236,6 +242,7 @@ TEST(BandwidthPagePixels, DetailHeaderSymbolIsTintedByKind)
             EXPECT_NEAR(seen.blue(), expected.blue(), 16) << look.name() << " " << color->name();
         }
     }
+    EXPECT_EQ(heard.size(), std::size(kinds)) << heard.join(QStringLiteral(" | ")).toStdString();
 }
 
 // The detail window's two buttons show their symbols without an icon theme (our own drawings),
