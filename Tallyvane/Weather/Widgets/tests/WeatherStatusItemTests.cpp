@@ -41,6 +41,19 @@ protected:
     {
         return { .pixelRatio = 2, .foreground = QColor(Qt::white), .nowUnixSeconds = now, .slot = slot };
     }
+    // Every face the panel is sent from screens at 1x and 2x, in black.
+    std::vector<QImage> panelFaces() const
+    {
+        std::vector<QImage> faces;
+        for (const qreal ratio : { 1.0, 2.0 }) {
+            auto panel = context();
+            panel.pixelRatio = ratio;
+            panel.foreground = Qt::black;
+            for (const auto& face : trayFaceContexts(panel))
+                faces.push_back(item->render(face).image);
+        }
+        return faces;
+    }
     // Sources agreeing within `spread` degrees on the current hour.
     void publish(std::vector<std::pair<WeatherSource, double>> temperatures, const std::string& condition = "Rain")
     {
@@ -329,16 +342,9 @@ TEST_F(WeatherStatusItemTest, TheFaceSymbolKeepsItsPartsApartAtEveryPanelSize)
     for (const auto& [condition, parts] : std::vector<Case> { { nullptr, 2 }, { "Rain", 2 } }) {
         if (condition)
             publish({ { WeatherSource::metNorway, 8 } }, condition);
-        for (const qreal ratio : { 1.0, 2.0 }) {
-            auto panel = context();
-            panel.pixelRatio = ratio;
-            panel.foreground = Qt::black;
-            for (const auto& face : trayFaceContexts(panel)) {
-                const auto image = item->render(face).image;
-                EXPECT_GE(patchesOfTheSymbol(image), parts)
-                    << (condition ? condition : "no forecast") << " at " << image.width() << " px";
-            }
-        }
+        for (const auto& image : panelFaces())
+            EXPECT_GE(patchesOfTheSymbol(image), parts)
+                << (condition ? condition : "no forecast") << " at " << image.width() << " px";
     }
 }
 
@@ -355,25 +361,19 @@ TEST_F(WeatherStatusItemTest, TheFaceSymbolFillsItsBandAndTheTemperatureStaysWho
     for (const auto& [condition, width, height] :
         std::vector<Case> { { "Partly Cloudy", 0.55, 0.4 }, { "Rain", 0.55, 0.4 }, { "Clear", 0.4, 0.4 } }) {
         publish({ { WeatherSource::metNorway, 20 } }, condition);
-        for (const qreal ratio : { 1.0, 2.0 }) {
-            auto panel = context();
-            panel.pixelRatio = ratio;
-            panel.foreground = Qt::black;
-            for (const auto& face : trayFaceContexts(panel)) {
-                const auto image = item->render(face).image;
-                const int side = image.width();
-                SCOPED_TRACE(fmt::format("{} at {} px", condition, side));
-                const auto [top, bottom] = symbolRows(image);
-                const QRect symbol = solidInk(image, top, bottom);
-                EXPECT_GE(symbol.width(), width * side) << symbol.width() << "x" << symbol.height();
-                EXPECT_GE(symbol.height(), height * side) << symbol.width() << "x" << symbol.height();
+        for (const auto& image : panelFaces()) {
+            const int side = image.width();
+            SCOPED_TRACE(fmt::format("{} at {} px", condition, side));
+            const auto [top, bottom] = symbolRows(image);
+            const QRect symbol = solidInk(image, top, bottom);
+            EXPECT_GE(symbol.width(), width * side) << symbol.width() << "x" << symbol.height();
+            EXPECT_GE(symbol.height(), height * side) << symbol.width() << "x" << symbol.height();
 
-                const QRect temperature = solidInk(image, bottom, side);
-                EXPECT_GE(temperature.height(), 0.3 * side);
-                EXPECT_GE(temperature.width(), 0.5 * side);
-                EXPECT_GT(temperature.left(), 0) << "cut at the left";
-                EXPECT_LT(temperature.right(), side - 1) << "cut at the right";
-            }
+            const QRect temperature = solidInk(image, bottom, side);
+            EXPECT_GE(temperature.height(), 0.3 * side);
+            EXPECT_GE(temperature.width(), 0.5 * side);
+            EXPECT_GT(temperature.left(), 0) << "cut at the left";
+            EXPECT_LT(temperature.right(), side - 1) << "cut at the right";
         }
     }
 }
