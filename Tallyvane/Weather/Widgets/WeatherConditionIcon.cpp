@@ -377,6 +377,52 @@ QRectF fittedSquare(WeatherCondition condition, const QRectF& box)
 
 namespace {
 
+// The solid ink of the one-colour drawing around the centre of its square, in sides. Measured on
+// a large drawing, once per drawing: the shapes are fractions of the side, so the extent holds at
+// any size.
+QRectF inkExtent(WeatherCondition condition, bool isDaylight)
+{
+    static std::map<std::pair<WeatherCondition, bool>, QRectF> measured;
+    const auto known = measured.find({ condition, isDaylight });
+    if (known != measured.end())
+        return known->second;
+    constexpr int kSide = 200;
+    constexpr int kMargin = kSide / 4;
+    QImage canvas(
+        kSide + 2 * kMargin, int(kSide * (1 + overhang(condition))) + 2 * kMargin, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        paint(painter, QRectF(kMargin, kMargin, kSide, kSide), condition, WeatherConditionIconStyle::flatIn(Qt::black),
+            isDaylight);
+    }
+    QRect ink;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x)
+            if (qAlpha(line[x]) > 128)
+                ink |= QRect(x, y, 1, 1);
+    }
+    const qreal centre = kMargin + kSide / 2.0;
+    const QRectF extent = ink.isEmpty() ? QRectF(-0.5, -0.5, 1, 1)
+                                        : QRectF((ink.left() - centre) / kSide, (ink.top() - centre) / kSide,
+                                            qreal(ink.width()) / kSide, qreal(ink.height()) / kSide);
+    measured.emplace(std::pair { condition, isDaylight }, extent);
+    return extent;
+}
+
+} // namespace
+
+QRectF inkFittedSquare(WeatherCondition condition, bool isDaylight, const QRectF& box)
+{
+    const QRectF extent = inkExtent(condition, isDaylight);
+    const qreal side = std::min(box.width() / extent.width(), box.height() / extent.height());
+    const QPointF centre = box.center() - extent.center() * side;
+    return { centre.x() - side / 2, centre.y() - side / 2, side, side };
+}
+
+namespace {
+
 QImage transparentImage(qreal width, qreal height, qreal pixelRatio)
 {
     QImage result(std::max(1, int(std::ceil(width * pixelRatio))), std::max(1, int(std::ceil(height * pixelRatio))),

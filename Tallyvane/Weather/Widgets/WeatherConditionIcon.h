@@ -41,6 +41,12 @@ qreal overhang(WeatherCondition condition);
 // with what reaches below it, fits; centred in the box. For hosts that cannot let it reach out.
 QRectF fittedSquare(WeatherCondition condition, const QRectF& box);
 
+// The square to draw a one-colour icon into so that its ink fills as much of `box` as it can,
+// centred in it. A cloud is wider than tall, so in a box wider than high it is drawn larger than
+// in its fitted square; where a face has only a few pixels for the icon, that is what keeps it
+// readable.
+QRectF inkFittedSquare(WeatherCondition condition, bool isDaylight, const QRectF& box);
+
 // The icon in a transparent image of side × side points at the pixel ratio, drawn into its fitted
 // square so that nothing is cut off.
 QImage image(

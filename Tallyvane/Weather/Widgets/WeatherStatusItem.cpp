@@ -24,8 +24,13 @@ constexpr int kBlendHours = 48;
 // Slots outside these are taken as these, in points.
 constexpr double kSmallestSlot = 16;
 constexpr double kLargestSlot = 64;
-// The temperature's line takes at most this share of the slot's height; the symbol the rest.
+// The temperature's line takes at most this share of the slot's height, the symbol the rest; the
+// symbol keeps at least its own share, for the smallest panels (where a symbol a few pixels across
+// no longer tells one condition from another).
 constexpr double kTemperatureShare = 0.5;
+constexpr double kSymbolShare = 0.55;
+// Kept clear between them besides the line's own pixel, as a share of the slot's height.
+constexpr double kGap = 0.04;
 constexpr double kSmallestFont = 6;
 // Left free at each side of the temperature, besides its one-pixel ring.
 constexpr double kInset = 0.5;
@@ -131,19 +136,26 @@ StatusItemFace WeatherStatusItem::render(const StatusItemContext& context) const
         = QString::fromStdString(WeatherFormatting::menuBarTemperature(consensus, settings.temperatureUnit));
     const double pixel = 1 / context.pixelRatio;
     const double room = slot.width() - 2 * (kInset + pixel);
-    const double largest = std::max(kSmallestFont, std::floor(slot.height() * kTemperatureShare * 2) / 2);
+    // The line's height follows the largest size, so the symbol keeps its size whatever the text.
+    const auto lineHeight = [&](double size) {
+        return MenuBarCanvas::metrics(MenuBarCanvas::systemFont(size, QFont::DemiBold))
+                   .tightBoundingRect(QStringLiteral("0"))
+                   .height()
+            + 2 * pixel;
+    };
+    double largest = std::max(kSmallestFont, std::floor(slot.height() * kTemperatureShare * 2) / 2);
+    while (largest > kSmallestFont && lineHeight(largest) > slot.height() * (1 - kSymbolShare))
+        largest -= 0.5;
     const auto font = MenuBarCanvas::fittedFont(temperature, largest, kSmallestFont, room)
                           .value_or(MenuBarCanvas::systemFont(kSmallestFont, QFont::DemiBold));
-    // The line's height follows the largest size, so the symbol keeps its size whatever the text.
-    const double textHeight = MenuBarCanvas::metrics(MenuBarCanvas::systemFont(largest, QFont::DemiBold))
-                                  .tightBoundingRect(QStringLiteral("0"))
-                                  .height()
-        + 2 * pixel;
-    const double side = std::min(slot.width(), slot.height() - textHeight - pixel);
-    const QRectF symbol((slot.width() - side) / 2, 0, side, side);
+    const double textHeight = lineHeight(largest);
+    // The symbol's ink fills the whole band above the temperature, a pixel in from its sides for
+    // the plate's ring: most symbols are wider than tall, and in a square of the band's height a
+    // 16-pixel face drew them a few pixels across.
+    const QRectF band(pixel, 0, slot.width() - 2 * pixel, slot.height() * (1 - kGap) - textHeight);
     const auto sky = WeatherConditionIcon::currentSky(consensus, dateFromUnixSeconds(context.nowUnixSeconds));
-    WeatherConditionIcon::paint(painter, WeatherConditionIcon::fittedSquare(sky.condition, symbol), sky.condition,
-        WeatherConditionIconStyle::flatIn(context.foreground), sky.isDaylight);
+    WeatherConditionIcon::paint(painter, WeatherConditionIcon::inkFittedSquare(sky.condition, sky.isDaylight, band),
+        sky.condition, WeatherConditionIconStyle::flatIn(context.foreground), sky.isDaylight);
     const QRectF line(0, slot.height() - textHeight, slot.width(), textHeight);
     MenuBarCanvas::drawCentred(painter, line, temperature, font, context.foreground);
     painter.end();

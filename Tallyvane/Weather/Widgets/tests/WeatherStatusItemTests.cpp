@@ -41,6 +41,19 @@ protected:
     {
         return { .pixelRatio = 2, .foreground = QColor(Qt::white), .nowUnixSeconds = now, .slot = slot };
     }
+    // Every face the panel is sent from screens at 1x and 2x, in black.
+    std::vector<QImage> panelFaces() const
+    {
+        std::vector<QImage> faces;
+        for (const qreal ratio : { 1.0, 2.0 }) {
+            auto panel = context();
+            panel.pixelRatio = ratio;
+            panel.foreground = Qt::black;
+            for (const auto& face : trayFaceContexts(panel))
+                faces.push_back(item->render(face).image);
+        }
+        return faces;
+    }
     // Sources agreeing within `spread` degrees on the current hour.
     void publish(std::vector<std::pair<WeatherSource, double>> temperatures, const std::string& condition = "Rain")
     {
@@ -247,28 +260,54 @@ TEST_F(WeatherStatusItemTest, TheSquareFaceShowsTheConditionSymbolOverTheTempera
     EXPECT_LT(inked(paused).width(), 0.6 * 22 * 2);
 }
 
-// The solid ink of the face's top band (from its first inked row to the first empty one, the
-// symbol above the temperature), as the count of its separate, edge-connected patches.
-int patchesOfTheTopBand(const QImage& image)
+bool solid(const QImage& image, int x, int y)
 {
-    const auto solid = [&](int x, int y) { return qAlpha(image.pixel(x, y)) > 128; };
+    return qAlpha(image.pixel(x, y)) > 128;
+}
+
+// The solidly inked part of an image's rows from `fromRow` up to `toRow`.
+QRect solidInk(const QImage& image, int fromRow, int toRow)
+{
+    QRect box;
+    for (int y = fromRow; y < toRow; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (solid(image, x, y))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The rows of the symbol: from the face's first solidly inked row to the row without solid ink
+// over the temperature, the face's lowest band of ink.
+std::pair<int, int> symbolRows(const QImage& image)
+{
     const auto rowInked = [&](int y) {
         for (int x = 0; x < image.width(); ++x)
-            if (solid(x, y))
+            if (solid(image, x, y))
                 return true;
         return false;
     };
     int top = 0;
     while (top < image.height() && !rowInked(top))
         ++top;
-    int bottom = top;
-    while (bottom < image.height() && rowInked(bottom))
-        ++bottom;
+    int bottom = image.height();
+    while (bottom > top && !rowInked(bottom - 1))
+        --bottom;
+    while (bottom > top && rowInked(bottom - 1))
+        --bottom;
+    while (bottom > top && !rowInked(bottom - 1))
+        --bottom;
+    return { top, bottom };
+}
+
+// The solid ink of the symbol as the count of its separate, edge-connected patches.
+int patchesOfTheSymbol(const QImage& image)
+{
+    const auto [top, bottom] = symbolRows(image);
     std::vector<bool> seen(std::size_t(image.width() * image.height()));
     int patches = 0;
     for (int y = top; y < bottom; ++y)
         for (int x = 0; x < image.width(); ++x) {
-            if (!solid(x, y) || seen[std::size_t(y * image.width() + x)])
+            if (!solid(image, x, y) || seen[std::size_t(y * image.width() + x)])
                 continue;
             ++patches;
             std::vector<QPoint> open { { x, y } };
@@ -281,7 +320,7 @@ int patchesOfTheTopBand(const QImage& image)
                     if (next.x() < 0 || next.x() >= image.width() || next.y() < top || next.y() >= bottom)
                         continue;
                     auto&& mark = seen[std::size_t(next.y() * image.width() + next.x())];
-                    if (!mark && solid(next.x(), next.y())) {
+                    if (!mark && solid(image, next.x(), next.y())) {
                         mark = true;
                         open.push_back(next);
                     }
@@ -293,29 +332,48 @@ int patchesOfTheTopBand(const QImage& image)
 
 // The panel draws the face in one colour, so a symbol made of a sun behind a cloud, or a cloud over
 // rain, reads only if its parts stay apart: run together they are one blob. Every face a panel is
-// sent, at 1x and 2x, without a forecast (a partly cloudy day) and with one; rain from the usual
-// 22-pixel panel on (below it the symbol is a few pixels tall).
+// sent, at 1x and 2x, without a forecast (a partly cloudy day) and with one.
 TEST_F(WeatherStatusItemTest, TheFaceSymbolKeepsItsPartsApartAtEveryPanelSize)
 {
     struct Case {
         const char* condition; // none: no forecast, a partly cloudy day
         int parts; // at least
-        int smallest; // face, in pixels
     };
-    for (const auto& [condition, parts, smallest] : std::vector<Case> { { nullptr, 2, 16 }, { "Rain", 2, 22 } }) {
+    for (const auto& [condition, parts] : std::vector<Case> { { nullptr, 2 }, { "Rain", 2 } }) {
         if (condition)
             publish({ { WeatherSource::metNorway, 8 } }, condition);
-        for (const qreal ratio : { 1.0, 2.0 }) {
-            auto panel = context();
-            panel.pixelRatio = ratio;
-            panel.foreground = Qt::black;
-            for (const auto& face : trayFaceContexts(panel)) {
-                const auto image = item->render(face).image;
-                if (image.width() < smallest)
-                    continue;
-                EXPECT_GE(patchesOfTheTopBand(image), parts)
-                    << (condition ? condition : "no forecast") << " at " << image.width() << " px";
-            }
+        for (const auto& image : panelFaces())
+            EXPECT_GE(patchesOfTheSymbol(image), parts)
+                << (condition ? condition : "no forecast") << " at " << image.width() << " px";
+    }
+}
+
+// On the smallest panels the symbol is what tells the condition at a glance: at every face a panel
+// is sent, 1x and 2x, it fills the band above the temperature, and the temperature under it is
+// drawn whole, clear of the face's sides.
+TEST_F(WeatherStatusItemTest, TheFaceSymbolFillsItsBandAndTheTemperatureStaysWholeAtEveryPanelSize)
+{
+    struct Case {
+        const char* condition;
+        double width; // of the symbol's solid ink, at least, as a share of the face's side
+        double height;
+    };
+    for (const auto& [condition, width, height] :
+        std::vector<Case> { { "Partly Cloudy", 0.55, 0.4 }, { "Rain", 0.55, 0.4 }, { "Clear", 0.4, 0.4 } }) {
+        publish({ { WeatherSource::metNorway, 20 } }, condition);
+        for (const auto& image : panelFaces()) {
+            const int side = image.width();
+            SCOPED_TRACE(fmt::format("{} at {} px", condition, side));
+            const auto [top, bottom] = symbolRows(image);
+            const QRect symbol = solidInk(image, top, bottom);
+            EXPECT_GE(symbol.width(), width * side) << symbol.width() << "x" << symbol.height();
+            EXPECT_GE(symbol.height(), height * side) << symbol.width() << "x" << symbol.height();
+
+            const QRect temperature = solidInk(image, bottom, side);
+            EXPECT_GE(temperature.height(), 0.3 * side);
+            EXPECT_GE(temperature.width(), 0.5 * side);
+            EXPECT_GT(temperature.left(), 0) << "cut at the left";
+            EXPECT_LT(temperature.right(), side - 1) << "cut at the right";
         }
     }
 }
