@@ -47,7 +47,10 @@ StatusDropdown::StatusDropdown(QWidget* parent)
     setFixedWidth(MenuDropdown::width);
     // A popup has no title bar and no task-bar entry, so nothing shows an icon for it; without one
     // of its own it would take the application's, drawn at every size and sent to the window
-    // system as each opening creates its window.
+    // system as each opening creates its window. The window system is handed the icon as the
+    // native window is made, before a widget's own icon reaches it: the window object is made
+    // first (a native window attribute), so the empty icon is already there.
+    setAttribute(Qt::WA_NativeWindow);
     setWindowIcon(QIcon(new PicturelessIcon));
     auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     settings->setContext(Qt::WindowShortcut);

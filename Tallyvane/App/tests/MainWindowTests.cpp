@@ -1,9 +1,12 @@
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include "Tallyvane/App/AppIcon.h"
 #include "Tallyvane/App/MainWindow.h"
 #include "Tallyvane/Model/MainWindowSize.h"
 #include "Tallyvane/Model/tests/ModelFixture.h"
@@ -97,6 +100,23 @@ TEST_F(MainWindowTest, OnASmallScreenTheWindowAndItsLeastSizeStayInside)
         EXPECT_LE(window.height(), available.height());
         EXPECT_LE(window.centralWidget()->minimumWidth(), window.width()) << "the pages ask for more";
     }
+}
+
+// Dropdowns are made without an icon; the window keeps the application's, from the moment its
+// native window is made: the task bar and the window switcher show it.
+TEST_F(MainWindowTest, TheWindowIsMadeWithTheApplicationsIcon)
+{
+    const QIcon kept = QApplication::windowIcon();
+    QApplication::setWindowIcon(AppIcon::icon());
+    MainWindow window(model(), *m_defaults, m_events, m_panes);
+    window.winId();
+    ASSERT_NE(window.windowHandle(), nullptr);
+    const QIcon made = window.windowHandle()->icon();
+    EXPECT_EQ(made.availableSizes(), AppIcon::icon().availableSizes());
+    const QImage picture = made.pixmap(QSize(48, 48)).toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture, AppIcon::icon().pixmap(QSize(48, 48)).toImage());
+    QApplication::setWindowIcon(kept);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPalette>
 #include <QPixmap>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -867,15 +868,40 @@ private:
     int& m_drawings;
 };
 
+// Sends each window's icon as its native window is made, as the X11 platform does: every size the
+// icon offers, drawn. Counts the pictures sent.
+class IconSentAtCreation final : public QObject {
+public:
+    IconSentAtCreation() { QApplication::instance()->installEventFilter(this); }
+    int pictures = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (window && event->type() == QEvent::PlatformSurface
+            && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
+                == QPlatformSurfaceEvent::SurfaceCreated) {
+            const QIcon icon = window->icon();
+            for (const QSize& size : icon.availableSizes())
+                pictures += !icon.pixmap(size).isNull();
+        }
+        return false;
+    }
+};
+
 // Nothing shows a popup's icon, and an X11 window is sent every size of its icon as it is made, at
-// each opening: the dropdown's window carries no pictures, and the application's is not drawn.
+// each opening: the dropdown's window carries no pictures, and the application's is not drawn,
+// neither as the window is made nor after.
 TEST_F(StatusItemTrayTest, ADropdownsWindowIsSentNoIcon)
 {
     const QIcon kept = QApplication::windowIcon();
     int drawings = 0;
     QApplication::setWindowIcon(QIcon(new CountedIcon(drawings)));
     tray.update();
+    const IconSentAtCreation atCreation;
     tray.togglePopover("weather");
+    EXPECT_EQ(atCreation.pictures, 0) << "the window was made with the application's icon";
     auto* popup = tray.popup("weather");
     ASSERT_TRUE(popup && popup->isVisible() && popup->windowHandle());
     // What the platform sends the window system for the window's icon: each size it offers.
