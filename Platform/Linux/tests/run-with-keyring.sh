@@ -29,6 +29,14 @@ CONF
 dbus-run-session --config-file="$scratch/bus.conf" -- bash -c '
   set -euo pipefail
   printf "test-password" | gnome-keyring-daemon --unlock --components=secrets > /dev/null
+  # The daemon answers --unlock before it has taken its name and made its default collection; on a
+  # busy machine the tests would otherwise meet a bus without a keyring.
+  for _ in $(seq 100); do
+    alias=$(dbus-send --session --print-reply=literal --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+      org.freedesktop.Secret.Service.ReadAlias string:default 2>/dev/null || true)
+    [[ $alias == *"/collection/"* ]] && break
+    sleep 0.1
+  done
   TALLYVANE_TEST_KEYRING=running "$1" --gtest_filter="$2"
 ' keyring "$tests" "$with_filter" | tee "$scratch/with.log"
 
