@@ -670,5 +670,34 @@ TEST(ModelsProviderCardTest, LaterContentsReadAsAFreshCard)
     }
 }
 
+// The desktop turning dark or light while the dropdown is open: a card's meter bars, their
+// markers and the rest of the card take the new appearance's colours at once, as a card built in it.
+TEST(ModelsProviderCardTest, ALiveAppearanceSwitchRedrawsTheCardAsAFreshCard)
+{
+    const auto column = [](const char* title, double fraction) {
+        return ModelsMenuCard::Column { .title = title,
+            .label = title,
+            .percent = "55%",
+            .fraction = fraction,
+            .marker = 0.4,
+            .help = "",
+            .reset = { "Resets 4:41 PM", "1 h" } };
+    };
+    for (const ModelKind& kind : { ModelKind::codex(), ModelKind::claude() })
+        for (const Appearance to : { Appearance::dark, Appearance::light }) {
+            SCOPED_TRACE(kind.rawValue + (to == Appearance::dark ? " to dark" : " to light"));
+            const ModelsMenuCard::Card content { .kind = kind,
+                .title = kind.displayName(),
+                .chip = { "On pace", ChipTone::plain },
+                .opacity = 1,
+                .columns = { column("5-hour", 0.7), column("Weekly", 0.55) },
+                .emptyText = "" };
+            EXPECT_EQ(ChartPixels::pixelsUnlikeFresh(
+                          to, { 360, 110 }, [&] { return std::make_unique<ModelsProviderCard>(content); },
+                          "provider card " + kind.rawValue),
+                0);
+        }
+}
+
 } // namespace
 } // namespace tallyvane
