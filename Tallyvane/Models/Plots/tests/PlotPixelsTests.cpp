@@ -17,6 +17,7 @@
 #include "Tallyvane/Models/Plots/ModelComparisonColumn.h"
 #include "Tallyvane/Models/Plots/ModelComparisonColumnView.h"
 #include "Tallyvane/Models/Plots/ModelWindowHistoryPlot.h"
+#include "Tallyvane/Models/Plots/ModelWindowHistoryView.h"
 #include "Tallyvane/Models/Plots/tests/PlotTestSupport.h"
 
 namespace tallyvane {
@@ -85,6 +86,28 @@ TEST(UsageHistoryPixels, LinesMitre)
     const auto content = plot.content();
     for (const auto& series : content.series)
         EXPECT_TRUE(series.mark != ChartMark::line || series.join == Qt::MiterJoin) << series.name;
+}
+
+// The desktop turning dark or light while a per-limit history is shown: the limits' lines and
+// symbols, the reset rules and the inspected moment take the new appearance's colours at once, as a
+// chart built in it draws them.
+TEST(UsageHistoryPixels, ALiveAppearanceSwitchRedrawsTheChartAsAFreshChart)
+{
+    const ModelWindowHistoryPlot plot { ModelKind::codex(),
+        { reading("Codex", "5 hours", 1, 10, 5), reading("Codex", "5 hours", 4, 60, 5),
+            reading("Codex", "5 hours", 6, 5, 10), reading("Codex", "7 days", 1, 20),
+            reading("Codex", "7 days", 6, 35) },
+        { at(0), at(8) }, 3 * kHour, 230, std::nullopt, usFormat() };
+    for (const Appearance to : { Appearance::dark, Appearance::light }) {
+        SCOPED_TRACE(to == Appearance::dark ? "to dark" : "to light");
+        const auto build = [&] {
+            auto view = std::make_unique<ModelWindowHistoryView>(plot);
+            view->chart()->setCalendar(Calendar::utc());
+            view->inspect(at(4));
+            return view;
+        };
+        EXPECT_EQ(pixelsUnlikeFresh(to, { 600, 400 }, build, "usage history"), 0);
+    }
 }
 
 // On the 9-point desktop font the check time is set smaller than the limits' lines above it, and
