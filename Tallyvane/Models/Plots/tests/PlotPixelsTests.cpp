@@ -16,6 +16,7 @@
 #include "Tallyvane/Models/Plots/ModelCapacityCardView.h"
 #include "Tallyvane/Models/Plots/ModelComparisonColumn.h"
 #include "Tallyvane/Models/Plots/ModelComparisonColumnView.h"
+#include "Tallyvane/Models/Plots/ModelPeakBarsView.h"
 #include "Tallyvane/Models/Plots/ModelWindowHistoryPlot.h"
 #include "Tallyvane/Models/Plots/ModelWindowHistoryView.h"
 #include "Tallyvane/Models/Plots/tests/PlotTestSupport.h"
@@ -107,6 +108,22 @@ TEST(UsageHistoryPixels, ALiveAppearanceSwitchRedrawsTheChartAsAFreshChart)
             return view;
         };
         EXPECT_EQ(pixelsUnlikeFresh(to, { 600, 400 }, build, "usage history"), 0);
+    }
+}
+
+// The same for the peak bars of the resets: each bar's fill in the provider's colour of the new
+// appearance, as bars built in it.
+TEST(PeakBarsPixels, ALiveAppearanceSwitchRedrawsTheBarsAsFreshBars)
+{
+    const ModelPeakBars bars { ModelKind::claude(),
+        { { "Claude", "7 days", at(14), 87.6, at(1), at(13), 4 },
+            { "Claude", "7 days", at(200), 40, at(170), at(190), 2 } },
+        at(20), usFormat() };
+    for (const Appearance to : { Appearance::dark, Appearance::light }) {
+        SCOPED_TRACE(to == Appearance::dark ? "to dark" : "to light");
+        EXPECT_EQ(pixelsUnlikeFresh(
+                      to, { 420, 140 }, [&] { return std::make_unique<ModelPeakBarsView>(bars); }, "peak bars"),
+            0);
     }
 }
 
