@@ -16,6 +16,7 @@
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
+#include "Tallyvane/Kit/ReadableLinks.h"
 #include "Tallyvane/Models/Widgets/ModelsAllowanceChart.h"
 #include "Tallyvane/Models/Widgets/ModelsChartLegend.h"
 #include "Tallyvane/Models/Widgets/ModelsMenuPopover.h"
@@ -585,6 +586,20 @@ TEST_F(ModelsDropdownTest, TheIconOnlyFaceIsTheSlotsSquare)
                 EXPECT_LE(std::abs(drawn.center().x() - shown.rect().center().x()), 0.1 * shown.width());
                 EXPECT_LE(std::abs(drawn.center().y() - shown.rect().center().y()), 0.1 * shown.height());
             }
+}
+
+// The whole dropdown open while the desktop turns dark or light: cards, chart, legend and footer
+// (its link in the readable link colour the program gives each appearance) take the new
+// appearance's colours at once, as a dropdown opened in it.
+TEST_F(ModelsDropdownTest, ALiveAppearanceSwitchRedrawsTheDropdownAsAFreshDropdown)
+{
+    publishAll();
+    for (const Appearance to : { Appearance::dark, Appearance::light }) {
+        SCOPED_TRACE(to == Appearance::dark ? "to dark" : "to light");
+        const auto build = [&] { return std::make_unique<ModelsMenuPopover>(services(), StatusDropdownHooks {}); };
+        const QSize size = page().sizeHint();
+        EXPECT_EQ(ChartPixels::pixelsUnlikeFresh(to, size, build, "models dropdown", withReadableLinks), 0);
+    }
 }
 
 TEST(ModelsProviderCardTest, ProviderTextsShowAsTheyRead)
