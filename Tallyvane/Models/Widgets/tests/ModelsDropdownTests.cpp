@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -686,7 +687,8 @@ TEST(ModelsProviderCardTest, LaterContentsReadAsAFreshCard)
 }
 
 // The desktop turning dark or light while the dropdown is open: a card's meter bars, their
-// markers and the rest of the card take the new appearance's colours at once, as a card built in it.
+// markers, its chip and the rest of the card, dimmed or not, take the new appearance's colours at
+// once, as a card built in it.
 TEST(ModelsProviderCardTest, ALiveAppearanceSwitchRedrawsTheCardAsAFreshCard)
 {
     const auto column = [](const char* title, double fraction) {
@@ -698,19 +700,31 @@ TEST(ModelsProviderCardTest, ALiveAppearanceSwitchRedrawsTheCardAsAFreshCard)
             .help = "",
             .reset = { "Resets 4:41 PM", "1 h" } };
     };
-    for (const ModelKind& kind : { ModelKind::codex(), ModelKind::claude() })
+    // A fresh card with a good chip, and a dimmed one (an old reading) with a warning.
+    const struct {
+        ModelKind kind;
+        ModelsMenuCard::Chip chip;
+        double opacity;
+    } cases[] = { { ModelKind::codex(), { "Plenty left", ChipTone::good }, 1 },
+        { ModelKind::claude(), { "Close to cap", ChipTone::warn }, 0.7 } };
+    for (const auto& [kind, chip, opacity] : cases)
         for (const Appearance to : { Appearance::dark, Appearance::light }) {
             SCOPED_TRACE(kind.rawValue + (to == Appearance::dark ? " to dark" : " to light"));
             const ModelsMenuCard::Card content { .kind = kind,
                 .title = kind.displayName(),
-                .chip = { "On pace", ChipTone::plain },
-                .opacity = 1,
+                .chip = chip,
+                .opacity = opacity,
                 .columns = { column("5-hour", 0.7), column("Weekly", 0.55) },
                 .emptyText = "" };
-            EXPECT_EQ(ChartPixels::pixelsUnlikeFresh(
-                          to, { 360, 110 }, [&] { return std::make_unique<ModelsProviderCard>(content); },
-                          "provider card " + kind.rawValue),
-                0);
+            // In a dropdown as its page holds it: a widget rendered alone leaves out its own dimming.
+            const auto build = [&] {
+                auto page = std::make_unique<QWidget>();
+                auto* layout = new QVBoxLayout(page.get());
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->addWidget(new ModelsProviderCard(content));
+                return page;
+            };
+            EXPECT_EQ(ChartPixels::pixelsUnlikeFresh(to, { 360, 110 }, build, "provider card " + kind.rawValue), 0);
         }
 }
 
