@@ -36,6 +36,7 @@ public:
     // New figures for a bar that stays (no colour keeps its own); repainted only when they differ.
     void setFill(double fraction, std::optional<double> marker, std::optional<QColor> color = std::nullopt);
     double fraction() const { return m_fraction; }
+    std::optional<double> marker() const { return m_marker; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

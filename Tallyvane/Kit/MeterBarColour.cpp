@@ -9,7 +9,7 @@ namespace tallyvane {
 void followFillColour(MenuMeterBar& bar, const NamedColor& colour)
 {
     PaletteFollower::follow(bar, PaletteFollower::Aspect::content,
-        [&bar, colour] { bar.setFill(bar.fraction(), std::nullopt, colour.resolve()); });
+        [&bar, colour] { bar.setFill(bar.fraction(), bar.marker(), colour.resolve()); });
 }
 
 } // namespace tallyvane

@@ -15,12 +15,11 @@ namespace {
 // A bar 14 by 3 points with rounded ends, or a filled triangle the size of a 7-point glyph.
 class SwatchMark : public QWidget {
 public:
-    SwatchMark(QColor color, LegendSwatch::Mark mark, QWidget* parent)
+    SwatchMark(const LegendSwatch& swatch, QWidget* parent)
         : QWidget(parent)
-        , m_color(color)
-        , m_mark(mark)
+        , m_swatch(swatch)
     {
-        if (mark == LegendSwatch::Mark::bar)
+        if (swatch.mark == LegendSwatch::Mark::bar)
             setFixedSize(14, 3);
         else
             setFixedSize(7, 7);
@@ -32,16 +31,28 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        if (m_mark == LegendSwatch::Mark::bar)
+        if (m_swatch.mark == LegendSwatch::Mark::bar)
             path.addRoundedRect(QRectF(rect()), 1.5, 1.5);
         else
             path.addPolygon(QPolygonF({ QPointF(3.5, 0.5), QPointF(7, 6.5), QPointF(0, 6.5) }));
-        painter.fillPath(path, m_color);
+        painter.fillPath(
+            path, m_swatch.named ? withOpacity(m_swatch.named->resolve(), m_swatch.opacity) : m_swatch.color);
     }
 
 private:
-    QColor m_color;
-    LegendSwatch::Mark m_mark;
+    LegendSwatch m_swatch;
+};
+
+// A hairline in the secondary label colour as the appearance in force when painted has it.
+class ListDivider : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), withOpacity(systemColor(SystemColor::secondaryLabel), 0.25));
+    }
 };
 
 } // namespace
@@ -54,13 +65,9 @@ QColor withOpacity(QColor color, double opacity)
 
 QWidget* listDivider(const QString& name, QWidget* parent)
 {
-    auto* divider = new QWidget(parent);
+    auto* divider = new ListDivider(parent);
     divider->setObjectName(name);
     divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, withOpacity(systemColor(SystemColor::secondaryLabel), 0.25));
-    divider->setPalette(palette);
     return divider;
 }
 
@@ -75,7 +82,7 @@ QWidget* legendRow(const std::vector<LegendSwatch>& swatches, QWidget* parent)
         auto* itemLayout = new QHBoxLayout(item);
         itemLayout->setContentsMargins(0, 0, 0, 0);
         itemLayout->setSpacing(swatch.mark == LegendSwatch::Mark::bar ? 5 : 4);
-        itemLayout->addWidget(new SwatchMark(swatch.color, swatch.mark, item), 0, Qt::AlignVCenter);
+        itemLayout->addWidget(new SwatchMark(swatch, item), 0, Qt::AlignVCenter);
         auto* label = new QLabel(QString::fromStdString(swatch.label), item);
         TextStyles::apply(*label, TextStyle::caption, Tone::secondary);
         itemLayout->addWidget(label);

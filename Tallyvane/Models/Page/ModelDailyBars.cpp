@@ -44,7 +44,10 @@ ChartContent ModelDailyBars::content(Date now, const Calendar& calendar, const M
         ChartSeries bars;
         bars.name = source.name;
         bars.mark = ChartMark::bar;
-        bars.fixedColor = source.color;
+        if (source.colorKey.empty())
+            bars.fixedColor = source.color;
+        else
+            bars.colorKey = source.colorKey;
         for (const Date day : list) {
             const double start = unixSeconds(day);
             // A tenth of the day keeps neighbouring days apart; the rest is shared by the series.

@@ -21,8 +21,11 @@ struct ModelDailyBars {
 
     struct Series {
         std::string name;
-        QColor color;
+        QColor color {};
         std::map<Date, std::int64_t> days; // keyed by the start of a calendar day
+        // In place of `color`: a palette key (`MeterChartStyle::byKey`), resolved as the chart
+        // paints, so the bars follow a change of appearance.
+        std::string colorKey {};
     };
 
     std::vector<Series> series;

@@ -296,7 +296,7 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
     grid->setHorizontalSpacing(kColumnSpacing);
     // Rows carry their own padding, so a row's button covers all of it and no gap lies between.
     grid->setVerticalSpacing(0);
-    const QColor color = MeterChartStyle::providerColor(inputs.insights.kind.rawValue);
+    const NamedColor& color = MeterChartStyle::providerColor(inputs.insights.kind.rawValue);
     const auto empty = [&](int row) {
         grid->addWidget(TextStyles::styledLabel("No activity in this period", TextStyle::body, Tone::secondary, box),
             row, 0, 1, -1);
@@ -402,12 +402,14 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
     return box;
 }
 
-// The token mix: adjacent segments from the leading edge, the whole clipped to a capsule.
+// The token mix: adjacent segments from the leading edge, the whole clipped to a capsule, each in
+// the provider's colour at its opacity as the appearance of the painting has it.
 class MixBar final : public QWidget {
 public:
-    MixBar(std::vector<QColor> colors, std::vector<double> parts, QWidget* parent)
+    MixBar(const NamedColor& color, std::vector<double> opacities, std::vector<double> parts, QWidget* parent)
         : QWidget(parent)
-        , m_colors(std::move(colors))
+        , m_color(color)
+        , m_opacities(std::move(opacities))
         , m_parts(std::move(parts))
     {
         setObjectName(QStringLiteral("tokenMixBar"));
@@ -424,13 +426,14 @@ protected:
             const double share = width() * m_parts[i];
             // The last segment (output) stays visible however small its share.
             const double drawn = i + 1 == m_parts.size() ? std::max(share, 2.0) : share;
-            painter.fillRect(QRectF(x, 0, drawn, height()), m_colors[i]);
+            painter.fillRect(QRectF(x, 0, drawn, height()), withOpacity(m_color.resolve(), m_opacities[i]));
             x += drawn;
         }
     }
 
 private:
-    std::vector<QColor> m_colors;
+    const NamedColor& m_color;
+    std::vector<double> m_opacities;
     std::vector<double> m_parts;
 };
 
@@ -443,16 +446,16 @@ QWidget* mixPanel(const Inputs& inputs, const WhereFigures& figures)
     layout->setSpacing(8);
     layout->addWidget(TextStyles::styledLabel("Token mix · 30 days", TextStyle::caption, Tone::secondary, panel));
     const auto& mix = figures.mix;
-    const QColor color = MeterChartStyle::providerColor(inputs.insights.kind.rawValue);
-    const std::vector<QColor> colors { withOpacity(color, 0.45), withOpacity(color, 0.75), color };
+    const NamedColor& color = MeterChartStyle::providerColor(inputs.insights.kind.rawValue);
+    const std::vector<double> opacities { 0.45, 0.75, 1 };
     const std::vector<double> parts { mix.cached, mix.fresh, mix.output };
-    layout->addWidget(new MixBar(colors, parts, panel));
+    layout->addWidget(new MixBar(color, opacities, parts, panel));
     auto* legend = new QWidget(panel);
     auto* entries = new QVBoxLayout(legend);
     entries->setContentsMargins(0, 0, 0, 0);
     entries->setSpacing(3);
     for (std::size_t i = 0; i < mix.legend.size(); ++i)
-        entries->addWidget(legendRow({ { colors[i], mix.legend[i] } }, legend));
+        entries->addWidget(legendRow({ { .label = mix.legend[i], .named = &color, .opacity = opacities[i] } }, legend));
     layout->addWidget(legend);
     if (figures.weekNote) {
         auto* text = TextStyles::styledLabel(*figures.weekNote, TextStyle::callout, Tone::primary, panel);

@@ -50,10 +50,11 @@ void showText(QLabel& label, const std::string& text)
         label.setText(shown);
 }
 
-// The weekly bar: the track, the marker of the expected peak, the fill of the week's use.
+// The weekly bar: the track, the marker of the expected peak, the fill of the week's use, in the
+// colours of the appearance in force when painted.
 class WeeklyBar : public QWidget {
 public:
-    WeeklyBar(QColor color, QWidget* parent)
+    WeeklyBar(const NamedColor& color, QWidget* parent)
         : QWidget(parent)
         , m_color(color)
     {
@@ -80,14 +81,15 @@ protected:
             painter.fillPath(path, fill);
         };
         capsule(width(), withOpacity(systemColor(SystemColor::secondaryLabel), 0.12));
+        const QColor color = m_color.resolve();
         if (m_marker)
-            capsule(width() * *m_marker / 100, withOpacity(m_color, 0.28));
+            capsule(width() * *m_marker / 100, withOpacity(color, 0.28));
         if (m_fill)
-            capsule(fillWidth(*m_fill, width()), m_color);
+            capsule(fillWidth(*m_fill, width()), color);
     }
 
 private:
-    QColor m_color;
+    const NamedColor& m_color;
     std::optional<double> m_fill;
     std::optional<double> m_marker;
 };
@@ -105,7 +107,7 @@ public:
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(QString::fromStdString(kind.displayName()));
-        const QColor color = MeterChartStyle::providerColor(kind.rawValue);
+        const NamedColor& color = MeterChartStyle::providerColor(kind.rawValue);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 12, 0, 12);
         layout->setSpacing(16);
@@ -114,7 +116,7 @@ public:
         auto* nameLayout = new QHBoxLayout(name);
         nameLayout->setContentsMargins(0, 0, 0, 0);
         nameLayout->setSpacing(8);
-        nameLayout->addWidget(new ProviderDot(MeterChartStyle::providerColor(kind.rawValue), 0, name), 0, Qt::AlignVCenter);
+        nameLayout->addWidget(new ProviderDot(color, 0, name), 0, Qt::AlignVCenter);
         nameLayout->addWidget(
             summaryLabel(kind.displayName(), TextStyle::body, Tone::primary, name, QFont::DemiBold), 1);
         name->setFixedWidth(110);
@@ -223,9 +225,9 @@ public:
     void fill(const ModelPageContext& context, const LedgerOf& ledger)
     {
         auto series = localSeries(ledger, context.now, context.calendar);
-        std::vector<std::pair<std::string, QRgb>> shape;
+        std::vector<std::string> shape;
         for (const auto& entry : series)
-            shape.emplace_back(entry.name, entry.color.rgba());
+            shape.push_back(entry.name);
         if (shape != m_shape || !m_content) {
             m_shape = std::move(shape);
             delete m_content;
@@ -259,7 +261,7 @@ private:
         if (bars.showsLegend()) {
             std::vector<LegendSwatch> swatches;
             for (const auto& entry : bars.series)
-                swatches.push_back({ entry.color, entry.name });
+                swatches.push_back({ .label = entry.name, .named = MeterChartStyle::byKey(entry.colorKey) });
             layout->addWidget(legendRow(swatches, box));
         }
         return box;
@@ -268,7 +270,7 @@ private:
     QVBoxLayout* m_layout;
     QWidget* m_content = nullptr;
     ChartView* m_chart = nullptr;
-    std::vector<std::pair<std::string, QRgb>> m_shape;
+    std::vector<std::string> m_shape;
 };
 
 } // namespace
@@ -321,9 +323,9 @@ std::vector<ModelDailyBars::Series> localSeries(const LedgerOf& ledger, Date now
         const LocalUsageHourIndex* found = ledger ? ledger(tool) : nullptr;
         if (!found)
             continue;
-        const bool codex = tool == LocalUsageTool::codex;
-        series.push_back({ std::string(displayName(tool)), MeterChartStyle::providerColor(codex ? "codex" : "claude"),
-            found->dailyTotals(since, calendar) });
+        const char* key = tool == LocalUsageTool::codex ? "codex" : "claude";
+        series.push_back(
+            { .name = std::string(displayName(tool)), .days = found->dailyTotals(since, calendar), .colorKey = key });
     }
     return series;
 }

@@ -1,16 +1,18 @@
 #pragma once
 
-#include <QColor>
 #include <QWidget>
+
+#include "Tallyvane/Charts/MeterChartStyle.h"
 
 namespace tallyvane {
 
 // A row's share of the largest row: a capsule track in the secondary colour at 12 %, and over it
 // from the leading edge a capsule in the provider's colour, never narrower than 2 points so a row
-// with no tokens still shows its bar.
+// with no tokens still shows its bar. The colour is resolved when painted, so the bar follows a change
+// of appearance.
 class ShareBar final : public QWidget {
 public:
-    ShareBar(double fraction, QColor color, QWidget* parent = nullptr);
+    ShareBar(double fraction, const NamedColor& color, QWidget* parent = nullptr);
 
     double fraction() const { return m_fraction; }
     QSize sizeHint() const override { return { 120, kHeight }; }
@@ -23,7 +25,7 @@ protected:
 
 private:
     double m_fraction;
-    QColor m_color;
+    const NamedColor* m_color;
 };
 
 } // namespace tallyvane

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Tallyvane/Charts/PaletteFollower.h"
 #include "Tallyvane/Models/Plots/PlotLabel.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 
@@ -30,7 +31,7 @@ ModelPeakBarsView::ModelPeakBarsView(const ModelPeakBars& bars, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    const QColor color = ModelWindowStyle::color(bars.kind);
+    const NamedColor& color = ModelWindowStyle::color(bars.kind);
     for (std::size_t index = 0; index < bars.cycles.size(); ++index) {
         Entry entry;
         auto* column = new QVBoxLayout;
@@ -47,9 +48,12 @@ ModelPeakBarsView::ModelPeakBarsView(const ModelPeakBars& bars, QWidget* parent)
         entry.bar->setRange(0, 100);
         entry.bar->setTextVisible(false);
         entry.bar->setFixedHeight(6);
-        QPalette tint = entry.bar->palette();
-        tint.setColor(QPalette::Highlight, color);
-        entry.bar->setPalette(tint);
+        // The bar's own colour is set in its palette, which a change of appearance leaves alone.
+        PaletteFollower::follow(*entry.bar, PaletteFollower::Aspect::content, [bar = entry.bar, &color] {
+            QPalette tint = bar->palette();
+            tint.setColor(QPalette::Highlight, color.resolve());
+            bar->setPalette(tint);
+        });
         column->addWidget(entry.bar);
         entry.footer = plotLabel({}, TextStyle::caption2, Tone::secondary, this);
         column->addWidget(entry.footer);

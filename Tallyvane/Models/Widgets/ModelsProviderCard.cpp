@@ -12,6 +12,7 @@
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
+#include "Tallyvane/Kit/MeterBarColour.h"
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 #include "Tallyvane/Models/Widgets/ProviderLogoAssets.h"
@@ -159,8 +160,10 @@ QWidget* ModelsProviderCard::makeColumn(const ModelsMenuCard::Column& window, QW
     column->addSpacing(besideBar);
 
     // Room for a marker whether or not this reading has one: a later one must not shift the card.
-    parts.bar = new MenuMeterBar(window.fraction, ModelWindowStyle::color(m_card.kind), window.marker, 5, box);
+    const NamedColor& colour = ModelWindowStyle::color(m_card.kind);
+    parts.bar = new MenuMeterBar(window.fraction, colour, window.marker, 5, box);
     parts.bar->reserveMarkerRoom();
+    followFillColour(*parts.bar, colour);
     column->addWidget(parts.bar);
     column->addSpacing(besideBar);
 

@@ -459,6 +459,27 @@ TEST_F(WhereItWentSectionTest, SessionRowsAreBodyTextWithPerTurnSecondary)
     }
 }
 
+// The desktop turning dark or light while the section is shown: the share bars, the token mix and
+// its legend, and the dividers take the new appearance's colours at once, as a section built in it.
+TEST_F(WhereItWentSectionTest, ALiveAppearanceSwitchRedrawsTheBarsAsAFreshSection)
+{
+    add(1, "api", "gpt-6", "a", 1'000, { 600, 300, 100 });
+    add(2, "web", "gpt-6-mini", "b", 3'000, { 2'000, 700, 300 });
+    expanded.insert("api");
+    context.format = usFormat();
+    context.width = 1000;
+    for (const std::string tab : { "projects", "models" })
+        for (const Appearance to : { Appearance::dark, Appearance::light }) {
+            SCOPED_TRACE(tab + (to == Appearance::dark ? " to dark" : " to light"));
+            const auto build = [&] {
+                const ModelWhereItWentSection::Inputs inputs { LocalUsageTool::codex, grantedReading(tab), insights,
+                    context, *defaults, expanded, {}, {} };
+                return std::unique_ptr<QWidget>(ModelWhereItWentSection::section(inputs).build());
+            };
+            EXPECT_EQ(ChartPixels::pixelsUnlikeFresh(to, { 1000, 420 }, build, "where it went " + tab), 0);
+        }
+}
+
 // A hairline runs under the header and under every row, open projects' sessions included, across
 // the whole table, on a light and a dark window.
 TEST_F(WhereItWentSectionTest, ADividerRunsUnderTheHeaderAndEveryRow)

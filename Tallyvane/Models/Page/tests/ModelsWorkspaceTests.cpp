@@ -252,6 +252,25 @@ TEST_F(ModelsWorkspaceTest, SummaryListsEveryProviderAndTheLocalActivityOfTheCod
     EXPECT_EQ(page.shownKind(), ModelKind::gemini());
 }
 
+// The desktop turning dark or light while the summary is shown: the provider table with its bars
+// and dividers, the local activity and the coming resets take the new appearance's colours at once,
+// as a summary built in it.
+TEST_F(ModelsWorkspaceTest, ALiveAppearanceSwitchRedrawsTheSummaryAsAFreshSummary)
+{
+    const auto context = workspace().context();
+    // The Codex ledger alone, and read for both tools: two series of bars and their legend.
+    const ModelsSummaryPage::LedgerOf codex = [this](LocalUsageTool tool) { return local().hourIndex(tool).get(); };
+    const ModelsSummaryPage::LedgerOf both
+        = [this](LocalUsageTool) { return local().hourIndex(LocalUsageTool::codex).get(); };
+    for (const auto& [name, ledger] : { std::pair("codex", codex), { "both tools", both } })
+        for (const Appearance to : { Appearance::dark, Appearance::light }) {
+            SCOPED_TRACE(std::string(name) + (to == Appearance::dark ? " to dark" : " to light"));
+            const auto build = [&] { return std::unique_ptr<QWidget>(ModelsSummaryPage::build(context, ledger, {})); };
+            EXPECT_EQ(
+                ChartPixels::pixelsUnlikeFresh(to, { 1200, 760 }, build, "models summary " + std::string(name)), 0);
+        }
+}
+
 // Each provider row is a button: it takes the keyboard focus, a screen reader hears a button, and
 // Space or Return opens the provider's page.
 TEST_F(ModelsWorkspaceTest, ProviderRowsAreButtonsTheKeyboardOpens)

@@ -16,7 +16,9 @@
 #include "Tallyvane/Models/Plots/ModelCapacityCardView.h"
 #include "Tallyvane/Models/Plots/ModelComparisonColumn.h"
 #include "Tallyvane/Models/Plots/ModelComparisonColumnView.h"
+#include "Tallyvane/Models/Plots/ModelPeakBarsView.h"
 #include "Tallyvane/Models/Plots/ModelWindowHistoryPlot.h"
+#include "Tallyvane/Models/Plots/ModelWindowHistoryView.h"
 #include "Tallyvane/Models/Plots/tests/PlotTestSupport.h"
 
 namespace tallyvane {
@@ -85,6 +87,44 @@ TEST(UsageHistoryPixels, LinesMitre)
     const auto content = plot.content();
     for (const auto& series : content.series)
         EXPECT_TRUE(series.mark != ChartMark::line || series.join == Qt::MiterJoin) << series.name;
+}
+
+// The desktop turning dark or light while a per-limit history is shown: the limits' lines and
+// symbols, the reset rules and the inspected moment take the new appearance's colours at once, as a
+// chart built in it draws them.
+TEST(UsageHistoryPixels, ALiveAppearanceSwitchRedrawsTheChartAsAFreshChart)
+{
+    const ModelWindowHistoryPlot plot { ModelKind::codex(),
+        { reading("Codex", "5 hours", 1, 10, 5), reading("Codex", "5 hours", 4, 60, 5),
+            reading("Codex", "5 hours", 6, 5, 10), reading("Codex", "7 days", 1, 20),
+            reading("Codex", "7 days", 6, 35) },
+        { at(0), at(8) }, 3 * kHour, 230, std::nullopt, usFormat() };
+    for (const Appearance to : { Appearance::dark, Appearance::light }) {
+        SCOPED_TRACE(to == Appearance::dark ? "to dark" : "to light");
+        const auto build = [&] {
+            auto view = std::make_unique<ModelWindowHistoryView>(plot);
+            view->chart()->setCalendar(Calendar::utc());
+            view->inspect(at(4));
+            return view;
+        };
+        EXPECT_EQ(pixelsUnlikeFresh(to, { 600, 400 }, build, "usage history"), 0);
+    }
+}
+
+// The same for the peak bars of the resets: each bar's fill in the provider's colour of the new
+// appearance, as bars built in it.
+TEST(PeakBarsPixels, ALiveAppearanceSwitchRedrawsTheBarsAsFreshBars)
+{
+    const ModelPeakBars bars { ModelKind::claude(),
+        { { "Claude", "7 days", at(14), 87.6, at(1), at(13), 4 },
+            { "Claude", "7 days", at(200), 40, at(170), at(190), 2 } },
+        at(20), usFormat() };
+    for (const Appearance to : { Appearance::dark, Appearance::light }) {
+        SCOPED_TRACE(to == Appearance::dark ? "to dark" : "to light");
+        EXPECT_EQ(pixelsUnlikeFresh(
+                      to, { 420, 140 }, [&] { return std::make_unique<ModelPeakBarsView>(bars); }, "peak bars"),
+            0);
+    }
 }
 
 // On the 9-point desktop font the check time is set smaller than the limits' lines above it, and

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -16,6 +17,7 @@
 #include "Tallyvane/Kit/MenuBlocks.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
+#include "Tallyvane/Kit/ReadableLinks.h"
 #include "Tallyvane/Models/Widgets/ModelsAllowanceChart.h"
 #include "Tallyvane/Models/Widgets/ModelsChartLegend.h"
 #include "Tallyvane/Models/Widgets/ModelsMenuPopover.h"
@@ -587,6 +589,20 @@ TEST_F(ModelsDropdownTest, TheIconOnlyFaceIsTheSlotsSquare)
             }
 }
 
+// The whole dropdown open while the desktop turns dark or light: cards, chart, legend and footer
+// (its link in the readable link colour the program gives each appearance) take the new
+// appearance's colours at once, as a dropdown opened in it.
+TEST_F(ModelsDropdownTest, ALiveAppearanceSwitchRedrawsTheDropdownAsAFreshDropdown)
+{
+    publishAll();
+    for (const Appearance to : { Appearance::dark, Appearance::light }) {
+        SCOPED_TRACE(to == Appearance::dark ? "to dark" : "to light");
+        const auto build = [&] { return std::make_unique<ModelsMenuPopover>(services(), StatusDropdownHooks {}); };
+        const QSize size = page().sizeHint();
+        EXPECT_EQ(ChartPixels::pixelsUnlikeFresh(to, size, build, "models dropdown", withReadableLinks), 0);
+    }
+}
+
 TEST(ModelsProviderCardTest, ProviderTextsShowAsTheyRead)
 {
     // Window titles and account labels come from outside: markup in them is shown, not applied.
@@ -668,6 +684,48 @@ TEST(ModelsProviderCardTest, LaterContentsReadAsAFreshCard)
             EXPECT_EQ(card.findChild<QWidget*>("window.Daily"), daily);
         }
     }
+}
+
+// The desktop turning dark or light while the dropdown is open: a card's meter bars, their
+// markers, its chip and the rest of the card, dimmed or not, take the new appearance's colours at
+// once, as a card built in it.
+TEST(ModelsProviderCardTest, ALiveAppearanceSwitchRedrawsTheCardAsAFreshCard)
+{
+    const auto column = [](const char* title, double fraction) {
+        return ModelsMenuCard::Column { .title = title,
+            .label = title,
+            .percent = "55%",
+            .fraction = fraction,
+            .marker = 0.4,
+            .help = "",
+            .reset = { "Resets 4:41 PM", "1 h" } };
+    };
+    // A fresh card with a good chip, and a dimmed one (an old reading) with a warning.
+    const struct {
+        ModelKind kind;
+        ModelsMenuCard::Chip chip;
+        double opacity;
+    } cases[] = { { ModelKind::codex(), { "Plenty left", ChipTone::good }, 1 },
+        { ModelKind::claude(), { "Close to cap", ChipTone::warn }, 0.7 } };
+    for (const auto& [kind, chip, opacity] : cases)
+        for (const Appearance to : { Appearance::dark, Appearance::light }) {
+            SCOPED_TRACE(kind.rawValue + (to == Appearance::dark ? " to dark" : " to light"));
+            const ModelsMenuCard::Card content { .kind = kind,
+                .title = kind.displayName(),
+                .chip = chip,
+                .opacity = opacity,
+                .columns = { column("5-hour", 0.7), column("Weekly", 0.55) },
+                .emptyText = "" };
+            // In a dropdown as its page holds it: a widget rendered alone leaves out its own dimming.
+            const auto build = [&] {
+                auto page = std::make_unique<QWidget>();
+                auto* layout = new QVBoxLayout(page.get());
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->addWidget(new ModelsProviderCard(content));
+                return page;
+            };
+            EXPECT_EQ(ChartPixels::pixelsUnlikeFresh(to, { 360, 110 }, build, "provider card " + kind.rawValue), 0);
+        }
 }
 
 } // namespace
