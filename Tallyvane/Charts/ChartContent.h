@@ -87,6 +87,16 @@ struct ChartMarkElement {
     ChartPoint at;
 };
 
+// Marks offered one by one but made only when assistive technology asks for them: a chart of
+// thousands of readings pays nothing for their texts until a screen reader reads them. `element`
+// and `at` are called with an index below `count`; `at` is where the mark lies, as
+// ChartMarkElement::at, so pointing at the chart makes no texts.
+struct ChartMarkSource {
+    std::size_t count = 0;
+    std::function<ChartMarkElement(std::size_t index)> element;
+    std::function<ChartPoint(std::size_t index)> at;
+};
+
 // How the user picks the x of the read-out: by hovering over the plot or by pressing on it.
 enum class ChartReadoutChoice { hover, pressed };
 
@@ -140,6 +150,8 @@ struct ChartContent {
     // The marks offered one by one to assistive technology, in reading order; none: the chart is
     // one element named by its accessible name.
     std::vector<ChartMarkElement> markElements;
+    // Further marks, offered after those.
+    ChartMarkSource markSource;
     // When set, the read-out's rule is offered after them while it stands, under this name and
     // valued with the name and the read-out's title ("Selected Today 14:00").
     std::string readoutRuleName;

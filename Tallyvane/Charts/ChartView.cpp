@@ -192,7 +192,8 @@ ChartView::ChartView(QWidget* parent)
 
 void ChartView::setContent(ChartContent content)
 {
-    const bool marksChanged = !m_content.markElements.empty() || !content.markElements.empty();
+    const bool marksChanged = !m_content.markElements.empty() || !content.markElements.empty()
+        || m_content.markSource.count > 0 || content.markSource.count > 0;
     m_content = std::move(content);
     computeRanges();
     invalidateLayers();
@@ -205,14 +206,22 @@ void ChartView::setContent(ChartContent content)
 std::size_t ChartView::markElementCount() const
 {
     const bool rule = !m_content.readoutRuleName.empty() && currentReadout();
-    return m_content.markElements.size() + (rule ? 1 : 0);
+    return contentMarkCount() + (rule ? 1 : 0);
+}
+
+std::size_t ChartView::contentMarkCount() const
+{
+    return m_content.markElements.size() + m_content.markSource.count;
 }
 
 std::optional<ChartMarkElement> ChartView::markElement(std::size_t index) const
 {
-    if (index < m_content.markElements.size())
+    const std::size_t listed = m_content.markElements.size();
+    if (index < listed)
         return m_content.markElements[index];
-    if (index > m_content.markElements.size() || m_content.readoutRuleName.empty())
+    if (index < contentMarkCount())
+        return m_content.markSource.element(index - listed);
+    if (index > contentMarkCount() || m_content.readoutRuleName.empty())
         return std::nullopt;
     const auto readout = currentReadout();
     if (!readout)
@@ -228,6 +237,8 @@ QRectF ChartView::markElementRect(std::size_t index) const
     ChartPoint at;
     if (index < m_content.markElements.size())
         at = m_content.markElements[index].at;
+    else if (index < contentMarkCount())
+        at = m_content.markSource.at(index - m_content.markElements.size());
     else if (const auto rule = markElement(index))
         at = rule->at;
     else

@@ -79,6 +79,8 @@ private:
     std::string valueText(double value) const;
     std::string xValueText(double x) const;
     std::optional<ChartReadout> readoutAtValue(double x) const;
+    // The content's marks, listed and made on demand.
+    std::size_t contentMarkCount() const;
     void press(double position);
     void paintAxes(QPainter& painter, const QRectF& plot) const;
     void paintTimeLabel(

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "Tallyvane/Charts/ChartSampling.h"
 #include "Tallyvane/Charts/ChartScale.h"
@@ -435,6 +436,42 @@ TEST(ChartView, MarkElementsAreTheChartsChildren)
     chart.setContent(content);
     EXPECT_EQ(ChartElements::spoken(chart), (Spoken { { "Mon", "3 runs" } }));
     EXPECT_EQ(element->child(1), nullptr);
+}
+
+// Marks made on demand follow the listed ones, and none is made before a screen reader asks for it
+// or points at the chart.
+TEST(ChartView, MarksOfASourceAreMadeOnlyWhenAsked)
+{
+    ChartContent content;
+    content.xAxis = ChartAxis::value;
+    content.xDomain = std::pair(0.0, 10.0);
+    content.yDomain = std::pair(0.0, 10.0);
+    content.markElements = { { "Cap", "10", { 0, 10, 10, 10 } } };
+    auto made = std::make_shared<std::vector<std::size_t>>();
+    content.markSource.count = 10'000;
+    content.markSource.at = [](std::size_t index) { return ChartPoint { double(index % 10), 5, 5 }; };
+    content.markSource.element = [made](std::size_t index) {
+        made->push_back(index);
+        return ChartMarkElement { "Reading", "Hours " + std::to_string(index), { double(index % 10), 5, 5 } };
+    };
+    ChartView chart;
+    chart.resize(300, 200);
+    chart.setContent(content);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&chart);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->childCount(), 10'001);
+    EXPECT_TRUE(made->empty());
+    EXPECT_EQ(element->child(0)->text(QAccessible::Name), QStringLiteral("Cap"));
+    QAccessibleInterface* last = element->child(10'000);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(made->empty()) << "an element reads its mark when its texts are asked for";
+    EXPECT_EQ(last->text(QAccessible::Value), QStringLiteral("Hours 9999"));
+    EXPECT_EQ(last->text(QAccessible::Description), QStringLiteral("Hours 9999"));
+    EXPECT_EQ(*made, (std::vector<std::size_t> { 9'999, 9'999 }));
+    const QPoint onFirst = chart.mapToGlobal(chart.markElementRect(1).center().toPoint());
+    EXPECT_EQ(element->childAt(onFirst.x(), onFirst.y()), element->child(1));
+    EXPECT_EQ(made->size(), 2U) << "pointing makes no texts";
+    EXPECT_EQ(element->child(10'001), nullptr);
 }
 
 } // namespace

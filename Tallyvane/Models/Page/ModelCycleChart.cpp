@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "ModelsCore/QuotaObservation.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
@@ -138,18 +139,42 @@ std::string ModelCycleChart::nowLabel() const
     return "Now · " + (insights.weekly ? ModelTexts::percentText(insights.weekly->used) : std::string());
 }
 
-void ModelCycleChart::addLatestReadingMark(
-    const std::string& label, const AllowanceCycleSummary& cycle, ChartContent& content) const
+void ModelCycleChart::addReadingMarks(ChartContent& content) const
 {
-    std::optional<std::pair<double, double>> latest;
-    forEachPlaced(cycle, maximumGap, [&](double hours, double used, int) { latest = { hours, used }; });
-    if (!latest)
-        return;
-    const auto [hours, used] = *latest;
-    content.markElements.push_back({ label,
-        plottedValues({ { "Hours", hoursText(hours) }, { "Used", ModelTexts::percentText(used) },
-            { "Cycle", ModelTexts::cycleRangeText(cycle, format) } }),
-        { hours, used, used } });
+    struct Reading {
+        std::size_t cycle;
+        double hours;
+        double used;
+    };
+    struct Marks {
+        std::vector<std::pair<std::string, std::string>> cycles; // the line's name, the cycle's range
+        std::vector<Reading> readings;
+    };
+    auto marks = std::make_shared<Marks>();
+    const auto add = [&](const char* line, const AllowanceCycleSummary& cycle) {
+        const std::size_t index = marks->cycles.size();
+        marks->cycles.emplace_back(line, ModelTexts::cycleRangeText(cycle, format));
+        forEachPlaced(cycle, maximumGap, [&](double hours, double used, int) {
+            marks->readings.push_back({ index, hours, used });
+        });
+    };
+    for (const auto& cycle : drawnPast())
+        add("Previous cycle", cycle);
+    if (insights.current)
+        add("This cycle", *insights.current);
+    content.markSource.count = marks->readings.size();
+    content.markSource.at = [marks](std::size_t index) {
+        const Reading& reading = marks->readings[index];
+        return ChartPoint { reading.hours, reading.used, reading.used };
+    };
+    content.markSource.element = [marks](std::size_t index) {
+        const Reading& reading = marks->readings[index];
+        const auto& [line, range] = marks->cycles[reading.cycle];
+        return ChartMarkElement { line,
+            plottedValues({ { "Hours", hoursText(reading.hours) }, { "Used", ModelTexts::percentText(reading.used) },
+                { "Cycle", range } }),
+            { reading.hours, reading.used, reading.used } };
+    };
 }
 
 double ModelCycleChart::clampedHour(double hours)
@@ -195,8 +220,6 @@ ChartContent ModelCycleChart::content() const
     auto cap = ruleSeries("Cap", { kChartGap, 100 }, withOpacity(systemColor(SystemColor::orange), 0.7), { 2, 3 });
     content.series.push_back(std::move(cap));
     content.markElements.push_back({ "Cap", plottedValues({ { "Cap", "100%" } }), { 0, 100, 100, kHours } });
-    for (const auto& cycle : drawnPast())
-        addLatestReadingMark("Previous cycle", cycle, content);
     auto past
         = AllowanceLines::line("Previous cycles", cycleStepLine(drawnPast(), maximumGap), secondaryColor(0.45), 1.2);
     past.join = Qt::MiterJoin; // square steps, as the cycles' readings stand
@@ -231,8 +254,6 @@ ChartContent ModelCycleChart::content() const
     thisCycle.cap = Qt::RoundCap;
     thisCycle.join = Qt::RoundJoin;
     content.series.push_back(std::move(thisCycle));
-    if (insights.current)
-        addLatestReadingMark("This cycle", *insights.current, content);
     if (x0) {
         content.markElements.push_back({ "Now", plottedValues({ { "Now", hoursText(*x0) } }), { *x0, 100, 0 } });
         content.series.push_back(ruleSeries("Now", { *x0, kChartGap }, withOpacity(color, 0.6), { 3, 3 }));
@@ -245,6 +266,7 @@ ChartContent ModelCycleChart::content() const
         content.markElements.push_back(
             { "Selected", plottedValues({ { "Selected", hoursText(*hover) } }), { *hover, 100, 0 } });
     }
+    addReadingMarks(content);
     return content;
 }
 

@@ -18,8 +18,8 @@ namespace tallyvane {
 // One provider's weekly allowance through the current cycle against the hours since it began, over
 // up to eight previous cycles aligned to their own start, with the projection wedge to the reset,
 // the cap and the present moment. A value rebuilt on every redraw; `hover` is the pointer's hour.
-// The marks and the read-out step through the cycles' samples in place: with nine cycles of
-// thousands of readings, a labelled point per reading would cost more than the drawing.
+// The lines and the read-out step through the cycles' samples in place, and assistive technology
+// is offered each reading only when it asks: nine cycles hold thousands of readings.
 struct ModelCycleChart {
     static constexpr double kHours = 168;
     static constexpr std::size_t kPastCycles = 8;
@@ -59,12 +59,12 @@ struct ModelCycleChart {
     // "Now · 42%"; "Now · " without a weekly window.
     std::string nowLabel() const;
     // The marks in drawing order, lines drawn as steps with one series per style. Assistive
-    // technology hears the band, the cap, each cycle by its latest reading, the projection and the
-    // rules, each with its plotted values under their names.
+    // technology hears the band, the cap, the projection and the rules, then every reading of the
+    // cycles' lines, each with its plotted values under their names.
     ChartContent content() const;
-    // The element of a cycle's line: its latest reading within the week, and which cycle it is.
-    void addLatestReadingMark(
-        const std::string& label, const AllowanceCycleSummary& cycle, ChartContent& content) const;
+    // Offers every drawn reading, the past cycles' oldest first, as "Previous cycle" or "This cycle"
+    // with its hours, its use and its cycle; made when assistive technology asks for them.
+    void addReadingMarks(ChartContent& content) const;
     std::optional<Readout> readout() const;
     std::vector<LegendSwatch> legend() const;
     // The hour under a pointer hour value, clamped to the cycle.

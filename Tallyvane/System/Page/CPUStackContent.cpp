@@ -110,6 +110,39 @@ void setReadout(ChartContent& chart, std::shared_ptr<const CPUSteps> steps, bool
     };
 }
 
+void setMarks(ChartContent& chart, std::shared_ptr<const CPUSteps> steps, bool live, const Calendar& calendar,
+    ClockText::HourCycle cycle)
+{
+    struct Marks {
+        std::shared_ptr<const CPUSteps> steps;
+        std::vector<std::size_t> order; // the steps' band of each drawn band
+        std::vector<ChartSeries> bands;
+        std::vector<std::pair<std::size_t, std::size_t>> points; // (step, drawn band) with a value
+        bool live;
+        Calendar calendar;
+        ClockText::HourCycle cycle;
+    };
+    auto marks = std::make_shared<Marks>(Marks { steps, seriesOrder(*steps), chart.series, {}, live, calendar, cycle });
+    for (std::size_t t = 0; t < steps->times.size(); ++t)
+        for (std::size_t band = 0; band < marks->order.size(); ++band)
+            if (!std::isnan(steps->at(t, marks->order[band])))
+                marks->points.emplace_back(t, band);
+    chart.markSource.count = marks->points.size();
+    chart.markSource.at = [marks](std::size_t index) {
+        const auto [step, band] = marks->points[index];
+        return marks->bands[band].points[step];
+    };
+    chart.markSource.element = [marks](std::size_t index) {
+        const auto [step, band] = marks->points[index];
+        const std::string& app = marks->bands[band].name;
+        return ChartMarkElement { app,
+            fmt::format("Time {}, Cores {:.2f}, App {}",
+                stepLabel(marks->steps->times[step], marks->live, marks->calendar, marks->cycle),
+                marks->steps->at(step, marks->order[band]), app),
+            marks->bands[band].points[step] };
+    };
+}
+
 std::string coresText(double cores)
 {
     if (!std::isfinite(cores) || std::abs(cores) < 0.005)

@@ -39,6 +39,12 @@ std::string readout(const CPUSteps& steps, std::optional<Date> selection, bool l
 void setReadout(ChartContent& chart, std::shared_ptr<const CPUSteps> steps, bool live, const Calendar& calendar,
     ClockText::HourCycle cycle);
 
+// Offers each drawn point of the chart's bands (named as shown, in band order) to assistive
+// technology, step by step: named by its app, valued "Time 14:05, Cores 0.13, App Firefox". The
+// texts are made only when a screen reader asks; a week holds thousands of points.
+void setMarks(ChartContent& chart, std::shared_ptr<const CPUSteps> steps, bool live, const Calendar& calendar,
+    ClockText::HourCycle cycle);
+
 // A number of cores on the value axis: whole from 10 on, else two significant digits, so the
 // ticks of a nearly idle machine read "0.05", "0.1" and not "0" each.
 std::string coresText(double cores);

@@ -63,6 +63,7 @@ SystemHistoryCharts::SystemHistoryCharts(
         chart->setHourCycle(m_hourCycle);
         chart->setFixedHeight(block.height);
         setReadout(block.content);
+        SystemHistoryContent::setMarks(block, m_calendar, m_hourCycle);
         m_shown->bases.push_back(block.content);
         chart->setContent(std::move(block.content));
         box->addWidget(chart);
@@ -165,6 +166,7 @@ bool SystemHistoryCharts::update(const GaugeArchive& archive, Date now)
     m_shown->bases.clear();
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         setReadout(blocks[i].content);
+        SystemHistoryContent::setMarks(blocks[i], m_calendar, m_hourCycle);
         m_shown->bases.push_back(blocks[i].content);
         m_charts[i]->setContent(std::move(blocks[i].content));
     }

@@ -190,7 +190,7 @@ std::vector<Block> blocks(const std::vector<const GaugeBucket*>& recent, Date no
         }
         if (spec.onlyWithReadings && all.empty())
             continue;
-        Block block { spec.title, spec.unit, spec.height, {}, {} };
+        Block block { spec.title, spec.unit, spec.height, {}, {}, {} };
         const std::set<std::string> present = [&] {
             std::set<std::string> texts;
             for (const auto& point : all)
@@ -220,9 +220,30 @@ std::vector<Block> blocks(const std::vector<const GaugeBucket*>& recent, Date no
         block.content.yTicks.emplace();
         for (const double tick : ChartScale::valueTicks(0, block.content.yDomain->second, 3))
             block.content.yTicks->emplace_back(tick, axisLabel(tick, spec.unit));
+        block.points = std::make_shared<const std::vector<HistoryPoint>>(std::move(all));
         result.push_back(std::move(block));
     }
     return result;
+}
+
+void setMarks(Block& block, const Calendar& calendar, ClockText::HourCycle cycle)
+{
+    const auto& points = block.points;
+    const auto at = [points](std::size_t index) {
+        const HistoryPoint& point = (*points)[index];
+        return ChartPoint { unixSeconds(point.time), point.value, point.value };
+    };
+    block.content.markSource.count = points->size();
+    block.content.markSource.at = at;
+    block.content.markSource.element = [points, at, unit = block.unit, calendar, cycle](std::size_t index) {
+        const HistoryPoint& point = (*points)[index];
+        const auto local = calendar.local(point.time);
+        const std::string line = point.series + std::to_string(point.run);
+        return ChartMarkElement { line,
+            fmt::format("Time {} {}, {} {:.3g}, Run {}, Series {}", ClockText::weekday(local),
+                ClockText::hourMinute(local, cycle), unit, point.value, line, point.series),
+            at(index) };
+    };
 }
 
 } // namespace tallyvane::SystemHistoryContent

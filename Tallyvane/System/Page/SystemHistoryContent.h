@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -66,9 +67,15 @@ struct Block {
     int height = 80;
     std::vector<std::string> legend; // the series texts, sorted; shown from two on
     ChartContent content;
+    std::shared_ptr<const std::vector<HistoryPoint>> points; // in the order of the block's series
 };
 // The battery chart only where the window holds a battery reading.
 std::vector<Block> blocks(const std::vector<const GaugeBucket*>& recent, Date now);
+
+// Offers each point of the block to assistive technology, named by its line ("Average0": the series
+// and its run) and valued "Time Tue 15:05, % 12.3, Run Average0, Series Average". The texts are
+// made only when a screen reader asks: 48 hours hold thousands of minute buckets.
+void setMarks(Block& block, const Calendar& calendar, ClockText::HourCycle cycle);
 
 } // namespace SystemHistoryContent
 

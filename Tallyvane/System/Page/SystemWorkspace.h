@@ -140,7 +140,8 @@ private:
     bool updateCPUSection(const Frame& frame, PeriodSummaries& summaries);
     struct CPUContent;
     CPUContent cpuContent(const Frame& frame, PeriodSummaries& summaries, SystemPeriod period);
-    void setCPUReadout(ChartContent& chart, std::shared_ptr<const CPUSteps> steps, bool live);
+    // Points the chart's marks and read-out at the steps the bands were drawn from.
+    void setCPUSteps(ChartContent& chart, std::shared_ptr<const CPUSteps> steps, bool live);
     QWidget* memoryTable(const Frame& frame, const std::vector<MemoryRow>& rows, bool live);
     QWidget* cpuSection(const Frame& frame, PeriodSummaries& summaries);
     QWidget* historySection(const Frame& frame);

@@ -482,8 +482,9 @@ SystemWorkspace::CPUContent SystemWorkspace::cpuContent(
     return made;
 }
 
-void SystemWorkspace::setCPUReadout(ChartContent& chart, std::shared_ptr<const CPUSteps> steps, bool live)
+void SystemWorkspace::setCPUSteps(ChartContent& chart, std::shared_ptr<const CPUSteps> steps, bool live)
 {
+    CPUStackContent::setMarks(chart, steps, live, m_calendar, m_hourCycle);
     CPUStackContent::setReadout(chart, std::move(steps), live, m_calendar, m_hourCycle);
 }
 
@@ -495,7 +496,7 @@ bool SystemWorkspace::updateCPUSection(const Frame& frame, PeriodSummaries& summ
     auto made = cpuContent(frame, summaries, period);
     if (!made.steps || made.structure != m_cpuShown->structure)
         return false;
-    setCPUReadout(made.chart, made.steps, period == SystemPeriod::now);
+    setCPUSteps(made.chart, made.steps, period == SystemPeriod::now);
     *m_cpuShown->steps = made.steps;
     for (std::size_t band = 0; band < m_cpuShown->legend.size(); ++band) {
         const auto& widgets = m_cpuShown->legend[band];
@@ -539,7 +540,7 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
         // The two read-outs share one copy of the steps; an archive period's are replaced in place.
         const auto steps
             = m_cpuShown ? m_cpuShown->steps : std::make_shared<std::shared_ptr<const CPUSteps>>(made.steps);
-        setCPUReadout(made.chart, made.steps, live);
+        setCPUSteps(made.chart, made.steps, live);
         auto legendNames = std::vector<std::pair<std::string, QColor>>();
         for (const auto& band : made.chart.series)
             legendNames.emplace_back(band.name, band.fixedColor);

@@ -251,6 +251,11 @@ QColor sourceColor(WeatherSource source)
     return named ? named->resolve() : kOpenMeteoPink;
 }
 
+std::string chartName(Variable variable)
+{
+    return std::string(title(variable)) + " by source";
+}
+
 std::vector<std::pair<double, std::string>> axisMarks(
     std::pair<Date, Date> domain, const Calendar& calendar, ClockText::HourCycle cycle)
 {
@@ -264,10 +269,7 @@ std::vector<std::pair<double, std::string>> axisMarks(
         const auto local = calendar.local(hour);
         if (local.minute != 0 || local.hour % 12 != 0)
             continue;
-        const std::string clock = cycle == ClockText::HourCycle::twelveHour
-            ? fmt::format("12 {}", local.hour < 12 ? "AM" : "PM")
-            : fmt::format("{:02}:00", local.hour);
-        marks.emplace_back(unixSeconds(hour), ClockText::weekday(local) + " " + clock);
+        marks.emplace_back(unixSeconds(hour), ClockText::weekday(local) + " " + ClockText::hour(local, cycle));
     }
     return marks;
 }

@@ -62,8 +62,10 @@ std::string sourceColorKey(WeatherSource source);
 // That colour as the current appearance has it.
 QColor sourceColor(WeatherSource source);
 
+// What assistive technology calls the chart of a variable: "Temperature by source".
+std::string chartName(Variable variable);
 // A mark at every local midnight and noon in the domain: the weekday and the hour, "Tue 12 PM"
-// on a 12-hour clock and "Tue 12:00" on a 24-hour one, each with a grid line.
+// on a 12-hour clock and "Tue 12" on a 24-hour one, each with a grid line.
 std::vector<std::pair<double, std::string>> axisMarks(
     std::pair<Date, Date> domain, const Calendar& calendar, ClockText::HourCycle cycle);
 // The window from an hour before the context's present to three days ahead, marked every 12 hours.

@@ -530,6 +530,7 @@ void WeatherWorkspace::updateCompare(const WeatherContext& ctx, int width)
     m_compareChart->setCalendar(ctx.calendar);
     m_compareChart->setHourCycle(ctx.hourCycle);
     m_compareChart->setContent(content(m_compareItems, m_comparePlotted, m_compareVariable, ctx));
+    m_compareChart->setAccessibleName(QString::fromStdString(chartName(m_compareVariable)));
     updateCompareSummary(ctx);
 }
 

@@ -1,5 +1,6 @@
 // What assistive technology finds under the cycle charts and the daily bars: each mark with its
 // plotted values read under their names.
+#include <QAccessible>
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -29,8 +30,8 @@ ModelInsights firstCycleWithProjection()
 }
 
 // The weekly cycle chart as the page shows it: the band before the first reading, the cap, the
-// projection, the current cycle by its latest reading, the Now rule and, under the pointer, the
-// Selected rule.
+// projection, the Now rule, under the pointer the Selected rule, and every reading of the current
+// cycle.
 TEST(CycleChartElements, TheWeeklyChartReadsEachMarkWithItsNamedValues)
 {
     CycleChartView view(ModelCycleChart(firstCycleWithProjection(), usFormat()));
@@ -39,27 +40,47 @@ TEST(CycleChartElements, TheWeeklyChartReadsEachMarkWithItsNamedValues)
     QApplication::processEvents();
     EXPECT_EQ(ChartElements::spoken(*view.plot()),
         (Spoken { { "No readings yet", "Start 0.0, First reading 9.0, Low 0%, High 100%" }, { "Cap", "Cap 100%" },
-            { "Projection", "Hours 168.0, Low 62%, High 78%" },
-            { "This cycle", "Hours 36.5, Used 42%, Cycle Dec 7\u201314" }, { "Now", "Now 40.0" } }));
+            { "Projection", "Hours 168.0, Low 62%, High 78%" }, { "Now", "Now 40.0" },
+            { "This cycle", "Hours 9.0, Used 4%, Cycle Dec 7\u201314" },
+            { "This cycle", "Hours 20.0, Used 18%, Cycle Dec 7\u201314" },
+            { "This cycle", "Hours 36.5, Used 42%, Cycle Dec 7\u201314" } }));
     view.hoverAt(view.plot()->plotRect().center().x());
     const auto spoken = ChartElements::spoken(*view.plot());
-    ASSERT_FALSE(spoken.empty());
-    EXPECT_EQ(spoken.back().first, "Selected");
-    EXPECT_EQ(spoken.back().second.rfind("Selected 8", 0), 0u) << spoken.back().second;
+    ASSERT_EQ(spoken.size(), 8u);
+    EXPECT_EQ(spoken[4].first, "Selected");
+    EXPECT_EQ(spoken[4].second.rfind("Selected 8", 0), 0u) << spoken[4].second;
 }
 
-// Previous cycles are read as the current one is, by their latest reading of the week.
-TEST(CycleChartElements, PreviousCyclesAreReadByTheirLatestReading)
+// Previous cycles are read as the current one is, reading by reading, the oldest cycle first.
+TEST(CycleChartElements, EveryReadingOfTheCyclesIsAMark)
 {
     CycleChartView view(ModelCycleChart(insights({ { 1, 3 } }, 2), usFormat()));
     const auto spoken = ChartElements::spoken(*view.plot());
-    EXPECT_EQ(std::ranges::count(spoken, "Previous cycle", &Spoken::value_type::first), 2);
-    EXPECT_TRUE(
-        std::ranges::find(spoken, Spoken::value_type { "Previous cycle", "Hours 20.0, Used 40%, Cycle Nov 23\u201330" })
-        != spoken.end());
-    EXPECT_TRUE(
-        std::ranges::find(spoken, Spoken::value_type { "Previous cycle", "Hours 20.0, Used 40%, Cycle Nov 30\u20137" })
-        != spoken.end());
+    ASSERT_GE(spoken.size(), 5u);
+    EXPECT_EQ(Spoken(spoken.end() - 5, spoken.end()),
+        (Spoken { { "Previous cycle", "Hours 10.0, Used 10%, Cycle Nov 23\u201330" },
+            { "Previous cycle", "Hours 20.0, Used 40%, Cycle Nov 23\u201330" },
+            { "Previous cycle", "Hours 10.0, Used 5%, Cycle Nov 30\u20137" },
+            { "Previous cycle", "Hours 20.0, Used 40%, Cycle Nov 30\u20137" },
+            { "This cycle", "Hours 1.0, Used 3%, Cycle Dec 7\u201314" } }));
+    // A week of readings a minute apart: each is there, where its point is drawn.
+    std::vector<std::pair<double, double>> week;
+    for (int minute = 0; minute < 9'000; ++minute)
+        week.emplace_back(minute / 60.0, minute / 100.0);
+    CycleChartView busy(ModelCycleChart(insights(week, 0, 168), usFormat()));
+    busy.resize(560, 320);
+    QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(busy.plot());
+    ASSERT_NE(chart, nullptr);
+    ASSERT_GE(chart->childCount(), 9'000);
+    QAccessibleInterface* last = chart->child(chart->childCount() - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->text(QAccessible::Name), QStringLiteral("This cycle"));
+    EXPECT_EQ(last->text(QAccessible::Value), QStringLiteral("Hours 150.0, Used 90%, Cycle Dec 7\u201314"));
+    const QRectF plot = busy.plot()->plotRect();
+    const QRect at = last->rect();
+    const QPoint centre = busy.plot()->mapFromGlobal(at.center());
+    EXPECT_NEAR(centre.x(), plot.left() + plot.width() * (8'999 / 60.0) / 168, 1);
+    EXPECT_NEAR(centre.y(), plot.bottom() - plot.height() * 89.99 / 100, 1);
 }
 
 // The timeline reads each cycle's bar from its start to its drawn end with its peak, and the

@@ -10,9 +10,13 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "SystemCore/MetricKeys.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/tests/support/ChartElements.h"
 #include "Tallyvane/System/Page/SystemHistoryCharts.h"
 
 namespace tallyvane {
@@ -73,6 +77,53 @@ TEST(SystemHistoryCharts, TheReadoutReadsTheBucketsTheChartsDrewAfterTheArchiveC
         EXPECT_TRUE(readout.contains(QStringLiteral(" \u00b7 CPU 20% \u00b7 compressed 1.0 GB")))
             << change.name << ": " << readout.toStdString();
     }
+}
+
+// Three readings a minute, a minute and half an hour apart: the pause starts a new run.
+GaugeArchive pausedLoad(double cpu)
+{
+    GaugeArchive archive;
+    for (int minute : { 40, 39, 10 })
+        archive.record({ { std::string(MetricKeys::cpuTotal), minute == 10 ? cpu + 15 : cpu },
+                           { std::string(MetricKeys::memoryCompressed), 1.5 * 1'073'741'824.0 },
+                           { std::string(MetricKeys::memorySwap), 0.25 * 1'073'741'824.0 } },
+            kChartsNow - Seconds(60.0 * minute));
+    return archive;
+}
+
+// A screen reader finds every reading as a point of its line (the series and the run it belongs
+// to), with its time and its value under the chart's unit; the points follow a new archive.
+TEST(SystemHistoryCharts, EveryReadingIsAMarkOfItsLineWithItsTimeAndValue)
+{
+    using Spoken = std::vector<std::pair<std::string, std::string>>;
+    SystemHistoryCharts charts(pausedLoad(20), kChartsNow, Calendar::utc(), ClockText::HourCycle::twentyFourHour);
+    charts.resize(560, charts.sizeHint().height());
+    ASSERT_EQ(charts.charts().size(), 2u); // CPU and memory: no battery reading
+    EXPECT_EQ(ChartElements::spoken(*charts.charts()[0]),
+        (Spoken { { "Average0", "Time Wed 14:20, % 20, Run Average0, Series Average" },
+            { "Average0", "Time Wed 14:21, % 20, Run Average0, Series Average" },
+            { "Average1", "Time Wed 14:50, % 35, Run Average1, Series Average" } }));
+    EXPECT_EQ(ChartElements::spoken(*charts.charts()[1]),
+        (Spoken { { "Compressed0", "Time Wed 14:20, GB 1.5, Run Compressed0, Series Compressed" },
+            { "Compressed0", "Time Wed 14:21, GB 1.5, Run Compressed0, Series Compressed" },
+            { "Compressed1", "Time Wed 14:50, GB 1.5, Run Compressed1, Series Compressed" },
+            { "Swap0", "Time Wed 14:20, GB 0.25, Run Swap0, Series Swap" },
+            { "Swap0", "Time Wed 14:21, GB 0.25, Run Swap0, Series Swap" },
+            { "Swap1", "Time Wed 14:50, GB 0.25, Run Swap1, Series Swap" } }));
+    // Each lies where its point is drawn.
+    ChartView& cpu = *charts.charts()[0];
+    const QRectF plot = cpu.plotRect();
+    const auto [from, to] = cpu.xRange();
+    const double x = plot.left() + plot.width() * (unixSeconds(kChartsNow - Seconds(600)) - from) / (to - from);
+    EXPECT_NEAR(cpu.markElementRect(2).center().x(), x, 0.5);
+    EXPECT_NEAR(cpu.markElementRect(2).center().y(), plot.bottom() - plot.height() * 0.35, 0.5);
+
+    // A minute later, with other readings: the charts are updated in place.
+    ASSERT_TRUE(charts.update(pausedLoad(50), kChartsNow + Seconds(60)));
+    const auto updated = ChartElements::spoken(cpu);
+    ASSERT_EQ(updated.size(), 3u);
+    EXPECT_EQ(updated.back(),
+        (std::pair<std::string, std::string>("Average1", "Time Wed 14:50, % 65, Run Average1, Series Average")));
 }
 
 } // namespace

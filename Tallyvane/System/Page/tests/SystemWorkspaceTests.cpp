@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -358,6 +361,43 @@ TEST_F(SystemWorkspaceTest, WeekChartHasABandPerNamedAppAndOtherForEveryBucket)
     setPeriods("now", "now");
     shown.redraw();
     EXPECT_EQ(shown.cpuChart(), nullptr);
+}
+
+// A screen reader finds every point of the bands, step by step, with its time, its cores and its
+// app, where the point's bar is drawn.
+TEST_F(SystemWorkspaceTest, EveryPointOfTheCPUBandsIsAMarkWithItsTimeCoresAndApp)
+{
+    setPeriods("week", "week");
+    auto& shown = makePage();
+    CPUStackChart* chart = shown.cpuChart();
+    ASSERT_NE(chart, nullptr);
+    chart->resize(600, 210);
+    const auto& bands = chart->bands();
+    const std::size_t steps = bands.front().points.size();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(chart);
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->childCount(), int(steps * bands.size()));
+    const QRegularExpression value(
+        QStringLiteral("^Time (Mon|Tue|Wed|Thu|Fri|Sat|Sun) (\\d\\d:\\d\\d), Cores (\\d+\\.\\d\\d), App (.+)$"));
+    const auto [low, high] = chart->xRange();
+    const QRectF plot = chart->plotRect();
+    const auto mapX = [&](double x) { return plot.left() + plot.width() * (x - low) / (high - low); };
+    for (const std::size_t step : { std::size_t(0), steps / 2, steps - 1 })
+        for (std::size_t band = 0; band < bands.size(); ++band) {
+            const int index = int(step * bands.size() + band);
+            QAccessibleInterface* mark = element->child(index);
+            ASSERT_NE(mark, nullptr);
+            const ChartPoint& point = bands[band].points[step];
+            EXPECT_EQ(mark->text(QAccessible::Name).toStdString(), bands[band].name);
+            const auto match = value.match(mark->text(QAccessible::Value));
+            ASSERT_TRUE(match.hasMatch()) << mark->text(QAccessible::Value).toStdString();
+            const QDateTime time = QDateTime::fromSecsSinceEpoch(qint64(point.x), Qt::UTC);
+            EXPECT_EQ(match.captured(2), time.toString(QStringLiteral("HH:mm")));
+            EXPECT_NEAR(match.captured(3).toDouble(), point.y - point.y0, 0.005);
+            EXPECT_EQ(match.captured(4).toStdString(), bands[band].name);
+            EXPECT_NEAR(
+                chart->markElementRect(std::size_t(index)).center().x(), (mapX(point.x) + mapX(point.x1)) / 2, 0.5);
+        }
 }
 
 // A process names itself: a line feed, a tab or an escape in its name is shown, never obeyed.
@@ -1030,7 +1070,6 @@ TEST_F(SystemWorkspaceTest, LiveReadingsSetTheirFiguresInTheSameWidgetsAndEqualO
     EXPECT_EQ(paints.outside(), 0) << paints.names().toStdString();
 }
 
-
 // Where a card's panel is drawn along the row `y` of `image`: the first and last pixel of the
 // panel's fill, which is sampled just inside its left edge.
 std::pair<int, int> drawnSpan(const QImage& image, const QRect& card, int y)
@@ -1114,7 +1153,8 @@ TEST_F(SystemWorkspaceTest, ALongBiggestProcessNameIsCutWithAnEllipsis)
                 cell = label;
         ASSERT_NE(cell, nullptr) << share;
         const QString text = cell->text();
-        EXPECT_TRUE(text.startsWith(QStringLiteral("org.example.")) && text.contains(QChar(0x2026))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("org.example.")) && text.contains(QChar(0x2026)))
+            << text.toStdString();
         EXPECT_TRUE(text.endsWith(QStringLiteral(" ") + QLatin1String(share))) << text.toStdString();
         EXPECT_LE(cell->fontMetrics().horizontalAdvance(text), cell->contentsRect().width()) << text.toStdString();
         EXPECT_EQ(cell->toolTip(), QString::fromStdString(name) + QStringLiteral(" ") + QLatin1String(share));
@@ -1163,7 +1203,8 @@ TEST_F(SystemWorkspaceTest, ATallWindowLeavesItsSpareHeightBelowTheSections)
             const QImage tall = ChartPixels::render(*shown.widget(), 1);
             ChartPixels::keep(
                 tall, "system-page-tall " + std::to_string(width) + " " + std::to_string(int(appearance)));
-            EXPECT_EQ(TallWindow::pixelsBelowUnlikeWindow(shortPicture, tall), 0) << width << ", appearance " << int(appearance);
+            EXPECT_EQ(TallWindow::pixelsBelowUnlikeWindow(shortPicture, tall), 0)
+                << width << ", appearance " << int(appearance);
         }
     }
 }

@@ -126,10 +126,10 @@ TEST(CompareChart, AxisMarksEveryTwelveHoursWithWeekdayAndHour)
     const auto utc = Calendar::utc();
     const std::pair domain { utc.instant(2026, 3, 1, 10), utc.instant(2026, 3, 3, 0) }; // a Sunday
     EXPECT_EQ(Compare::axisMarks(domain, utc, ClockText::HourCycle::twentyFourHour),
-        (std::vector<Pair> { { unixSeconds(utc.instant(2026, 3, 1, 12)), "Sun 12:00" },
-            { unixSeconds(utc.instant(2026, 3, 2, 0)), "Mon 00:00" },
-            { unixSeconds(utc.instant(2026, 3, 2, 12)), "Mon 12:00" },
-            { unixSeconds(utc.instant(2026, 3, 3, 0)), "Tue 00:00" } }));
+        (std::vector<Pair> { { unixSeconds(utc.instant(2026, 3, 1, 12)), "Sun 12" },
+            { unixSeconds(utc.instant(2026, 3, 2, 0)), "Mon 00" },
+            { unixSeconds(utc.instant(2026, 3, 2, 12)), "Mon 12" },
+            { unixSeconds(utc.instant(2026, 3, 3, 0)), "Tue 00" } }));
     // Half an hour off UTC: the marks stand on the local midnight and noon.
     const auto kolkata = *Calendar::named("Asia/Kolkata");
     const auto marks = Compare::axisMarks(domain, kolkata, ClockText::HourCycle::twelveHour);
@@ -146,8 +146,8 @@ TEST(CompareChart, ChartIsMarkedEveryTwelveHours)
     ASSERT_TRUE(chart.xTicks);
     ASSERT_EQ(chart.xTicks->size(), 6u);
     EXPECT_EQ(chart.xTicks->front(),
-        (std::pair { unixSeconds(Calendar::utc().instant(2026, 1, 10, 12)), std::string("Sat 12:00") }));
-    EXPECT_EQ(chart.xTicks->back().second, "Tue 00:00");
+        (std::pair { unixSeconds(Calendar::utc().instant(2026, 1, 10, 12)), std::string("Sat 12") }));
+    EXPECT_EQ(chart.xTicks->back().second, "Tue 00");
     EXPECT_TRUE(chart.xTickLines);
 }
 

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -1315,6 +1316,38 @@ TEST_F(WeatherWorkspaceTest, PickersAreHeardByTheirHiddenTitles)
         ASSERT_TRUE(heard);
         EXPECT_EQ(heard->text(QAccessible::Name), QString::fromUtf8(picker.title));
     }
+}
+
+// Assistive technology hears the source comparison by what it compares, among its many marks; its
+// time axis reads the day and the hour as the system page's does ("Thu 12").
+TEST_F(WeatherWorkspaceTest, TheSourceComparisonIsNamedByItsVariableAndMarkedByDayAndHour)
+{
+    applyWashingtonsForecast();
+    auto workspace = page();
+    auto* section = sectionTitled(*workspace->widget(), QStringLiteral("Compare sources"));
+    ASSERT_TRUE(section);
+    auto* chart = section->findChild<ChartView*>();
+    ASSERT_TRUE(chart);
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(chart);
+    ASSERT_TRUE(heard);
+    EXPECT_GT(heard->childCount(), 10);
+    EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("Temperature by source"));
+    const auto labels = chart->xTickLabels();
+    ASSERT_GE(labels.size(), 5u);
+    const QRegularExpression dayAndHour(QStringLiteral("^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (00|12)$"));
+    for (const auto& [label, second] : labels)
+        EXPECT_TRUE(dayAndHour.match(QString::fromStdString(label)).hasMatch()) << label;
+
+    auto* gusts = section->findChild<QPushButton*>(QStringLiteral("choice.gust"));
+    ASSERT_TRUE(gusts);
+    gusts->click();
+    QApplication::processEvents();
+    // The section is made anew for another variable.
+    section = sectionTitled(*workspace->widget(), QStringLiteral("Compare sources"));
+    ASSERT_TRUE(section);
+    chart = section->findChild<ChartView*>();
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(chart)->text(QAccessible::Name), QStringLiteral("Gusts by source"));
 }
 
 // The observed table sets the forecast's "—" for visibility back in the secondary colour, while
