@@ -22,23 +22,6 @@ QColor consumptionPrimary()
     return TextStyles::color(Tone::primary);
 }
 
-// Numbers the line segments of readings in drawing order, from 1: a reading on another segment than
-// the one before starts the next.
-class SegmentCount {
-public:
-    int of(const std::string& key)
-    {
-        if (m_number == 0 || key != m_key)
-            ++m_number;
-        m_key = key;
-        return m_number;
-    }
-
-private:
-    std::string m_key;
-    int m_number = 0;
-};
-
 } // namespace
 
 bool ModelConsumptionPlot::isAligned() const
@@ -92,13 +75,11 @@ ChartContent ModelConsumptionPlot::content() const
         };
         std::vector<AllowanceLinePoint> latest;
         std::vector<AllowanceLinePoint> previous;
-        SegmentCount segments;
         for (const auto& point : cyclePoints()) {
             (point.previous ? previous : latest)
                 .push_back({ point.elapsedHours, point.point.row.used, point.seriesKey() });
             content.markElements.push_back({ point.previous ? "Previous observed cycle" : "Latest observed cycle",
-                cycleMarkValue(point, segments.of(point.seriesKey())),
-                { point.elapsedHours, point.point.row.used, point.point.row.used } });
+                cycleMarkValue(point), { point.elapsedHours, point.point.row.used, point.point.row.used } });
         }
         if (!previous.empty())
             content.series.push_back(AllowanceLines::line(
@@ -114,11 +95,9 @@ ChartContent ModelConsumptionPlot::content() const
     content.xDomain = { unixSeconds(domain.first), unixSeconds(domain.second) };
     content.series.push_back(AllowanceLines::line("Observed", series->line, color, 1.5));
     const std::string markLabel = series->kind.displayName() + " · " + ModelWindowStyle::windowLabel(series->window);
-    SegmentCount segments;
     for (const auto& point : series->points) {
         const double x = unixSeconds(point.row.time());
-        content.markElements.push_back(
-            { markLabel, markValue(point.row, segments.of(point.run)), { x, point.row.used, point.row.used } });
+        content.markElements.push_back({ markLabel, markValue(point.row), { x, point.row.used, point.row.used } });
     }
     for (const Date reset : resetRules())
         content.series.push_back(
@@ -186,16 +165,14 @@ void ModelConsumptionPlot::pointAt(double value)
         selection = dateFromUnixSeconds(value);
 }
 
-std::string ModelConsumptionPlot::markValue(const QuotaObservation& row, int segment) const
+std::string ModelConsumptionPlot::markValue(const QuotaObservation& row) const
 {
-    return fmt::format("Observed {}, Allowance used {:.1f} percent, Observed segment {}",
-        format.abbreviatedDateTimeSeconds(row.time()), row.used, segment);
+    return fmt::format("{:.1f} percent used · {}", row.used, format.abbreviatedDateTimeSeconds(row.time()));
 }
 
-std::string ModelConsumptionPlot::cycleMarkValue(const ModelCyclePoint& point, int segment)
+std::string ModelConsumptionPlot::cycleMarkValue(const ModelCyclePoint& point)
 {
-    return fmt::format("Hours since reset {:.1f}, Allowance used {:.1f} percent, Observed segment {}",
-        point.elapsedHours, point.point.row.used, segment);
+    return fmt::format("{:.1f} percent used at {:.1f} hours since reset", point.point.row.used, point.elapsedHours);
 }
 
 } // namespace tallyvane

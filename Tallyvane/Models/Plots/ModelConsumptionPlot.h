@@ -50,11 +50,9 @@ struct ModelConsumptionPlot {
     // The pointer at data x `value`: the exact time or elapsed hour under it.
     void pointAt(double value);
 
-    // A reading's plotted values under their names, for assistive technology: "Observed Dec 7, 2026,
-    // 3:05:09 PM, Allowance used 42.0 percent, Observed segment 1" and "Hours since reset 30.0,
-    // Allowance used 42.0 percent, Observed segment 1". Segments count from 1 in drawing order.
-    std::string markValue(const QuotaObservation& row, int segment) const;
-    static std::string cycleMarkValue(const ModelCyclePoint& point, int segment);
+    // "42.0 percent used · Dec 7, 2026, 3:05:09 PM" and "42.0 percent used at 30.0 hours since reset".
+    std::string markValue(const QuotaObservation& row) const;
+    static std::string cycleMarkValue(const ModelCyclePoint& point);
 };
 
 } // namespace tallyvane

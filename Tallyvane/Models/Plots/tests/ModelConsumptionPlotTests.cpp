@@ -139,10 +139,9 @@ TEST(ModelConsumptionPlot, MarkTextsUseOneDecimal)
 {
     const auto plot = plotOf(twoCycles(), false);
     const auto row = reading("Codex", "7 days", 15.5 + 9.0 / 3600, 42.26);
-    EXPECT_EQ(
-        plot.markValue(row, 2), "Observed Dec 7, 2026, 3:30:09 PM, Allowance used 42.3 percent, Observed segment 2");
-    EXPECT_EQ(ModelConsumptionPlot::cycleMarkValue({ { row, "r" }, 30, false }, 1),
-        "Hours since reset 30.0, Allowance used 42.3 percent, Observed segment 1");
+    EXPECT_EQ(plot.markValue(row), "42.3 percent used · Dec 7, 2026, 3:30:09 PM");
+    EXPECT_EQ(ModelConsumptionPlot::cycleMarkValue({ { row, "r" }, 30, false }),
+        "42.3 percent used at 30.0 hours since reset");
 }
 
 } // namespace

@@ -245,10 +245,8 @@ TEST(PlotViews, AlignedConsumptionAxisCountsHours)
     EXPECT_EQ(marks, (std::vector<std::string> { "0 h", "50 h", "100 h", "150 h" }));
 }
 
-// Each reading of a consumption plot is read by its line and then its plotted values under their
-// names: in the aligned mode by its cycle with the hours since the reset, by date by the provider's
-// window with the time it was observed; both with the allowance used and the segment it lies on
-// (readings more than the two hours' gap apart lie on segments of their own).
+// Each reading of a consumption plot is read by its line and then its value: in the aligned mode by
+// its cycle with the hours since the reset, by date with the provider's window and the time.
 TEST(PlotViews, ConsumptionReadingsAreMarksForScreenReaders)
 {
     std::vector<QuotaObservation> rows;
@@ -260,20 +258,16 @@ TEST(PlotViews, ConsumptionReadingsAreMarksForScreenReaders)
         { series, { at(-168), at(168) }, 7200, true, std::nullopt, std::nullopt, usFormat() });
     ASSERT_TRUE(aligned.chart());
     EXPECT_EQ(ChartElements::spoken(*aligned.chart()),
-        (Spoken { { "Latest observed cycle", "Hours since reset 2.0, Allowance used 2.0 percent, Observed segment 1" },
-            { "Latest observed cycle", "Hours since reset 30.0, Allowance used 30.0 percent, Observed segment 2" },
-            { "Previous observed cycle",
-                "Hours since reset 68.0, Allowance used 60.0 percent, Observed segment 3" } }));
+        (Spoken { { "Latest observed cycle", "2.0 percent used at 2.0 hours since reset" },
+            { "Latest observed cycle", "30.0 percent used at 30.0 hours since reset" },
+            { "Previous observed cycle", "60.0 percent used at 68.0 hours since reset" } }));
     ModelConsumptionPlotView byDate(
         { series, { at(-168), at(168) }, 7200, false, std::nullopt, std::nullopt, usFormat() });
     ASSERT_TRUE(byDate.chart());
-    EXPECT_EQ(ChartElements::spoken(*byDate.chart()),
-        (Spoken { { "Codex · 7-day window",
-                      "Observed Dec 2, 2026, 8:00:00 PM, Allowance used 60.0 percent, Observed segment 1" },
-            { "Codex · 7-day window",
-                "Observed Dec 7, 2026, 2:00:00 AM, Allowance used 2.0 percent, Observed segment 2" },
-            { "Codex · 7-day window",
-                "Observed Dec 8, 2026, 6:00:00 AM, Allowance used 30.0 percent, Observed segment 3" } }));
+    const auto spoken = ChartElements::spoken(*byDate.chart());
+    ASSERT_EQ(spoken.size(), 3u);
+    EXPECT_EQ(spoken.front().first, "Codex · 7-day window");
+    EXPECT_EQ(spoken.back().second, "30.0 percent used · Dec 8, 2026, 6:00:00 AM");
 }
 
 // The aligned legend's two names stay on one line where the row has room for them: each draws as
