@@ -13,6 +13,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
+#include "Tallyvane/Kit/MeterBarColour.h"
 
 namespace tallyvane::AnalysisPieces {
 
@@ -49,15 +50,18 @@ double barFraction(double value)
 
 } // namespace
 
-MenuMeterBar* bar(double value, const QColor& tint)
+MenuMeterBar* bar(double value, const NamedColor& tint)
 {
     // A painted bar, not a styled progress bar: the page shows a dozen and redraws them all at once.
-    return new MenuMeterBar(barFraction(value), tint, std::nullopt, 6);
+    auto* made = new MenuMeterBar(barFraction(value), tint.resolve(), std::nullopt, 6);
+    followFillColour(*made, tint);
+    return made;
 }
 
-void setBar(MenuMeterBar& bar, double value, const QColor& tint)
+void setBar(MenuMeterBar& bar, double value, const NamedColor& tint)
 {
-    bar.setFill(barFraction(value), std::nullopt, tint);
+    bar.setFill(barFraction(value), std::nullopt);
+    followFillColour(bar, tint);
 }
 
 QWidget* spread(QWidget* leading, QWidget* trailing)

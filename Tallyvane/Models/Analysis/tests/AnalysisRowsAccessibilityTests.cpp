@@ -44,7 +44,7 @@ TEST(AnalysisRowsAccessibility, EachRowIsReadAsOneElement)
                 InspectorContent content;
                 content.headline = "Codex \u00b7 now";
                 content.windows = { { "w", "5-hour window", "42% used", 41.6, "Resets in 2 h" } };
-                inspector->setContent(content, Qt::blue);
+                inspector->setContent(content, MeterChartStyle::codex());
             },
             { QStringLiteral("5-hour window, 42% used, Resets in 2 h"), {},
                 { QStringLiteral("5-hour window"), QStringLiteral("42% used"), QStringLiteral("Resets in 2 h") } } },
