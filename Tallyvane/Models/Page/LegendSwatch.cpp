@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/PaletteFollower.h"
 #include "Tallyvane/Charts/TextStyles.h"
 
 namespace tallyvane {
@@ -58,9 +59,12 @@ QWidget* listDivider(const QString& name, QWidget* parent)
     divider->setObjectName(name);
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, withOpacity(systemColor(SystemColor::secondaryLabel), 0.25));
-    divider->setPalette(palette);
+    // Its fill lives in its own palette, which keeps it: set again when the desktop turns light or dark.
+    PaletteFollower::follow(*divider, PaletteFollower::Aspect::content, [divider] {
+        QPalette palette = divider->palette();
+        palette.setColor(QPalette::Window, withOpacity(systemColor(SystemColor::secondaryLabel), 0.25));
+        divider->setPalette(palette);
+    });
     return divider;
 }
 

@@ -547,6 +547,8 @@ SectionColumn::Section section(const Inputs& inputs)
     SectionSignature signature;
     signature.add(int(inputs.tool)).add(reading.granted).add(reading.tab).add(reading.days).add(reading.folder);
     signature.add(inputs.insights.kind.rawValue);
+    // The share bars and the token mix are painted in the colours of the appearance they were made in.
+    signature.add(int(currentAppearance()));
     if (figures) {
         signature.add(wideData(inputs));
         figures->sign(signature);
