@@ -137,7 +137,11 @@ void ObservationInspector::setContent(const InspectorContent& content, const Nam
             return block;
         },
         [&tint](WindowBlock& block, const InspectorContent::WindowRow& window) { block.set(window, tint); });
-    placeInOrder(*m_windowColumn, { m_windows.begin(), m_windows.end() });
+    // Placing raises the blocks to the end of the pane's children; a screen reader follows that
+    // order, so they go back between the headline and the quality line, where they are drawn.
+    if (placeInOrder(*m_windowColumn, { m_windows.begin(), m_windows.end() }))
+        for (auto* block : m_windows)
+            block->stackUnder(m_quality);
 
     setLine(*m_quality, content.quality);
     if (m_qualityWarning != content.qualityWarning) {
