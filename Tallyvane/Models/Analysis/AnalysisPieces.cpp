@@ -1,5 +1,6 @@
 #include "Tallyvane/Models/Analysis/AnalysisPieces.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <string>
 
+#include "Tallyvane/Charts/ColourContrast.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
@@ -139,7 +141,15 @@ QPushButton* linkButton(const QString& title, const std::function<void()>& actio
     auto* button = new QPushButton(TextStyles::plainButtonText(title));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; text-align: left; }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
+    // The palette's link colour, asked again when the appearance changes. A desktop scheme that
+    // names no link colour leaves the toolkit's pure blue, all but lost on a dark window: lightened
+    // until it reads there.
+    TextStyles::applyColor(*button, [] {
+        const QPalette palette = QApplication::palette();
+        return readableOn(
+            palette.color(QPalette::Link), { palette.color(QPalette::Window), palette.color(QPalette::Base) });
+    });
     QObject::connect(button, &QPushButton::clicked, button, [action] { action(); });
     return button;
 }

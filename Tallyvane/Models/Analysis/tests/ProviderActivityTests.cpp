@@ -21,6 +21,7 @@
 #include <map>
 
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/ColourContrast.h"
 #include "Tallyvane/Charts/tests/support/ChartElements.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
@@ -290,6 +291,43 @@ TEST(UsageDriversTest, AnotherSetOfProductsAddsAndRemovesOnlyThoseRows)
     QCoreApplication::processEvents();
     EXPECT_TRUE(shareRowsShown(view).empty());
     EXPECT_TRUE(chat.isNull());
+}
+
+// A desktop colour scheme that names no link colour of its own leaves the toolkit's pure blue, as a
+// KDE dark scheme in kdeglobals can: "Explore activity" is drawn in the palette's link colour made
+// readable on the window (4.5:1 or more), light and dark, made in the look or switched to it live.
+TEST(UsageDriversTest, TheExploreLinkReadsInEveryLookOfTheDesktop)
+{
+    const QPalette former = QApplication::palette();
+    const auto desktop = [](Appearance look) {
+        QPalette palette = ChartPixels::palette(look);
+        palette.setColor(QPalette::All, QPalette::Link, QColor(0, 0, 255));
+        return palette;
+    };
+    for (const Appearance look : { Appearance::dark, Appearance::light })
+        for (const bool live : { false, true }) {
+            const std::string name
+                = std::string("explore link ") + (look == Appearance::dark ? "dark" : "light") + (live ? " live" : "");
+            SCOPED_TRACE(name);
+            const Appearance other = look == Appearance::dark ? Appearance::light : Appearance::dark;
+            QApplication::setPalette(desktop(live ? other : look));
+            ModelUsageDrivers view(UsageDriversContent {}, ModelKind::codex(), true, [] {});
+            view.resize(400, 120);
+            view.show();
+            QApplication::setPalette(desktop(look));
+            QCoreApplication::processEvents();
+            auto* link = view.findChild<QWidget*>(QStringLiteral("exploreActivity"));
+            ASSERT_NE(link, nullptr);
+            const QColor window = desktop(look).color(QPalette::Window);
+            const QImage image = ChartPixels::render(*link, 2);
+            ChartPixels::keep(image, name);
+            const QColor ink = ChartPixels::strongestInk(image, image.rect(), window);
+            ASSERT_TRUE(ink.isValid());
+            EXPECT_GE(contrastRatio(ink, window), 4.5) << ink.name().toStdString();
+            EXPECT_NEAR(ink.hueF(), QColor(0, 0, 255).hueF(), 0.05)
+                << "the link's own hue: " << ink.name().toStdString();
+        }
+    QApplication::setPalette(former);
 }
 
 class ActivityExplorerTest : public ::testing::Test {
