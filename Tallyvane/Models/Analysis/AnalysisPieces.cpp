@@ -11,11 +11,11 @@
 #include <cmath>
 #include <string>
 
-#include "Tallyvane/Charts/ColourContrast.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
 #include "Tallyvane/Kit/MeterBarColour.h"
+#include "Tallyvane/Kit/ReadableLinks.h"
 
 namespace tallyvane::AnalysisPieces {
 
@@ -142,14 +142,8 @@ QPushButton* linkButton(const QString& title, const std::function<void()>& actio
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
-    // The palette's link colour, asked again when the appearance changes. A desktop scheme that
-    // names no link colour leaves the toolkit's pure blue, all but lost on a dark window: lightened
-    // until it reads there.
-    TextStyles::applyColor(*button, [] {
-        const QPalette palette = QApplication::palette();
-        return readableOn(
-            palette.color(QPalette::Link), { palette.color(QPalette::Window), palette.color(QPalette::Base) });
-    });
+    // The palette's link colour where it reads, asked again when the appearance changes.
+    TextStyles::applyColor(*button, [] { return readableLink(QApplication::palette()); });
     QObject::connect(button, &QPushButton::clicked, button, [action] { action(); });
     return button;
 }
