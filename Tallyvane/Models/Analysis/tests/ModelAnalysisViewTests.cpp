@@ -774,15 +774,18 @@ TEST_F(ModelAnalysisViewTest, TheEmptyConsumptionSymbolHasInkLightAndDark)
 }
 
 // The desktop turning dark or light while the page is shown: the consumption chart with its reset
-// rules, the inspector's window bars and the plan fit's cycle bars take the new appearance's colours
-// at once, as a page built then draws them, not at the next minute's redraw.
+// rules, the inspector's window bars, the plan fit's cycle bars and the compared providers' cards
+// take the new appearance's colours at once, as a page built then draws them, not at the next
+// minute's redraw.
 TEST_F(ModelAnalysisViewTest, ALiveAppearanceSwitchRedrawsThePageAsAFreshPage)
 {
-    for (const char* topic : { "consumption", "fit" })
+    for (const auto& [workspace, topic] :
+        { std::pair("analysis", "consumption"), { "analysis", "fit" }, { "compare", "fit" } })
         for (const Appearance to : { Appearance::dark, Appearance::light }) {
             const std::string name
-                = std::string("analysis ") + topic + (to == Appearance::dark ? " to dark" : " to light");
+                = std::string(workspace) + " " + topic + (to == Appearance::dark ? " to dark" : " to light");
             SCOPED_TRACE(name);
+            m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { std::string(workspace) });
             m_defaults->set(ModelAnalysisSettings::kTopicKey, { std::string(topic) });
             const QSize size(1000, 1200);
             EXPECT_EQ(ChartPixels::pixelsUnlikeFresh(
