@@ -18,4 +18,10 @@ QPalette withReadableLinks(QPalette palette)
     return palette;
 }
 
+QColor readableLink(const QPalette& palette)
+{
+    return readableOn(palette.color(QPalette::Active, QPalette::Link),
+        { palette.color(QPalette::Active, QPalette::Window), palette.color(QPalette::Active, QPalette::Base) });
+}
+
 } // namespace tallyvane

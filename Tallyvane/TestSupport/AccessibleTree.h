@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -72,6 +73,30 @@ inline QString dump(QObject& top)
     if (QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&top))
         walk(walk, *root, 0);
     return text;
+}
+
+// Where a screen reader, walking `top`'s shown named elements in order, is sent back: an element
+// drawn wholly above the one met before it, or on the same line wholly to its left. One line per
+// such step, naming both; empty when the elements are met as they are drawn, top to bottom and
+// left to right.
+inline QStringList outOfDrawnOrder(QObject& top)
+{
+    QStringList found;
+    QAccessibleInterface* before = nullptr;
+    for (QAccessibleInterface* element : elements(top)) {
+        const QRect at = element->rect();
+        if (element->state().invisible || at.isEmpty() || element->text(QAccessible::Name).isEmpty())
+            continue;
+        if (before) {
+            const QRect former = before->rect();
+            const bool sameLine = at.top() <= former.bottom() && former.top() <= at.bottom();
+            if (at.bottom() < former.top() || (sameLine && at.right() < former.left()))
+                found << QStringLiteral("\"%1\" is met after \"%2\", drawn before it")
+                             .arg(element->text(QAccessible::Name), before->text(QAccessible::Name));
+        }
+        before = element;
+    }
+    return found;
 }
 
 // A group a view offers as one element: its name, the names of the buttons it keeps reachable, and

@@ -1,5 +1,6 @@
 #include "Tallyvane/Models/Analysis/AnalysisPieces.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,8 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TintedSymbols.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
+#include "Tallyvane/Kit/MeterBarColour.h"
+#include "Tallyvane/Kit/ReadableLinks.h"
 
 namespace tallyvane::AnalysisPieces {
 
@@ -49,15 +52,18 @@ double barFraction(double value)
 
 } // namespace
 
-MenuMeterBar* bar(double value, const QColor& tint)
+MenuMeterBar* bar(double value, const NamedColor& tint)
 {
     // A painted bar, not a styled progress bar: the page shows a dozen and redraws them all at once.
-    return new MenuMeterBar(barFraction(value), tint, std::nullopt, 6);
+    auto* made = new MenuMeterBar(barFraction(value), tint.resolve(), std::nullopt, 6);
+    followFillColour(*made, tint);
+    return made;
 }
 
-void setBar(MenuMeterBar& bar, double value, const QColor& tint)
+void setBar(MenuMeterBar& bar, double value, const NamedColor& tint)
 {
-    bar.setFill(barFraction(value), std::nullopt, tint);
+    bar.setFill(barFraction(value), std::nullopt);
+    followFillColour(bar, tint);
 }
 
 QWidget* spread(QWidget* leading, QWidget* trailing)
@@ -135,7 +141,9 @@ QPushButton* linkButton(const QString& title, const std::function<void()>& actio
     auto* button = new QPushButton(TextStyles::plainButtonText(title));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; text-align: left; }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
+    // The palette's link colour where it reads, asked again when the appearance changes.
+    TextStyles::applyColor(*button, [] { return readableLink(QApplication::palette()); });
     QObject::connect(button, &QPushButton::clicked, button, [action] { action(); });
     return button;
 }

@@ -24,10 +24,10 @@ QLabel* text(std::string_view value, TextStyle style, Tone tone = Tone::primary,
 QLabel* note(std::string_view value, bool warning = false, TextStyle style = TextStyle::caption);
 // Gives a label the look of a note.
 void styleNote(QLabel& label, bool warning, TextStyle style = TextStyle::caption);
-// A thin bar of `value` out of 100 in `tint`.
-MenuMeterBar* bar(double value, const QColor& tint);
+// A thin bar of `value` out of 100 in `tint`, filled anew when the desktop turns light or dark.
+MenuMeterBar* bar(double value, const NamedColor& tint);
 // New figures for a bar made by `bar`.
-void setBar(MenuMeterBar& bar, double value, const QColor& tint);
+void setBar(MenuMeterBar& bar, double value, const NamedColor& tint);
 // A row: `leading`, a stretch, `trailing`.
 QWidget* spread(QWidget* leading, QWidget* trailing);
 // A horizontal rule.

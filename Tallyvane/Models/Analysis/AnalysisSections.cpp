@@ -43,10 +43,10 @@ QWidget* labelledRow(std::string_view title, QLabel** value)
 // One current window: its name and use, the bar, and the reset countdown.
 class ObservationInspector::WindowBlock : public QWidget {
 public:
-    WindowBlock()
+    explicit WindowBlock(const NamedColor& tint)
         : m_label(AnalysisPieces::text({}, TextStyle::callout, Tone::secondary))
         , m_used(AnalysisPieces::text({}, TextStyle::callout, Tone::primary, QFont::DemiBold))
-        , m_bar(AnalysisPieces::bar(0, QColor()))
+        , m_bar(AnalysisPieces::bar(0, tint))
         , m_countdown(AnalysisPieces::note({}))
     {
         AccessibleElement::combine(*this);
@@ -61,7 +61,7 @@ public:
     {
         return m_label->text() == inspectorText(window.label);
     }
-    void set(const InspectorContent::WindowRow& window, const QColor& tint)
+    void set(const InspectorContent::WindowRow& window, const NamedColor& tint)
     {
         setLine(*m_label, window.label);
         setLine(*m_used, window.usedText);
@@ -124,20 +124,24 @@ ObservationInspector::ObservationInspector(QWidget* parent)
     column->addStretch(1);
 }
 
-void ObservationInspector::setContent(const InspectorContent& content, const QColor& tint)
+void ObservationInspector::setContent(const InspectorContent& content, const NamedColor& tint)
 {
     setLine(*m_headline, content.headline);
     m_windows = keepWidgets(
         std::move(m_windows), content.windows,
         [](const WindowBlock& block, const InspectorContent::WindowRow& window) { return block.shows(window); },
         [this, &tint](const InspectorContent::WindowRow& window) {
-            auto* block = new WindowBlock;
+            auto* block = new WindowBlock(tint);
             block->setParent(this);
             block->set(window, tint);
             return block;
         },
         [&tint](WindowBlock& block, const InspectorContent::WindowRow& window) { block.set(window, tint); });
-    placeInOrder(*m_windowColumn, { m_windows.begin(), m_windows.end() });
+    // Placing raises the blocks to the end of the pane's children; a screen reader follows that
+    // order, so they go back between the headline and the quality line, where they are drawn.
+    if (placeInOrder(*m_windowColumn, { m_windows.begin(), m_windows.end() }))
+        for (auto* block : m_windows)
+            block->stackUnder(m_quality);
 
     setLine(*m_quality, content.quality);
     if (m_qualityWarning != content.qualityWarning) {
@@ -216,7 +220,7 @@ QTableWidget* textTable(const QStringList& titles, const std::vector<std::vector
 
 } // namespace
 
-void planFit(QVBoxLayout* column, const PlanFitContent& content, const QColor& tint)
+void planFit(QVBoxLayout* column, const PlanFitContent& content, const NamedColor& tint)
 {
     if (!content.hasCycles) {
         column->addWidget(AnalysisPieces::note(content.empty, false, TextStyle::callout));

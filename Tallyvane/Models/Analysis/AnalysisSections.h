@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QColor>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Models/Analysis/InspectorContent.h"
 #include "Tallyvane/Models/Analysis/PlanFitContent.h"
 #include "Tallyvane/Models/Analysis/ReadingTables.h"
@@ -26,7 +26,7 @@ class ReadingLedgerModel;
 class ObservationInspector : public QWidget {
 public:
     explicit ObservationInspector(QWidget* parent = nullptr);
-    void setContent(const InspectorContent& content, const QColor& tint);
+    void setContent(const InspectorContent& content, const NamedColor& tint);
 
 private:
     class WindowBlock;
@@ -58,7 +58,7 @@ private:
 namespace tallyvane::AnalysisSections {
 
 // The assessment, the cycle rows and the coverage caption (or the no-cycles note) into `column`.
-void planFit(QVBoxLayout* column, const PlanFitContent& content, const QColor& tint);
+void planFit(QVBoxLayout* column, const PlanFitContent& content, const NamedColor& tint);
 // The current limits table and its caption.
 QWidget* currentLimitsTable(const std::vector<QuotaObservation>& rows, const ReadingTables& tables);
 // The reading ledger (newest first) over `model`, which the table takes, and its caption.

@@ -10,7 +10,6 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/PaletteFollower.h"
 #include "Tallyvane/Kit/AccessibleElement.h"
-#include "Tallyvane/Kit/MeterBarColour.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Analysis/AnalysisPieces.h"
 #include "Tallyvane/Models/Analysis/ModelTokenBars.h"
@@ -241,9 +240,7 @@ QWidget* ModelActivityExplorer::shareList()
         auto* percent = AnalysisPieces::text(share.percentText, TextStyle::callout);
         percent->setWordWrap(false);
         lines->addWidget(AnalysisPieces::spread(AnalysisPieces::text(share.name, TextStyle::callout), percent));
-        auto* bar = AnalysisPieces::bar(share.percent, MeterChartStyle::claude());
-        followFillColour(*bar, MeterChartStyle::claude());
-        lines->addWidget(bar);
+        lines->addWidget(AnalysisPieces::bar(share.percent, MeterChartStyle::claude()));
         auto* button = rowButton(label, share.highlighted, qs(share.accessibleLabel));
         const std::string id = share.id;
         connect(button, &QPushButton::clicked, this, [this, id] { selectProduct(id); });

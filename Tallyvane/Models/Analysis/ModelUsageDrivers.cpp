@@ -122,8 +122,8 @@ void ModelUsageDrivers::showCodex(const UsageDriversContent& content)
 
 ModelUsageDrivers::ShareRow ModelUsageDrivers::shareRow(const std::string& id)
 {
-    ShareRow made { id, new QWidget, AnalysisPieces::text({}, TextStyle::callout), AnalysisPieces::bar(0, {}),
-        AnalysisPieces::text({}, TextStyle::callout) };
+    ShareRow made { id, new QWidget, AnalysisPieces::text({}, TextStyle::callout),
+        AnalysisPieces::bar(0, ModelWindowStyle::color(m_kind)), AnalysisPieces::text({}, TextStyle::callout) };
     AccessibleElement::combine(*made.line);
     auto* row = new QHBoxLayout(made.line);
     row->setContentsMargins(0, 0, 0, 0);
@@ -155,7 +155,7 @@ void ModelUsageDrivers::showShares(const std::vector<UsageDriversContent::Share>
         delete gone.line;
     m_shares = std::move(next);
 
-    const QColor tint = ModelWindowStyle::color(m_kind);
+    const NamedColor& tint = ModelWindowStyle::color(m_kind);
     bool moved = false;
     for (std::size_t i = 0; i < shares.size(); ++i) {
         const auto& share = shares[i];

@@ -385,8 +385,9 @@ QWidget* table(const Inputs& inputs, const WhereFigures& figures)
         grid->addWidget(shownCells.back(), line, nameColumn + 1, Qt::AlignVCenter);
         shownCells.push_back(cell(grid, line, nameColumn + 2, row.tokensText, TextStyle::body, Tone::primary, true));
         shownCells.push_back(cell(grid, line, nameColumn + 3, row.shareText, TextStyle::body, Tone::secondary, true));
+        // Made before its cells, the button lies under them and is met by a screen reader with its
+        // row, the rows in the order they are drawn.
         if (toggle) {
-            toggle->lower();
             for (auto* shown : shownCells)
                 shown->setAttribute(Qt::WA_TransparentForMouseEvents);
         }

@@ -5,7 +5,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "Platform/Qt/DefaultsStore.h"
+#include "Tallyvane/Charts/PaletteFollower.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/RefreshIntervals.h"
@@ -48,6 +51,14 @@ ModelsWorkspace::ModelsWorkspace(Services services, QWidget* parent)
             m_redraw.request();
     });
     redraw();
+    // The sections hold colours of the appearance they were made in (the provider's, the system's):
+    // the desktop turning light or dark draws the page again on the next turn, not at the next
+    // minute; not at once, while Qt still tells every widget of the change (a redraw removes some).
+    // The first call, made by `follow` itself, finds the page just drawn.
+    PaletteFollower::follow(*this, PaletteFollower::Aspect::content, [this, drawn = false]() mutable {
+        if (std::exchange(drawn, true))
+            m_redraw.request();
+    });
 }
 
 std::optional<ModelKind> ModelsWorkspace::shownKind() const

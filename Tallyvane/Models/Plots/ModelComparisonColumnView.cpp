@@ -1,11 +1,13 @@
 #include "Tallyvane/Models/Plots/ModelComparisonColumnView.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/TintedSymbols.h"
+#include "Tallyvane/Kit/ReadableLinks.h"
 #include "Tallyvane/Models/Plots/PlotLabel.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 
@@ -60,9 +62,8 @@ ModelComparisonColumnView::ModelComparisonColumnView(ModelComparisonColumn colum
     m_open->setCursor(Qt::PointingHandCursor);
     m_open->setFont(TextStyles::font(TextStyle::headline));
     Symbols::showIcon(*m_open, "chart.xyaxis.line");
-    QPalette link = m_open->palette();
-    link.setColor(QPalette::ButtonText, link.color(QPalette::Link));
-    m_open->setPalette(link);
+    // The palette's link colour where it reads, asked again when the appearance changes.
+    TextStyles::applyColor(*m_open, [] { return readableLink(QApplication::palette()); });
     connect(m_open, &QPushButton::clicked, this, [this] {
         if (m_column.open)
             m_column.open();

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/PaletteFollower.h"
 #include "Tallyvane/Charts/ReadingTimeInspector.h"
 #include "Tallyvane/Models/Plots/ChartPointerSelection.h"
 #include "Tallyvane/Models/Plots/PlotLabel.h"
@@ -69,14 +70,22 @@ ModelConsumptionPlotView::ModelConsumptionPlotView(ModelConsumptionPlot plot, On
         m_plot.inspect(time);
         changed();
     });
-    refresh();
+    // The lines and rules take the colours of the appearance in force: made again when it changes.
+    PaletteFollower::follow(
+        *m_chart, PaletteFollower::Aspect::content, [this] { m_chart->setContent(m_plot.content()); });
+    showInspection();
 }
 
 void ModelConsumptionPlotView::refresh()
 {
+    m_chart->setContent(m_plot.content());
+    showInspection();
+}
+
+void ModelConsumptionPlotView::showInspection()
+{
     if (m_latestCycle)
         TextStyles::applyColor(*m_latestCycle, ModelWindowStyle::color(m_plot.series->kind));
-    m_chart->setContent(m_plot.content());
     m_inspector->setContent(m_plot.inspectorTimes(), m_plot.inspectorSelection(), m_plot.inspectorTitle(), true);
 }
 

@@ -31,6 +31,8 @@ public:
 
 private:
     void refresh();
+    // The aligned legend's colour and the inspector's times and selection.
+    void showInspection();
     void changed();
 
     ModelConsumptionPlot m_plot;

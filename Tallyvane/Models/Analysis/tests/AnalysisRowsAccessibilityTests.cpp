@@ -44,7 +44,7 @@ TEST(AnalysisRowsAccessibility, EachRowIsReadAsOneElement)
                 InspectorContent content;
                 content.headline = "Codex \u00b7 now";
                 content.windows = { { "w", "5-hour window", "42% used", 41.6, "Resets in 2 h" } };
-                inspector->setContent(content, Qt::blue);
+                inspector->setContent(content, MeterChartStyle::codex());
             },
             { QStringLiteral("5-hour window, 42% used, Resets in 2 h"), {},
                 { QStringLiteral("5-hour window"), QStringLiteral("42% used"), QStringLiteral("Resets in 2 h") } } },
@@ -77,6 +77,40 @@ TEST(AnalysisRowsAccessibility, EachRowIsReadAsOneElement)
         const QStringList faults = AccessibleTree::faults(page, c.group);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString() << "\n"
                                       << AccessibleTree::dump(page).toStdString();
+    }
+}
+
+// A screen reader meets the observation inspector as it is drawn, top to bottom and left to right:
+// the headline, the current windows, the reading's quality, then the selected observation and the
+// advice. The windows' blocks come and go with the readings, also after the pane was made.
+TEST(AnalysisRowsAccessibility, TheInspectorIsMetInTheOrderItIsDrawn)
+{
+    InspectorContent content;
+    content.headline = "Codex \u00b7 now";
+    content.quality = "Fresh reading";
+    content.observation = InspectorContent::Observation { "Mar 7, 9:00 AM", "42.0%", "+3.5 pp" };
+    content.codexDetails = true;
+    content.availableResets = "2";
+    content.detailsChecked = "Allowance details checked Mar 7, 9:00 AM";
+    const InspectorContent::WindowRow fiveHours { "a", "5-hour window", "42% used", 41.6, "Resets in 2 h" };
+    const InspectorContent::WindowRow week { "b", "7-day window", "12% used", 12, "Resets Tue 3:41 PM" };
+    for (const auto& windows : std::vector<std::vector<InspectorContent::WindowRow>> {
+             { fiveHours }, { fiveHours, week }, { week, fiveHours } }) {
+        SCOPED_TRACE(windows.size());
+        ObservationInspector inspector;
+        inspector.resize(220, 900);
+        inspector.show();
+        // The first content and then the next, as readings arrive.
+        for (const auto& shown : { std::vector { windows.front() }, windows }) {
+            content.windows = shown;
+            inspector.setContent(content, MeterChartStyle::codex());
+            QApplication::processEvents();
+            const QStringList faults = AccessibleTree::outOfDrawnOrder(inspector);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString() << "\n"
+                                          << AccessibleTree::dump(inspector).toStdString();
+        }
+        EXPECT_EQ(
+            AccessibleTree::named(inspector, QStringLiteral("5-hour window, 42% used, Resets in 2 h")).size(), 1u);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/ReadingTimeInspector.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Analysis/AnalysisSections.h"
@@ -770,6 +771,27 @@ TEST_F(ModelAnalysisViewTest, TheEmptyConsumptionSymbolHasInkLightAndDark)
         }
     }
     QApplication::setPalette(original);
+}
+
+// The desktop turning dark or light while the page is shown: the consumption chart with its reset
+// rules, the inspector's window bars, the plan fit's cycle bars and the compared providers' cards
+// take the new appearance's colours at once, as a page built then draws them, not at the next
+// minute's redraw.
+TEST_F(ModelAnalysisViewTest, ALiveAppearanceSwitchRedrawsThePageAsAFreshPage)
+{
+    for (const auto& [workspace, topic] :
+        { std::pair("analysis", "consumption"), { "analysis", "fit" }, { "compare", "fit" } })
+        for (const Appearance to : { Appearance::dark, Appearance::light }) {
+            const std::string name
+                = std::string(workspace) + " " + topic + (to == Appearance::dark ? " to dark" : " to light");
+            SCOPED_TRACE(name);
+            m_defaults->set(ModelAnalysisSettings::kWorkspaceKey, { std::string(workspace) });
+            m_defaults->set(ModelAnalysisSettings::kTopicKey, { std::string(topic) });
+            const QSize size(1000, 1200);
+            EXPECT_EQ(ChartPixels::pixelsUnlikeFresh(
+                          to, size, [&] { return page(size); }, name),
+                0);
+        }
 }
 
 // The segments of a picker tile it, each showing its whole title: none is cut by its neighbour.

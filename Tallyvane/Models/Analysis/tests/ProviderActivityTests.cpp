@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -19,8 +20,10 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/ColourContrast.h"
 #include "Tallyvane/Charts/tests/support/ChartElements.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
@@ -30,6 +33,7 @@
 #include "Tallyvane/Models/Analysis/ModelTokenBars.h"
 #include "Tallyvane/Models/Analysis/ModelUsageDrivers.h"
 #include "Tallyvane/Models/Analysis/UsageDriversContent.h"
+#include "Tallyvane/Models/Plots/ModelComparisonColumnView.h"
 #include "Tallyvane/TestSupport/ChannelDistance.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
 #include "Tallyvane/TestSupport/StyledInk.h"
@@ -290,6 +294,64 @@ TEST(UsageDriversTest, AnotherSetOfProductsAddsAndRemovesOnlyThoseRows)
     QCoreApplication::processEvents();
     EXPECT_TRUE(shareRowsShown(view).empty());
     EXPECT_TRUE(chat.isNull());
+}
+
+// A desktop colour scheme that names no link colour of its own leaves the toolkit's pure blue, as a
+// KDE dark scheme in kdeglobals can: the page's links ("Explore activity", a compared provider's
+// name) are drawn in the palette's link colour made readable on the window (4.5:1 or more), light
+// and dark, made in the look or switched to it live.
+TEST(UsageDriversTest, TheLinksReadInEveryLookOfTheDesktop)
+{
+    struct Link {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> build;
+        std::function<QPushButton*(QWidget&)> find;
+    };
+    const std::vector<Link> links {
+        { "explore",
+            [] { return std::make_unique<ModelUsageDrivers>(UsageDriversContent {}, ModelKind::codex(), true, [] {}); },
+            [](QWidget& view) { return view.findChild<QPushButton*>(QStringLiteral("exploreActivity")); } },
+        { "compared provider",
+            [] {
+                return std::make_unique<ModelComparisonColumnView>(ModelComparisonColumn {
+                    ModelKind::codex(), {}, {}, { kMarch7 - Seconds(86'400), kMarch7 }, "Fresh", [] {} });
+            },
+            [](QWidget& view) { return static_cast<ModelComparisonColumnView&>(view).openButton(); } },
+    };
+    const QPalette former = QApplication::palette();
+    const auto desktop = [](Appearance look) {
+        QPalette palette = ChartPixels::palette(look);
+        palette.setColor(QPalette::All, QPalette::Link, QColor(0, 0, 255));
+        return palette;
+    };
+    for (const Link& link : links)
+        for (const Appearance look : { Appearance::dark, Appearance::light })
+            for (const bool live : { false, true }) {
+                const std::string name = std::string(link.name) + " link "
+                    + (look == Appearance::dark ? "dark" : "light") + (live ? " live" : "");
+                SCOPED_TRACE(name);
+                const Appearance other = look == Appearance::dark ? Appearance::light : Appearance::dark;
+                QApplication::setPalette(desktop(live ? other : look));
+                const auto view = link.build();
+                view->resize(400, 160);
+                view->show();
+                QApplication::setPalette(desktop(look));
+                QCoreApplication::processEvents();
+                QPushButton* button = link.find(*view);
+                ASSERT_NE(button, nullptr);
+                const QColor window = desktop(look).color(QPalette::Window);
+                const QImage image = ChartPixels::render(*button, 2);
+                ChartPixels::keep(image, name);
+                // The right half, all title: a symbol the button may show before it is in the text colour.
+                const int half = image.width() / 2;
+                const QColor ink
+                    = ChartPixels::strongestInk(image, QRect(half, 0, image.width() - half, image.height()), window);
+                ASSERT_TRUE(ink.isValid());
+                EXPECT_GE(contrastRatio(ink, window), 4.5) << ink.name().toStdString();
+                EXPECT_NEAR(ink.hueF(), QColor(0, 0, 255).hueF(), 0.05)
+                    << "the link's own hue: " << ink.name().toStdString();
+            }
+    QApplication::setPalette(former);
 }
 
 class ActivityExplorerTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -29,6 +30,7 @@
 #include "Tallyvane/Models/Page/ModelWhereItWent.h"
 #include "Tallyvane/Models/Page/ModelWhereItWentSection.h"
 #include "Tallyvane/Models/Page/tests/ModelPageTestSupport.h"
+#include "Tallyvane/TestSupport/AccessibleTree.h"
 #include "Tallyvane/TestSupport/StyledInk.h"
 
 namespace tallyvane {
@@ -756,6 +758,31 @@ TEST_F(WhereItWentSectionTest, TheWholeProjectRowOpensIt)
     const QPoint above = name->parentWidget()->mapTo(widget, name->geometry().topLeft() + QPoint(2, -4));
     QTest::mouseClick(widget->windowHandle(), Qt::LeftButton, {}, above);
     EXPECT_TRUE(expanded.contains("api"));
+}
+
+// A screen reader meets the project rows as they are drawn, the largest first, each row's button
+// with its cells, and an open project's sessions under it.
+TEST_F(WhereItWentSectionTest, ScreenReadersMeetTheProjectRowsInTheOrderTheyAreDrawn)
+{
+    add(1, "api", "gpt-6", "a", 3'000);
+    add(2, "web", "gpt-6", "b", 2'000);
+    add(3, "docs", "gpt-6", "c", 1'000);
+    for (const bool open : { false, true }) {
+        SCOPED_TRACE(open ? "web open" : "all closed");
+        if (open)
+            expanded.insert("web");
+        QWidget& section = laidOut("projects");
+        // The table alone: the token mix stands beside it, read after it.
+        auto* table = section.findChild<QWidget*>(QStringLiteral("whereItWentTable"));
+        ASSERT_NE(table, nullptr);
+        const QStringList faults = AccessibleTree::outOfDrawnOrder(*table);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        QStringList rows;
+        for (QAccessibleInterface* element : AccessibleTree::elements(*table))
+            if (element->object()->objectName() == QStringLiteral("whereItWentRow"))
+                rows << element->text(QAccessible::Name);
+        EXPECT_EQ(rows, (QStringList { "api", "web", "docs" }));
+    }
 }
 
 // While the log is first read, the state says so beside its activity indicator; the grant

@@ -36,8 +36,8 @@
 #include "Tallyvane/Models/Page/ModelsWorkspace.h"
 #include "Tallyvane/Models/Plots/ModelReadingDetailsView.h"
 #include "Tallyvane/Models/tests/UsageStoreFixture.h"
-#include "Tallyvane/TestSupport/ButtonTitleInk.h"
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
+#include "Tallyvane/TestSupport/ButtonTitleInk.h"
 
 namespace tallyvane {
 namespace {
@@ -126,21 +126,25 @@ protected:
         return *m_local;
     }
 
+    ModelsWorkspace::Services services()
+    {
+        return { .model = model(),
+            .store = store(),
+            .local = local(),
+            .defaults = *m_defaults,
+            .clock = m_clock,
+            .calendar = Calendar::utc(),
+            .format = { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() },
+            .panels = AnalysisExport::Panels { [this](const QString& name) {
+                                                  m_savedName = name.toStdString();
+                                                  return std::optional(root() / name.toStdString());
+                                              },
+                [](const QString& message) { ADD_FAILURE() << message.toStdString(); } } };
+    }
     ModelsWorkspace& workspace()
     {
         if (!m_workspace) {
-            m_workspace = std::make_unique<ModelsWorkspace>(ModelsWorkspace::Services { .model = model(),
-                .store = store(),
-                .local = local(),
-                .defaults = *m_defaults,
-                .clock = m_clock,
-                .calendar = Calendar::utc(),
-                .format = { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() },
-                .panels = AnalysisExport::Panels { [this](const QString& name) {
-                                                      m_savedName = name.toStdString();
-                                                      return std::optional(root() / name.toStdString());
-                                                  },
-                    [](const QString& message) { ADD_FAILURE() << message.toStdString(); } } });
+            m_workspace = std::make_unique<ModelsWorkspace>(services());
             m_workspace->setAttribute(Qt::WA_DontShowOnScreen);
             m_workspace->resize(1200, 900);
             m_workspace->show();
@@ -530,8 +534,8 @@ TEST_F(ModelsWorkspaceTest, TheNarrowestProviderPagesFitTheirWidth)
         m_workspace.reset();
         for (const int width : { 570, 620 })
             for (const std::string kind : { "codex", "claude", "gemini" }) {
-                const std::string look = kind + " " + std::to_string(width)
-                    + (appearance == Appearance::dark ? " dark" : " light");
+                const std::string look
+                    = kind + " " + std::to_string(width) + (appearance == Appearance::dark ? " dark" : " light");
                 SCOPED_TRACE(look);
                 showPage(kind);
                 auto& page = workspace();
@@ -832,6 +836,30 @@ TEST_F(ModelsWorkspaceTest, NewReadingsUpdateTheSummaryInPlaceAndKeepTheUsersPla
         EXPECT_EQ(kept[1]->y() > kept[0]->y(), !beside) << width;
         EXPECT_TRUE(info->isShown()) << width;
         EXPECT_EQ(page.focusWidget(), info.data()) << width;
+    }
+}
+
+// The desktop turning dark or light while a provider's page is shown: its weekly cycle, the heat
+// map, the daily bars and the past cycles' bars take the new appearance's colours at once, as a page
+// built then draws them, not at the next minute's redraw.
+TEST_F(ModelsWorkspaceTest, ALiveAppearanceSwitchRedrawsTheProviderPageAsAFreshPage)
+{
+    local();
+    showPage("codex");
+    const QSize size(1200, 2600);
+    // Drawn at its size and settled before the switch: a redraw still to come would hide the fault.
+    const auto page = [&] {
+        auto made = std::make_unique<ModelsWorkspace>(services());
+        made->setAttribute(Qt::WA_DontShowOnScreen);
+        made->resize(size);
+        made->show();
+        drainEvents();
+        return made;
+    };
+    for (const Appearance to : { Appearance::dark, Appearance::light }) {
+        const std::string name = std::string("codex page") + (to == Appearance::dark ? " to dark" : " to light");
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ChartPixels::pixelsUnlikeFresh(to, size, page, name), 0);
     }
 }
 
