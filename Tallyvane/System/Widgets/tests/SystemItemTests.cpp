@@ -913,11 +913,15 @@ TEST_F(SystemItemTest, TheOpenDropdownKeepsItsHeightWhenTheFirstDiskReadingComes
     };
     ASSERT_TRUE(shownChips().empty()) << "no disk figure yet";
     const int height = dropdown.height();
+    for (const double ratio : { 1.0, 2.0 })
+        ChartPixels::keep(ChartPixels::render(dropdown, ratio), fmt::format("system-dropdown-before-disk@{}x", ratio));
 
     machine->volume = volume;
     run(300);
     EXPECT_EQ(shownChips(), std::vector<std::string> { "Disk 20 GB free" });
     EXPECT_EQ(dropdown.height(), height);
+    for (const double ratio : { 1.0, 2.0 })
+        ChartPixels::keep(ChartPixels::render(dropdown, ratio), fmt::format("system-dropdown-disk@{}x", ratio));
 }
 
 // A long application name takes one line and ends in "…" before its bar; the whole name is its
