@@ -248,6 +248,7 @@ private:
         set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         set(CURLOPT_ACCEPT_ENCODING, "");
         set(CURLOPT_TIMEOUT_MS, static_cast<long>(m_options.resourceTimeout.count()));
+        set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_options.connectTimeout.count()));
         if (!m_options.caFile.empty())
             set(CURLOPT_CAINFO, m_options.caFile.c_str());
         for (const auto& [host, target] : m_options.connectTo)

@@ -65,6 +65,9 @@ public:
         // Longest time without a byte in either direction, connecting included.
         std::chrono::milliseconds requestTimeout { 25'000 };
         std::chrono::milliseconds resourceTimeout { 60'000 }; // longest whole exchange
+        // Longest time to look the name up, connect and finish the TLS handshake. A network that
+        // swallows packets fails here, while a server that is reached may still answer slowly.
+        std::chrono::milliseconds connectTimeout { 10'000 };
         // CA bundle (PEM file) to trust instead of the system's; empty: the system's. Tests use it
         // for the loopback certificate.
         std::string caFile;
@@ -89,7 +92,7 @@ public:
     // invalid("response size") when the
     // declared or the received body exceeds the limit, invalid("HTTP") for a response that is not
     // well-formed HTTP, Cancelled when `stop` is triggered (promptly, also while the server is
-    // silent), or TransportError (Kind::timedOut for either time-out). Messages never contain
+    // silent), or TransportError (Kind::timedOut for any time-out). Messages never contain
     // request headers.
     virtual HttpResponse data(
         const HttpRequest& request, const std::set<std::string>& hosts, std::int64_t limit, std::stop_token stop = {});

@@ -221,9 +221,14 @@ WeatherClient::Answer WeatherClient::get(const std::string& url, const std::set<
         if (!stop.stop_requested()) {
             std::lock_guard relock(m_mutex);
             coolDownHost(target->host, kTransportCoolDown);
+            m_unreached.insert(target->host);
             persistLocked();
         }
         throw;
+    }
+    {
+        std::lock_guard relock(m_mutex);
+        m_unreached.erase(target->host);
     }
     throwIfStopped(stop);
 
@@ -308,6 +313,13 @@ void WeatherClient::writePending()
     }
     if (schedule)
         StoredFile::saveJsonIgnoringFailure(*schedule, sideFile(*m_cacheFile, "aqi-schedule"), kMaxScheduleFileBytes);
+}
+
+void WeatherClient::forgetUnreachedHosts()
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto& host : std::exchange(m_unreached, {}))
+        m_retries.hosts.erase(host);
 }
 
 void WeatherClient::scheduleAirQuality(const std::string& key, double intervalSeconds)

@@ -93,6 +93,10 @@ public:
     // Prunes the cool-downs, bounds the cache (32 entries, 8,000,000 bytes of bodies and
     // validators) and writes both files; write failures are ignored and leave the former file.
     void persist();
+    // Lifts the cool-downs that only a failed connection left, so that a user's Refresh asks those
+    // hosts again at once; a cool-down a server's answer set stays. Writes no file (the next
+    // request's outcome does), so the main thread may call it.
+    void forgetUnreachedHosts();
     // The key may be asked again only once the interval has passed from now.
     void scheduleAirQuality(const std::string& key, double intervalSeconds);
     // True, with the key scheduled `intervalSeconds` ahead, when its next request is due now;
@@ -157,6 +161,9 @@ private:
     ResponseCache m_cache;
     WeatherRetryState m_retries;
     std::map<std::string, Date> m_airQualitySchedule;
+    // Hosts cooling down only because they could not be reached; memory only, so after a restart
+    // such a cool-down simply runs out.
+    std::set<std::string> m_unreached;
     std::optional<PendingWrite> m_pendingWrite;
     std::optional<std::map<std::string, Date>> m_pendingSchedule;
     std::mutex m_writeMutex; // taken before m_mutex, never the other way round

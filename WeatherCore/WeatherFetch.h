@@ -4,6 +4,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "MeterCore/AppSettings.h"
 #include "WeatherCore/WeatherClient.h"
@@ -12,9 +13,11 @@
 
 namespace tallyvane {
 
-// One run of WeatherClient::fetch: the running result and the steps in their fixed order. The
-// steps live in files of their own (WeatherFetch*.cpp); each appends at most its forecast or
-// writes its own issue keys, and only cancellation ends the walk early.
+// One run of WeatherClient::fetch. The services answer independently, so every step starts at once
+// on a thread of its own: a network that swallows packets costs the run one connect time-out, not
+// one per service. Each step writes a result of its own; the reports merge them in a fixed order,
+// each waiting for the steps before it. The steps live in files of their own (WeatherFetch*.cpp);
+// each adds at most its forecast or its own issue keys, and only cancellation ends the run early.
 class WeatherFetch {
 public:
     WeatherFetch(WeatherClient& client, const Place& place, const std::set<WeatherSource>& sources, bool includeAirport,
@@ -23,32 +26,38 @@ public:
     WeatherResult run();
 
 private:
+    using Step = std::function<void(WeatherResult& result)>;
+
+    // The reports in their order, each with the steps it waits for.
+    std::vector<std::vector<Step>> reports() const;
     bool requested(WeatherSource source) const { return m_sources.count(source) > 0; }
     void throwIfCancelled() const;
-    // Runs one step; a failure becomes the key's issue, or Cancelled when the task was cancelled.
-    // The issue is the error's sentence after `prefix`. Returns whether the step succeeded.
-    bool attempt(const std::string& key, const std::function<void()>& step, const std::string& prefix = {});
-    // Hands the result so far to the progress function. The attempted flags are set only once the
-    // air-quality and airport steps are behind, so earlier reports carry them false.
-    void report();
+    // Runs one step; a failure becomes the key's issue in `result`, or Cancelled when the run was
+    // cancelled. The issue is the error's sentence after `prefix`. Returns whether the step succeeded.
+    bool attempt(WeatherResult& result, const std::string& key, const std::function<void()>& step,
+        const std::string& prefix = {}) const;
 
-    void metNorway();
-    void brightSky();
-    void openMeteo();
-    void nws();
-    void apple();
-    void keyedSources();
-    void airQuality();
-    void airport();
-    void globalModels();
+    // The steps: they read only what the run was made with, so they may run side by side.
+    void metNorway(WeatherResult& result) const;
+    void brightSky(WeatherResult& result) const;
+    void openMeteo(WeatherResult& result) const;
+    void nws(WeatherResult& result) const;
+    void apple(WeatherResult& result) const;
+    void keyedSource(WeatherSource source, WeatherResult& result) const;
+    void airQuality(WeatherResult& result) const;
+    void airport(WeatherResult& result) const;
+    void globalModels(WeatherResult& result) const;
 
     WeatherClient& m_client;
     const Place m_place;
     const std::set<WeatherSource> m_sources;
     const bool m_includeAirport;
     const WeatherClient::Progress& m_progress;
-    const std::stop_token m_stop;
-    WeatherResult m_result;
+    const std::stop_token m_cancel; // the caller's
+    // Follows the caller's token, and is also requested when the run ends early: no step outlives it.
+    std::stop_source m_stepsStop;
+    const std::stop_callback<std::function<void()>> m_follow;
+    const std::stop_token m_stop; // the steps'
 };
 
 } // namespace tallyvane

@@ -28,13 +28,13 @@ std::string stationFileURL(const std::string& host, const std::string& station)
 
 // Bright Sky, then the DWD station file's precipitation probabilities for the hours it left
 // without one. A failing station file costs only the probabilities, under "dwdProbability".
-void WeatherFetch::brightSky()
+void WeatherFetch::brightSky(WeatherResult& result) const
 {
     if (!requested(WeatherSource::brightSky))
         return;
     const auto& services = m_client.configuration();
     SourceForecast forecast;
-    const bool parsed = attempt("brightSky", [&] {
+    const bool parsed = attempt(result, "brightSky", [&] {
         const auto answer = m_client.get(
             WeatherRequests::brightSkyURL(m_place.latitude, m_place.longitude, m_client.clock().now(), services),
             { services.brightSkyHost }, false,
@@ -47,11 +47,11 @@ void WeatherFetch::brightSky()
 
     const auto station = forecast.probabilityStationID;
     if (!lacksRainChance(forecast) || !station || !DWDProbabilityParser::isStationID(*station)) {
-        m_result.forecasts.push_back(std::move(forecast));
+        result.forecasts.push_back(std::move(forecast));
         return;
     }
     attempt(
-        "dwdProbability",
+        result, "dwdProbability",
         [&] {
             const auto answer = m_client.get(
                 stationFileURL(services.dwdOpenDataHost, *station), { services.dwdOpenDataHost }, false,
@@ -60,7 +60,7 @@ void WeatherFetch::brightSky()
             forecast = DWDProbabilityParser::parse(answer.body, *station).apply(forecast);
         },
         "DWD probability update: ");
-    m_result.forecasts.push_back(std::move(forecast));
+    result.forecasts.push_back(std::move(forecast));
 }
 
 } // namespace tallyvane

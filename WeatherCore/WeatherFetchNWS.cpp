@@ -13,14 +13,14 @@ constexpr double kAlertsTimeToLive = 300;
 
 // The US National Weather Service inside its region: the point record names the hourly forecast,
 // then the active alerts. Without alerts the forecast still counts, with an empty alert list.
-void WeatherFetch::nws()
+void WeatherFetch::nws(WeatherResult& result) const
 {
     if (!requested(WeatherSource::nws) || !WeatherRequests::isInNWSRegion(m_place.latitude, m_place.longitude))
         return;
     const auto& services = m_client.configuration();
     const std::set<std::string> hosts { services.nwsHost };
     SourceForecast forecast;
-    const bool found = attempt("nws", [&] {
+    const bool found = attempt(result, "nws", [&] {
         const auto point = m_client.get(
             WeatherRequests::nwsPointsURL(m_place.latitude, m_place.longitude, services), hosts, false,
             [](std::string_view, Date) {}, kPointTimeToLive, m_stop);
@@ -34,7 +34,7 @@ void WeatherFetch::nws()
         return;
 
     forecast.alerts = std::vector<PublicWeatherAlert> {};
-    attempt("nwsAlerts", [&] {
+    attempt(result, "nwsAlerts", [&] {
         const auto alerts = m_client.get(
             WeatherRequests::nwsAlertsURL(m_place.latitude, m_place.longitude, services), hosts, false,
             [&](std::string_view body, Date receivedAt) {
@@ -44,7 +44,7 @@ void WeatherFetch::nws()
         // Whether an alert is still in force is a matter of the wall clock.
         forecast.alerts = WeatherParser::nwsAlerts(alerts.body, Clock::system().now(), services.nwsHost);
     });
-    m_result.forecasts.push_back(std::move(forecast));
+    result.forecasts.push_back(std::move(forecast));
 }
 
 } // namespace tallyvane

@@ -50,8 +50,12 @@ bool airportStillShown(const AirportObservation& observation, Date now)
 void AppModel::refreshWeather()
 {
     const auto& settings = m_state.settings;
-    if (settings.weather.collect && settings.place)
-        restartWeatherTask();
+    if (!settings.weather.collect || !settings.place)
+        return;
+    // Asked for now: hosts that could not be reached are asked again rather than left cooling down,
+    // else a Refresh offline, or just after the network came back, would ask nothing for minutes.
+    m_weatherClient->forgetUnreachedHosts();
+    restartWeatherTask();
 }
 
 void AppModel::restartWeatherTask()

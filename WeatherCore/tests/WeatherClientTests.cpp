@@ -226,6 +226,31 @@ TEST_F(WeatherClientTest, TransportFailureCoolsTheHostDownFiveMinutes)
     EXPECT_NO_THROW(get(client));
 }
 
+// A Refresh lifts only the cool-downs that a failed connection left: a host that answered "busy"
+// keeps its own, and one that was reached since is no longer counted as unreached.
+TEST_F(WeatherClientTest, ForgettingUnreachedHostsKeepsTheCoolDownsServersAskedFor)
+{
+    auto client = makeClient();
+    const std::string busyURL = "https://api.brightsky.dev/weather?lat=1";
+    const std::set<std::string> busyHosts { "api.brightsky.dev" };
+    transport.fail();
+    EXPECT_THROW(get(client), TransportError);
+    transport.reply(503);
+    EXPECT_THROW(client.get(busyURL, busyHosts, false, kAcceptAll, 1800), MeterError);
+
+    client.forgetUnreachedHosts();
+    transport.reply(200);
+    EXPECT_NO_THROW(get(client)) << "the unreached host is asked again";
+    expectSentence([&] { client.get(busyURL, busyHosts, false, kAcceptAll, 1800); }, kCoolingDown);
+    EXPECT_EQ(transport.requests.size(), 3U);
+
+    // Reached now: a later refusal's cool-down is the server's and stays too.
+    transport.reply(429);
+    EXPECT_THROW(get(client, kOtherURL), MeterError);
+    client.forgetUnreachedHosts();
+    expectSentence([&] { get(client, kOtherURL); }, kCoolingDown);
+}
+
 TEST_F(WeatherClientTest, CancelledCallsChangeNothing)
 {
     auto client = makeClient();

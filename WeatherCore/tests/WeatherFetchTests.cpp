@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <future>
+#include <set>
 #include <thread>
 
 #include <fmt/format.h>
@@ -94,11 +96,18 @@ TEST_F(WeatherFetchTest, GermanPlaceWalksThePublicSourcesInOrderWithFourReports)
         (std::map<std::string, std::string> {
             { "dwdProbability", "DWD probability update: " + invalidSentence("DWD probability schema") } }));
     EXPECT_EQ(result.forecasts[1].probabilityStationID, "10389");
-    EXPECT_EQ(routes.urls,
-        (std::vector<std::string> { kMET + "lat=52.5200&lon=13.4050",
-            kBrightSky + "lat=52.5200&lon=13.4050&date=2026-02-06T00:00:00Z&last_date=2026-02-16T00:00:00Z",
-            kDWD + "10389/kml/MOSMIX_L_LATEST_10389.kmz", routes.urls.at(3) }));
-    EXPECT_TRUE(routes.urls.at(3).starts_with(kOpenMeteo + "latitude=52.52&longitude=13.40&hourly="));
+    // The services are asked side by side, so the requests come in their own order; the station
+    // file only after Bright Sky's answer named the station.
+    const auto openMeteo
+        = std::ranges::find_if(routes.urls, [&](const auto& url) { return url.starts_with(kOpenMeteo); });
+    ASSERT_NE(openMeteo, routes.urls.end());
+    EXPECT_TRUE(openMeteo->starts_with(kOpenMeteo + "latitude=52.52&longitude=13.40&hourly="));
+    const std::string brightSky
+        = kBrightSky + "lat=52.5200&lon=13.4050&date=2026-02-06T00:00:00Z&last_date=2026-02-16T00:00:00Z";
+    const std::string stationFile = kDWD + "10389/kml/MOSMIX_L_LATEST_10389.kmz";
+    EXPECT_EQ(std::multiset<std::string>(routes.urls.begin(), routes.urls.end()),
+        (std::multiset<std::string> { kMET + "lat=52.5200&lon=13.4050", brightSky, stationFile, *openMeteo }));
+    EXPECT_LT(std::ranges::find(routes.urls, brightSky), std::ranges::find(routes.urls, stationFile));
     for (const auto& forecast : result.forecasts)
         EXPECT_EQ(forecast.fetchedAt, clock.now());
 
@@ -318,8 +327,9 @@ private:
 } // namespace
 
 // Each case stops the walk at one moment: while a request is under way, as an answer arrives
-// (after which only the checkpoint that follows the step can notice), or from a report. A
-// cancelled walk delivers no further report and never enters the GFS step.
+// (after which only the checkpoint before the next report can notice), or from a report. A
+// cancelled walk ends in Cancelled and delivers no further report: after a stop from a report, none;
+// after one from a step, running beside the others, at most those that may have come before it.
 TEST_F(WeatherFetchTest, CancellationEndsTheWalkAtEveryCheckpoint)
 {
     // Bright Sky at the sample station file's station, so that the station file is read in full.
@@ -333,7 +343,7 @@ TEST_F(WeatherFetchTest, CancellationEndsTheWalkAtEveryCheckpoint)
         std::string url; // the request or answer the stop comes with
         std::size_t atReport;
         bool cancelled;
-        std::size_t reports;
+        std::size_t reports; // exactly, for a stop from a report; at most, otherwise
     } cases[] = {
         { "MET Norway under way", publicSources, Stop::duringRequest, kMET, 0, true, 0 },
         { "MET Norway answered: C1", publicSources, Stop::onAnswer, kMET, 0, true, 0 },
@@ -342,14 +352,15 @@ TEST_F(WeatherFetchTest, CancellationEndsTheWalkAtEveryCheckpoint)
         { "station file answered: C2", publicSources, Stop::onAnswer, kDWD, 0, true, 1 },
         { "after the second report", publicSources, Stop::atReport, "", 2, true, 2 },
         { "after the third report, failing Apple step", { Source::apple }, Stop::atReport, "", 3, true, 3 },
-        { "after the third report, nothing fails, no gfs", { Source::metNorway }, Stop::atReport, "", 3, false, 4 },
+        { "after the third report, nothing fails, no gfs", { Source::metNorway }, Stop::atReport, "", 3, true, 3 },
         { "after the fourth report: before gfs", { Source::metNorway, Source::gfs }, Stop::atReport, "", 4, true, 4 },
-        { "airport answered: before gfs", { Source::gfs }, Stop::onAnswer, kMETAR, 0, true, 4 },
+        { "airport answered", { Source::gfs }, Stop::onAnswer, kMETAR, 0, true, 3 },
+        { "after the last report", { Source::metNorway }, Stop::atReport, "", 4, false, 4 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::stop_source stop;
-        bool armed = false;
+        std::atomic<bool> armed = false;
         routes.beforeReply = [&](const std::string& url) {
             if (c.stop == Stop::duringRequest && url.starts_with(c.url))
                 stop.request_stop();
@@ -358,16 +369,10 @@ TEST_F(WeatherFetchTest, CancellationEndsTheWalkAtEveryCheckpoint)
         };
         HookedClock walkClock(clock);
         walkClock.onRead = [&] {
-            if (std::exchange(armed, false))
+            if (armed.exchange(false))
                 stop.request_stop();
         };
-        int globalReadsAfterStop = 0;
-        HookedClock globalClock(clock);
-        globalClock.onRead = [&] { globalReadsAfterStop += stop.stop_requested(); };
-        globalRoutes.urls.clear();
-        WeatherClient weather(std::nullopt, walkClock, routes.transport(), {}, {}, {}, {}, {},
-            std::make_shared<GlobalForecastClient>(std::nullopt, globalClock, globalRoutes.transport(), 0,
-                WeatherServiceConfiguration {}, [](Seconds, std::stop_token) {}));
+        WeatherClient weather(std::nullopt, walkClock, routes.transport(), {}, {}, {}, {}, {}, global);
         std::vector<WeatherResult> seen;
         const auto progress = [&](const WeatherResult& snapshot) {
             seen.push_back(snapshot);
@@ -381,9 +386,10 @@ TEST_F(WeatherFetchTest, CancellationEndsTheWalkAtEveryCheckpoint)
             EXPECT_EQ(weather.fetch(kBerlin, c.sources, airport, progress, stop.get_token()).forecasts.size(), 1U);
         }
         EXPECT_TRUE(stop.stop_requested());
-        EXPECT_EQ(seen.size(), c.reports);
-        EXPECT_EQ(globalReadsAfterStop, 0);
-        EXPECT_TRUE(globalRoutes.urls.empty());
+        if (c.stop == Stop::atReport)
+            EXPECT_EQ(seen.size(), c.reports);
+        else
+            EXPECT_LE(seen.size(), c.reports);
     }
 }
 

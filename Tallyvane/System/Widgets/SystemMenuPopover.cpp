@@ -273,9 +273,20 @@ QWidget* SystemMenuPopover::makeChips()
     const auto& latest = m_services.monitor.latest();
     if (const auto battery = SystemDropdownTexts::batteryChip(latest); !battery.empty())
         flow->addWidget(new MenuChip(QString::fromStdString(battery), ChipTone::plain, chips));
-    if (const auto disk = SystemDropdownTexts::diskChip(latest))
+    if (const auto disk = SystemDropdownTexts::diskChip(latest)) {
         flow->addWidget(
             new MenuChip(QString::fromStdString(disk->text), disk->warn ? ChipTone::warn : ChipTone::plain, chips));
+    } else {
+        // Until the disk's first reading its chip keeps its room, blank: a dropdown opened in the
+        // first seconds after a start must not grow when the reading comes.
+        auto* room = new MenuChip(QStringLiteral("Disk 000 GB free"), ChipTone::plain, chips);
+        room->setObjectName(QStringLiteral("diskChipRoom"));
+        auto policy = room->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        room->setSizePolicy(policy);
+        room->hide();
+        flow->addWidget(room);
+    }
     return chips;
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -45,7 +46,7 @@ protected:
             .events = events,
             .clock = clock,
             .keys = keys,
-            .weatherClient = offlineWeatherClient(clock) });
+            .weatherClient = offlineWeatherClient(clock, requests) });
         model->start();
         m_store = std::make_unique<WeatherStore>(WeatherStore::Services {
             .model = *model, .defaults = *defaults, .events = events, .clock = clock, .calendar = Calendar::utc() });
@@ -53,6 +54,8 @@ protected:
     }
 
     ManualClock clock;
+    // The weather requests refused so far.
+    std::shared_ptr<std::atomic<int>> requests = std::make_shared<std::atomic<int>>(0);
     AppEvents events;
     // The weather keys' keyring; none: the Secret Service.
     std::shared_ptr<SecretStore> keys;

@@ -71,7 +71,7 @@ public:
     PressureStall stall { 0, 0 };
     std::optional<RadioReading> radio;
     std::vector<PowerSupply> supplies; // none: no battery
-    VolumeReading volume { "Home", 500'000'000'000, 19'900'000'000, 19'900'000'000 };
+    std::optional<VolumeReading> volume = VolumeReading { "Home", 500'000'000'000, 19'900'000'000, 19'900'000'000 };
 
 private:
     std::mutex m_mutex;

@@ -892,6 +892,38 @@ TEST_F(SystemItemTest, TheOpenDropdownKeepsItsHeightAsApplicationsEndAndStart)
     EXPECT_EQ(dropdown.height(), height);
 }
 
+// Opened in the first seconds after a start, the dropdown has its figures and its list before the
+// disk's first reading (read every 300 s, here missing from the first read): when the reading comes,
+// its chip takes the room kept for it and the dropdown keeps its height.
+TEST_F(SystemItemTest, TheOpenDropdownKeepsItsHeightWhenTheFirstDiskReadingComes)
+{
+    const auto volume = std::exchange(machine->volume, std::nullopt);
+    StatusDropdown dropdown;
+    auto* page = openWith(dropdown);
+    monitor->start(false);
+    run(20);
+    ASSERT_EQ(text(*page, "cpuFigure"), "25%") << "the figures came";
+    ASSERT_FALSE(texts(*page, "appName").empty()) << "the list filled";
+    const auto shownChips = [&] {
+        std::vector<std::string> shown;
+        for (const auto* chip : page->findChildren<MenuChip*>())
+            if (chip->isVisible())
+                shown.push_back(chip->text().toStdString());
+        return shown;
+    };
+    ASSERT_TRUE(shownChips().empty()) << "no disk figure yet";
+    const int height = dropdown.height();
+    for (const double ratio : { 1.0, 2.0 })
+        ChartPixels::keep(ChartPixels::render(dropdown, ratio), fmt::format("system-dropdown-before-disk@{}x", ratio));
+
+    machine->volume = volume;
+    run(300);
+    EXPECT_EQ(shownChips(), std::vector<std::string> { "Disk 20 GB free" });
+    EXPECT_EQ(dropdown.height(), height);
+    for (const double ratio : { 1.0, 2.0 })
+        ChartPixels::keep(ChartPixels::render(dropdown, ratio), fmt::format("system-dropdown-disk@{}x", ratio));
+}
+
 // A long application name takes one line and ends in "…" before its bar; the whole name is its
 // tooltip.
 TEST_F(SystemItemTest, ALongAppNameIsCutWithAnEllipsisBeforeItsBar)

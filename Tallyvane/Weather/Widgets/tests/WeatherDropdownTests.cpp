@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -195,6 +197,37 @@ TEST_F(WeatherDropdownTest, EmptyStatesSayWhyThereIsNoForecast)
     EXPECT_EQ(page->snapshot()->fetched, std::nullopt);
     ASSERT_EQ(shown("footer").size(), 1U);
     EXPECT_NE(shown("footer")[0]->findChild<QToolButton*>(), nullptr);
+}
+
+// Refresh in the footer while every request fails: a pass runs that asks the services again, not
+// one that meets the cool-downs the first pass left and ends unseen, and it ends within a pass's
+// bound with the failure said again and Refresh still offered.
+TEST_F(WeatherDropdownTest, RefreshOfflineAsksAgainAndEndsWithTheFailure)
+{
+    build(kOslo);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return !model->state().weatherBusy && model->state().weatherRefreshFailed; }, 30'000));
+    open();
+    int passes = 0;
+    QObject::connect(model.get(), &AppModel::changed, page.get(), [&](AppModelField field) {
+        if (field == AppModelField::weatherBusy && model->state().weatherBusy)
+            ++passes;
+    });
+    const int asked = *requests;
+    auto* refresh = page->findChild<MenuFooter*>()->refreshButton();
+    ASSERT_TRUE(refresh->isEnabled());
+    const auto pressed = std::chrono::steady_clock::now();
+    refresh->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passes == 1 && !model->state().weatherBusy; }, 30'000));
+    const auto took = std::chrono::steady_clock::now() - pressed;
+    std::printf("Refresh offline: %d requests, the pass ended after %lld ms\n", *requests - asked,
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    EXPECT_LT(took, std::chrono::seconds(20));
+    EXPECT_GT(*requests, asked) << "the services were asked again";
+    page->refreshSnapshot();
+    EXPECT_EQ(text("emptyLine"), "Could not update. Any saved forecast is shown with its age.");
+    EXPECT_EQ(refresh->text().toStdString(), "Could not update");
+    EXPECT_TRUE(refresh->isEnabled());
 }
 
 // Out-of-date forecasts held, no store message: with a place more are on their way, without one
