@@ -73,6 +73,9 @@ std::pair<double, double> paddedRange(double low, double high, bool includeZero)
         high = std::max(high, 0.0);
     }
     if (high - low < 1e-12) {
+        // Nothing but zeros on an axis that holds zero: the range rises from it, never below.
+        if (includeZero && high == 0)
+            return { 0, 1 };
         const double pad = std::abs(high) > 0 ? std::abs(high) * 0.1 : 1;
         return { low - pad, high + pad };
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/System/Analysis/GaugeHistoryContent.h"
 
 namespace tallyvane {
@@ -183,6 +184,21 @@ TEST(GaugeHistoryContent, ZeroIsInTheScaleExceptForDBmAndStorage)
     const auto withoutZero = GaugeHistoryContent::chart(storage, free, std::nullopt, kBerlinClock);
     ASSERT_TRUE(withoutZero.yDomain);
     EXPECT_GT(withoutZero.yDomain->first, 300);
+}
+
+// A history of nothing but zeros (no swap used all day) is drawn on an axis rising from zero: no
+// negative gigabytes below it.
+TEST(GaugeHistoryContent, AnAllZeroHistoryIsDrawnFromZeroUp)
+{
+    auto spec = specFor({ { "memory.swap", "Swap used" } }, "GB");
+    spec.scale = 1e9;
+    const std::vector<GaugePlot> zeros { { "a", dateFromUnixSeconds(0), 0, "Swap used", "memory.swap0" },
+        { "b", dateFromUnixSeconds(60), 0, "Swap used", "memory.swap0" } };
+    ChartView chart;
+    chart.resize(400, 200);
+    chart.setContent(GaugeHistoryContent::chart(spec, zeros, std::nullopt, kBerlinClock));
+    EXPECT_EQ(chart.yRange().first, 0);
+    EXPECT_GT(chart.yRange().second, 0);
 }
 
 TEST(GaugeHistoryContent, ScaleAndLabel)
