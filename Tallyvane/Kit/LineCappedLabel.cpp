@@ -22,6 +22,7 @@ void LineCappedLabel::setFullText(const QString& text)
     if (text == m_full)
         return;
     m_full = text;
+    m_fits.clear();
     cap();
     updateGeometry();
 }
@@ -56,14 +57,23 @@ QStringList LineCappedLabel::cappedLines(const QString& text, const QFont& font,
     return lines;
 }
 
+const LineCappedLabel::Fit& LineCappedLabel::fitAt(int inner) const
+{
+    inner = std::max(inner, 1);
+    if (const auto known = m_fits.find(inner); known != m_fits.end())
+        return known->second;
+    if (m_fits.size() >= 16)
+        m_fits.clear();
+    Fit fit { cappedLines(m_full, font(), inner, m_maxLines).join(QLatin1Char('\n')) };
+    // Measured as the label lays out its text, so the lines shown are never cut.
+    fit.height = fontMetrics().boundingRect(QRect(0, 0, inner, 100'000), Qt::TextWordWrap, fit.shown).height();
+    return m_fits.emplace(inner, std::move(fit)).first->second;
+}
+
 int LineCappedLabel::heightForWidth(int width) const
 {
-    // Measured as the label lays out its text, so the lines shown are never cut.
     const QMargins margins = contentsMargins();
-    const int inner = std::max(width - margins.left() - margins.right(), 1);
-    const QString shown = cappedLines(m_full, font(), inner, m_maxLines).join(QLatin1Char('\n'));
-    return fontMetrics().boundingRect(QRect(0, 0, inner, 100'000), Qt::TextWordWrap, shown).height() + margins.top()
-        + margins.bottom();
+    return fitAt(width - margins.left() - margins.right()).height + margins.top() + margins.bottom();
 }
 
 void LineCappedLabel::resizeEvent(QResizeEvent* event)
@@ -75,16 +85,16 @@ void LineCappedLabel::resizeEvent(QResizeEvent* event)
 void LineCappedLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        m_fits.clear();
         cap();
+    }
 }
 
 void LineCappedLabel::cap()
 {
     // Before a layout gave it its width, the whole text stands, wrapped by the label.
-    const QString shown = testAttribute(Qt::WA_Resized)
-        ? cappedLines(m_full, font(), contentsRect().width(), m_maxLines).join(QLatin1Char('\n'))
-        : m_full;
+    const QString shown = testAttribute(Qt::WA_Resized) ? fitAt(contentsRect().width()).shown : m_full;
     if (shown != text())
         setText(shown);
 }

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QStringList>
 
+#include <map>
+
 namespace tallyvane {
 
 // Plain text wrapped at word boundaries onto at most `maxLines` lines; when it needs more, the last
@@ -26,10 +28,19 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The lines shown and their height at an inner width.
+    struct Fit {
+        QString shown;
+        int height = 0;
+    };
+    const Fit& fitAt(int inner) const;
     void cap();
 
     int m_maxLines;
     QString m_full;
+    // A layout asks for the height at the same few widths many times while it settles, and each
+    // answer lays out the text twice: kept until the text or the font changes.
+    mutable std::map<int, Fit> m_fits;
 };
 
 } // namespace tallyvane

@@ -4,11 +4,34 @@
 #include <QStyle>
 
 #include <cmath>
+#include <map>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
 
 namespace tallyvane {
+
+namespace {
+
+// Labels of one size, ratio and appearance share each condition's drawing: a dropdown shows 24
+// hours and ten days in a handful of conditions, and each drawing is dear (gradients, shadows).
+QPixmap drawing(WeatherCondition condition, bool isDaylight, int side, qreal pixelRatio, Appearance appearance)
+{
+    using Key = std::tuple<WeatherCondition, bool, int, qint64, Appearance>;
+    static std::map<Key, QPixmap> drawn;
+    const Key key { condition, isDaylight, side, std::llround(pixelRatio * 64), appearance };
+    if (const auto found = drawn.find(key); found != drawn.end())
+        return found->second;
+    if (drawn.size() >= 48)
+        drawn.clear();
+    return drawn
+        .emplace(key,
+            QPixmap::fromImage(WeatherConditionIcon::reachingImage(
+                condition, side, WeatherConditionIconStyle::rich(), isDaylight, pixelRatio)))
+        .first->second;
+}
+
+} // namespace
 
 ConditionIconLabel::ConditionIconLabel(int side, QWidget* parent)
     : QLabel(parent)
@@ -42,11 +65,10 @@ void ConditionIconLabel::set(WeatherCondition condition, bool isDaylight, qreal 
     if (m_drawn == key)
         return;
     m_drawn = key;
-    WeatherConditionIcon::showOn(*this, condition, m_side, WeatherConditionIconStyle::rich(), isDaylight, pixelRatio,
-        WeatherConditionIcon::IconFit::reaching);
-    if (!m_named)
-        setAccessibleName({});
-    m_shown = pixmap();
+    m_shown = drawing(condition, isDaylight, m_side, pixelRatio, std::get<3>(key));
+    setPixmap(m_shown);
+    const auto name = title(condition);
+    setAccessibleName(m_named ? QString::fromUtf8(name.data(), qsizetype(name.size())) : QString());
 }
 
 void ConditionIconLabel::paintEvent(QPaintEvent*)

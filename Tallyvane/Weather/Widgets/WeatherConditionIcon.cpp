@@ -1,11 +1,9 @@
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
 
 #include <QFont>
-#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QRadialGradient>
 
 #include <algorithm>
@@ -450,15 +448,6 @@ QImage reachingImage(
     QPainter painter(&result);
     paint(painter, QRectF(0, 0, side, side), condition, style, isDaylight);
     return result;
-}
-
-void showOn(QLabel& label, WeatherCondition condition, qreal side, const WeatherConditionIconStyle& style,
-    bool isDaylight, qreal pixelRatio, IconFit fit)
-{
-    label.setPixmap(
-        QPixmap::fromImage(fit == IconFit::reaching ? reachingImage(condition, side, style, isDaylight, pixelRatio)
-                                                    : image(condition, side, style, isDaylight, pixelRatio)));
-    label.setAccessibleName(QString::fromUtf8(title(condition).data(), qsizetype(title(condition).size())));
 }
 
 Sky currentSky(const std::optional<ConsensusForecast>& consensus, Date now)

@@ -10,7 +10,6 @@
 #include "WeatherCore/ConsensusForecast.h"
 #include "WeatherCore/WeatherCondition.h"
 
-class QLabel;
 class QPainter;
 
 namespace tallyvane {
@@ -56,14 +55,6 @@ QImage image(
 // reaches below it (`overhang` sides) under that, for hosts that let it reach past its square.
 QImage reachingImage(
     WeatherCondition condition, qreal side, const WeatherConditionIconStyle& style, bool isDaylight, qreal pixelRatio);
-
-// How a label shows the icon: fitted into its square (`image`), or at its full size with what
-// reaches below the square under it (`reachingImage`).
-enum class IconFit { fitted, reaching };
-
-// The image on a label, whose accessible name becomes the condition's title.
-void showOn(QLabel& label, WeatherCondition condition, qreal side, const WeatherConditionIconStyle& style,
-    bool isDaylight, qreal pixelRatio, IconFit fit = IconFit::fitted);
 
 // What the consensus shows now: its current condition and whether the sun is up at its place;
 // a partly cloudy day without a consensus or a current hour.

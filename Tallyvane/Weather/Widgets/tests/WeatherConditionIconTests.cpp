@@ -177,14 +177,26 @@ TEST(WeatherConditionIcon, AReachingIconKeepsItsSizeAndItsBolt)
     EXPECT_GT(opaquePixels(storm, QRect(0, storm.height() - 6, storm.width(), 6)), 0);
 }
 
+// A shown icon is named by its condition unless it only decorates; labels that show the same
+// condition share one drawing, and another condition on one of them leaves the other as it was.
 TEST(WeatherConditionIcon, AShownIconIsNamedByItsCondition)
 {
-    QLabel label;
-    Icon::showOn(label, WeatherCondition::thunderstorm, 28, WeatherConditionIconStyle::rich(), true, 2);
+    ConditionIconLabel label(28);
+    label.set(WeatherCondition::thunderstorm, true, 2);
     EXPECT_EQ(label.accessibleName(), QStringLiteral("Thunderstorm"));
-    EXPECT_EQ(label.pixmap().deviceIndependentSize(), QSizeF(28, 28));
-    Icon::showOn(label, WeatherCondition::heavyRain, 28, WeatherConditionIconStyle::rich(), true, 2);
+    // Its square and the bolt's 0.27 of a side below it, in whole pixels.
+    EXPECT_EQ(label.pixmap().deviceIndependentSize(), QSizeF(28, 36));
+    ConditionIconLabel twin(28);
+    twin.set(WeatherCondition::thunderstorm, true, 2);
+    EXPECT_EQ(twin.pixmap().toImage(), label.pixmap().toImage());
+    label.set(WeatherCondition::heavyRain, true, 2);
     EXPECT_EQ(label.accessibleName(), QStringLiteral("Heavy Rain"));
+    EXPECT_NE(twin.pixmap().toImage(), label.pixmap().toImage());
+    EXPECT_EQ(twin.accessibleName(), QStringLiteral("Thunderstorm"));
+    ConditionIconLabel decoration(28);
+    decoration.leaveUnnamed();
+    decoration.set(WeatherCondition::heavyRain, true, 2);
+    EXPECT_TRUE(decoration.accessibleName().isEmpty());
 }
 
 // Both ways a host gives a storm room: a row lets the icon reach over the space under the row, and
