@@ -181,11 +181,11 @@ BENCHMARK(TrackYoung)->ArgName("allYoung")->Arg(0)->Arg(1)->Unit(benchmark::kMic
 // One quarter-second pass of the tracking under a churn of busy children, as a desktop's shells
 // and build tools start them: between two passes one or two children start, each spinning on a
 // core, and those that have had their 1-3 s are ended and reaped by this process, whose count of
-// reaped children the reads see (a read every 40 passes, untimed). The children run beside the
-// 2,000 sleepers, which stay old. Under callgrind, --toggle-collect=*trackYoung* counts a pass.
+// reaped children the reads see (a read every 40 passes, untimed). The rest of the table is the
+// machine's own processes (not the sleepers, which would be young themselves). Under callgrind,
+// --toggle-collect=*trackYoung* counts the passes alone.
 static void TrackYoungUnderChurn(benchmark::State& state)
 {
-    sleepers();
     ProcTableSource source;
     const auto realNow = [] { return Date(std::chrono::system_clock::now()); };
     ManualClock clock(realNow());
