@@ -259,6 +259,7 @@ void ProcessReader::look(Watched& watched, std::uint64_t cpu, Date now, std::uin
     if (!throughParent)
         sum += grown;
     watched.young.cpu = cpu;
+    watched.credited = throughParent;
     watched.idleLooks = grown > 0 ? 0 : watched.idleLooks + 1;
     std::uint64_t gap = kMaxPassesBetweenLooks;
     if (!throughParent && watched.idleLooks < 2)
@@ -273,6 +274,9 @@ void ProcessReader::look(Watched& watched, std::uint64_t cpu, Date now, std::uin
 
 bool ProcessReader::restsThisPass(const Watched& watched, Date now) const
 {
+    // One whose parent a read no longer found counting reaped children is the watch's alone again.
+    if (watched.credited && !credited(watched.young))
+        return false;
     const double sinceLook = age(now, watched.lookedAt);
     return m_trackPasses < watched.nextLook && sinceLook >= 0 && sinceLook < kMaxSecondsBetweenLooks;
 }

@@ -102,6 +102,7 @@ private:
         Young young;
         std::uint64_t nextLook = 0; // tracking pass
         int idleLooks = 0; // looks in a row at which its CPU time stood still
+        bool credited = false; // through its parent, at the last look
         Date lookedAt;
         std::uint64_t seenPass = 0; // the last tracking pass whose listing held it
     };
@@ -131,7 +132,7 @@ private:
     void look(Watched& watched, std::uint64_t cpu, Date now, std::uint64_t& sum);
     // Whether the last read found the process's parent counting reaped children.
     bool credited(const Young& young) const;
-    // Whether a watched process may wait for a later pass: idle at its last looks.
+    // Whether a watched process may wait for a later pass: idle at its last looks, or credited.
     bool restsThisPass(const Watched& watched, Date now) const;
     // A tracking pass over the listed table, and one over the watched processes alone for when
     // no process started since the last listing; the pids started since, which join the latter.
