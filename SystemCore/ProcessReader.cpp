@@ -76,7 +76,9 @@ std::vector<ProcessReading> ProcessReader::read(std::vector<ProcessReading> stor
         },
         m_clock.now());
 
-    std::unordered_set<std::int32_t> parents;
+    // Its buckets outlive the read.
+    auto& parents = m_reapers;
+    parents.clear();
     for (const auto& reading : readings) {
         if (reading.childNanos)
             parents.insert(reading.pid);
@@ -232,29 +234,38 @@ std::optional<ProcessReader::HelperSnapshot> ProcessReader::lastSnapshot()
     return m_lastSnapshot;
 }
 
-void ProcessReader::watch(const ProcessEntry& entry, const std::string& identity, Date now)
+void ProcessReader::watch(const ProcessEntry& entry, const std::string& identity, Date now, std::uint64_t& sum)
 {
     Watched watched;
     auto executable = path(entry.pid, ProcessReading::keyOf(entry.pid, entry.start));
     auto name = ProcessAttribution::wholeName(entry.name, executable, {});
-    watched.young = Young { entry.pid, entry.ppid, std::move(name), std::move(executable), entry.start,
-        entry.cpuNanos.value_or(0) };
-    watched.nextLook = m_trackPasses + 1;
-    watched.lookedAt = now;
+    // At 0: all it used so far is new to the first look.
+    watched.young = Young { entry.pid, entry.ppid, std::move(name), std::move(executable), entry.start, 0 };
     watched.seenPass = m_trackPasses;
-    m_young.insert_or_assign(identity, std::move(watched));
+    auto& kept = m_young.insert_or_assign(identity, std::move(watched)).first->second;
     m_youngByPid.insert_or_assign(entry.pid, identity);
+    look(kept, entry.cpuNanos.value_or(0), now, sum);
+}
+
+bool ProcessReader::credited(const Young& young) const
+{
+    return m_reapers.contains(young.ppid);
 }
 
 void ProcessReader::look(Watched& watched, std::uint64_t cpu, Date now, std::uint64_t& sum)
 {
     const std::uint64_t grown = cpu > watched.young.cpu ? cpu - watched.young.cpu : 0;
-    sum += grown;
+    const bool throughParent = credited(watched.young);
+    if (!throughParent)
+        sum += grown;
     watched.young.cpu = cpu;
+    watched.credited = throughParent;
     watched.idleLooks = grown > 0 ? 0 : watched.idleLooks + 1;
-    const std::uint64_t gap = watched.idleLooks < 2
-        ? 1
-        : std::min<std::uint64_t>(std::uint64_t(1) << std::min(watched.idleLooks - 1, 16), kMaxPassesBetweenLooks);
+    std::uint64_t gap = kMaxPassesBetweenLooks;
+    if (!throughParent && watched.idleLooks < 2)
+        gap = 1;
+    else if (!throughParent)
+        gap = std::min<std::uint64_t>(std::uint64_t(1) << std::min(watched.idleLooks - 1, 16), kMaxPassesBetweenLooks);
     // Spread over the second half of the gap by pid, so a burst of processes started together is
     // not looked at all in the same pass.
     watched.nextLook = m_trackPasses + gap - (gap > 1 ? std::uint64_t(watched.young.pid) % (gap / 2) : 0);
@@ -263,6 +274,9 @@ void ProcessReader::look(Watched& watched, std::uint64_t cpu, Date now, std::uin
 
 bool ProcessReader::restsThisPass(const Watched& watched, Date now) const
 {
+    // One whose parent a read no longer found counting reaped children is the watch's alone again.
+    if (watched.credited && !credited(watched.young))
+        return false;
     const double sinceLook = age(now, watched.lookedAt);
     return m_trackPasses < watched.nextLook && sinceLook >= 0 && sinceLook < kMaxSecondsBetweenLooks;
 }
@@ -355,8 +369,7 @@ void ProcessReader::considerNew(std::int32_t pid, Date now, std::uint64_t& sum)
     }
     if (!entry->cpuNanos)
         return;
-    watch(*entry, entry->identity(), now);
-    sum += *entry->cpuNanos;
+    watch(*entry, entry->identity(), now, sum);
 }
 
 void ProcessReader::trackWatched(Date now, std::uint64_t& sum)

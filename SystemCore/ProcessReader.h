@@ -46,7 +46,10 @@ public:
     // about 2, 4, 8, 16 and then every 32 tracking passes, yet at least every 5 s, so a burst of
     // idle young processes costs a fraction of a read each; one that used CPU is looked at every
     // pass. What an idle process uses after its last look before it ends is covered by its
-    // parent's time of reaped children, which the next read counts.
+    // parent's time of reaped children, which the next read counts. A process whose parent counted
+    // reaped children at the last read is credited whole through that count once it ends, as the
+    // read leaves out what the watch saw of it: it is looked at only at the longest gap, however
+    // busy, and adds nothing to a pass's figure.
     static constexpr std::uint64_t kMaxPassesBetweenLooks = 32;
     static constexpr double kMaxSecondsBetweenLooks = 5;
 
@@ -63,7 +66,8 @@ public:
     // The snapshot the last read used; none before the first read of a non-empty table.
     std::optional<HelperSnapshot> lastSnapshot();
 
-    // CPU percent (of one core) the user's young processes used since the previous call.
+    // CPU percent (of one core) the user's young processes used since the previous call, those
+    // whose parent counts reaped children left out: what only the watch sees whole.
     double trackYoung(Date now);
     // True when a tracking pass at `now` would find nothing (no process is watched and the kernel
     // has handed out no pid since the last listing); it then counts as that pass. Costs one small
@@ -98,6 +102,7 @@ private:
         Young young;
         std::uint64_t nextLook = 0; // tracking pass
         int idleLooks = 0; // looks in a row at which its CPU time stood still
+        bool credited = false; // through its parent, at the last look
         Date lookedAt;
         std::uint64_t seenPass = 0; // the last tracking pass whose listing held it
     };
@@ -122,9 +127,12 @@ private:
     void moveIntoUnit(ProcessReading& reading, ProcessKey key);
     const Known& known(const ProcessEntry& entry, ProcessKey key);
     std::optional<std::string> path(std::int32_t pid, ProcessKey key);
-    void watch(const ProcessEntry& entry, const std::string& identity, Date now);
+    // Watches a process from now on, with a first look at it.
+    void watch(const ProcessEntry& entry, const std::string& identity, Date now, std::uint64_t& sum);
     void look(Watched& watched, std::uint64_t cpu, Date now, std::uint64_t& sum);
-    // Whether a watched process may wait for a later pass: idle at its last looks.
+    // Whether the last read found the process's parent counting reaped children.
+    bool credited(const Young& young) const;
+    // Whether a watched process may wait for a later pass: idle at its last looks, or credited.
     bool restsThisPass(const Watched& watched, Date now) const;
     // A tracking pass over the listed table, and one over the watched processes alone for when
     // no process started since the last listing; the pids started since, which join the latter.
@@ -154,6 +162,8 @@ private:
     // Pids of processes seen too old (or not the user's) to be young, so tracking skips them
     // without reading them again.
     std::unordered_set<std::int32_t> m_old;
+    // Pids whose reading at the last read counted reaped children.
+    std::unordered_set<std::int32_t> m_reapers;
     LocalProcessCollector m_local;
     std::optional<HelperSnapshot> m_lastSnapshot;
     // The block of the list before the last, for the next read's list.

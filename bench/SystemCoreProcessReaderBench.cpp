@@ -178,4 +178,58 @@ static void TrackYoung(benchmark::State& state)
 }
 BENCHMARK(TrackYoung)->ArgName("allYoung")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// One quarter-second pass of the tracking under a churn of busy children, as a desktop's shells
+// and build tools start them: between two passes one or two children start, each spinning on a
+// core, and those that have had their 1-3 s are ended and reaped by this process, whose count of
+// reaped children the reads see (a read every 40 passes, untimed). The rest of the table is the
+// machine's own processes (not the sleepers, which would be young themselves). Under callgrind,
+// --toggle-collect=*trackYoung* counts the passes alone.
+static void TrackYoungUnderChurn(benchmark::State& state)
+{
+    ProcTableSource source;
+    const auto realNow = [] { return Date(std::chrono::system_clock::now()); };
+    ManualClock clock(realNow());
+    ProcessReader reader(source, clock);
+    reader.read();
+    struct Child {
+        pid_t pid;
+        int passesLeft;
+    };
+    std::vector<Child> children;
+    int pass = 0;
+    double watched = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        for (auto& child : children) {
+            if (--child.passesLeft == 0) {
+                ::kill(child.pid, SIGKILL);
+                ::waitpid(child.pid, nullptr, 0);
+            }
+        }
+        std::erase_if(children, [](const Child& child) { return child.passesLeft == 0; });
+        for (int started = 0; started < 1 + pass % 2; ++started) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            if (pid > 0)
+                children.push_back({ pid, 4 + (pass * 7 + started * 3) % 9 });
+        }
+        clock.set(realNow());
+        if (++pass % 40 == 0)
+            reader.read();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(reader.trackYoung(clock.now()));
+        watched += double(reader.youngCount());
+    }
+    for (const auto& child : children) {
+        ::kill(child.pid, SIGKILL);
+        ::waitpid(child.pid, nullptr, 0);
+    }
+    state.counters["watched"] = watched / double(state.iterations());
+}
+BENCHMARK(TrackYoungUnderChurn)->Iterations(120)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 BENCHMARK_MAIN();

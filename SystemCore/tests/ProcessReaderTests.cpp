@@ -517,6 +517,35 @@ TEST_F(ProcessReaderTest, AnExitedChildOfAParentThatCountsReapedChildrenIsNotRep
     EXPECT_TRUE(reader.exited().empty());
 }
 
+// A busy child of a parent that counted reaped children at the last read is left to that count:
+// looked at seldom and kept out of the passes' figure, until a read no longer finds the parent.
+TEST_F(ProcessReaderTest, ABusyChildOfAParentThatCountsReapedChildrenIsLeftToThatCount)
+{
+    table.add(300, 1, "shell", ago(500), 1).childNanos = 5;
+    (void)reader.read();
+    table.add(301, 300, "child", ago(0), 0);
+    const int before = table.entryReads;
+    double counted = 0;
+    for (int pass = 0; pass < 16; ++pass) {
+        table.processes[301].cpuNanos = *table.processes[301].cpuNanos + 250'000'000;
+        clock.advance(Seconds(0.25));
+        counted += reader.trackYoung(clock.now());
+    }
+    EXPECT_EQ(counted, 0) << "a whole core for four seconds, left to the parent";
+    EXPECT_LE(table.entryReads - before, 2) << "looked at when found, then after the longest gap at most";
+    ASSERT_EQ(reader.youngCount(), 1u);
+
+    // The parent has ended: the child is the watch's alone again, looked at the next pass (all it
+    // used since its first look, four seconds of CPU in a quarter second) and every pass after.
+    table.processes.erase(300);
+    (void)reader.read();
+    for (const double percent : { 1600, 100, 100 }) {
+        table.processes[301].cpuNanos = *table.processes[301].cpuNanos + 250'000'000;
+        clock.advance(Seconds(0.25));
+        EXPECT_NEAR(reader.trackYoung(clock.now()), percent, 1e-9);
+    }
+}
+
 TEST_F(ProcessReaderTest, AWatchedProcessLeavesAtSixtySecondsWithoutBeingReported)
 {
     table.add(400, 1, "steady", ago(1), 10);

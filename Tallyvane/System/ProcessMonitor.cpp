@@ -179,11 +179,12 @@ struct ProcessMonitor::Cycle {
 };
 
 // The young-process watch: every second, or every quarter second while the young processes keep
-// a tenth of a core busy, on the sampling thread: a pass on an idle machine is one read of the
-// newest pid, and none of them wakes the main thread. The reader's lock orders the passes with the
-// reads. One quiet quarter is no sign that they rest (a process waiting on its disk or a pipe for a
-// moment): the quick steps last a second past the last busy pass, so a burst's processes are seen
-// up to their last quarter second.
+// a tenth of a core busy (those whose parent counts reaped children left out: that count brings
+// their time whole to the next read, so a churn of them keeps whole seconds), on the sampling
+// thread: a pass on an idle machine is one read of the newest pid, and none of them wakes the main
+// thread. The reader's lock orders the passes with the reads. One quiet quarter is no sign that
+// they rest (a process waiting on its disk or a pipe for a moment): the quick steps last a second
+// past the last busy pass, so a burst's processes are seen up to their last quarter second.
 struct ProcessMonitor::Watch {
     std::shared_ptr<Hold> hold;
     const LoopClock& clock;

@@ -8,10 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <signal.h>
@@ -24,13 +22,8 @@
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/ProcessUsageArchive.h"
 #include "MeterCore/StoredFile.h"
-#include "MeterCore/tests/support/TemporaryHome.h"
-#include "Platform/Linux/ProcTableSource.h"
 #include "Platform/Linux/ProcTextFormats.h"
-#include "Tallyvane/Model/LoopWorkers.h"
-#include "Tallyvane/Model/ManualLoopClock.h"
-#include "Tallyvane/Model/tests/LoopTestSupport.h"
-#include "Tallyvane/System/ProcessMonitor.h"
+#include "Tallyvane/System/tests/RealTableMonitor.h"
 
 extern "C" char** environ;
 
@@ -146,11 +139,11 @@ void PrintTo(const Case& c, std::ostream* out)
     *out << c.placement.name << " " << c.load.name;
 }
 
-class ApplicationUnitCPUTest : public TemporaryHome, public ::testing::WithParamInterface<Case> {
+class ApplicationUnitCPUTest : public RealTableMonitor, public ::testing::WithParamInterface<Case> {
 protected:
     void SetUp() override
     {
-        TemporaryHome::SetUp();
+        RealTableMonitor::SetUp();
         const auto hierarchy = unifiedHierarchy();
         if (!hierarchy)
             GTEST_SKIP() << "no cgroup2 hierarchy is mounted whole here";
@@ -192,24 +185,7 @@ protected:
                 ::rmdir(folder->c_str());
             ::rmdir(m_top.c_str());
         }
-        TemporaryHome::TearDown();
-    }
-    void settle()
-    {
-        for (int round = 0; round < 8; ++round) {
-            ASSERT_TRUE(pumpUntil([&] { return m_workers.active() == 0; }));
-            m_clock.advance(Seconds(0));
-            drainEvents();
-        }
-    }
-    // Lets a little real time pass and moves the monitor's clock up to it.
-    void follow()
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const Date now = std::chrono::system_clock::now();
-        if (now > m_clock.now())
-            m_clock.advance(now - m_clock.now());
-        settle();
+        RealTableMonitor::TearDown();
     }
     std::filesystem::path archiveFile() const { return root() / "process-usage.json"; }
 
@@ -224,14 +200,7 @@ protected:
     Measured measure()
     {
         const Load& load = GetParam().load;
-        m_monitor = std::make_unique<ProcessMonitor>(ProcessMonitor::Services { .clock = m_clock,
-            .workers = m_workers,
-            .table = std::make_shared<ProcTableSource>(),
-            .ticks = nullptr,
-            .archiveFile = archiveFile(),
-            .processors = int(std::thread::hardware_concurrency()),
-            .readInterval = Seconds(kReadSeconds) });
-        m_monitor->start({});
+        startMonitor(Seconds(kReadSeconds), archiveFile());
         // The first snapshot: the reads before the load have been taken.
         while (!m_monitor->latest())
             follow();
@@ -250,8 +219,7 @@ protected:
         m_load = startIn(unit, command, load.movedAfterARead ? std::optional(gate) : std::nullopt);
         EXPECT_GT(m_load, 0);
         if (load.movedAfterARead) {
-            while (!(m_monitor->latest()->time > started))
-                follow();
+            followPast(started);
             std::ofstream { gate };
         }
         int status = -1;
@@ -264,9 +232,7 @@ protected:
         measured.kernel = usageNanos(unit).value_or(0) / 1e9;
         EXPECT_EQ(::rmdir(unit.c_str()), 0) << "the empty unit goes";
 
-        const Date ended = m_clock.now();
-        while (!(m_monitor->latest() && m_monitor->latest()->time > ended + Seconds(kReadSeconds)))
-            follow();
+        followPast(m_clock.now() + Seconds(kReadSeconds));
         std::optional<Date> previous;
         for (const auto& snapshot : m_monitor->live()) {
             const double interval = previous ? (snapshot.time - *previous).count() : kReadSeconds;
@@ -286,9 +252,6 @@ protected:
         return measured;
     }
 
-    ManualLoopClock m_clock { std::chrono::system_clock::now() };
-    LoopWorkers m_workers;
-    std::unique_ptr<ProcessMonitor> m_monitor;
     std::filesystem::path m_top;
     pid_t m_load = -1;
 };
