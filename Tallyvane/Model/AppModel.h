@@ -250,7 +250,7 @@ public:
     // A weather key was saved or removed: the keyring is read again.
     void weatherKeysChanged();
     // Merges one result (final or intermediate) of a fetch for `place` into the published state
-    // and saves "forecast.json".
+    // and, when it delivered a forecast, saves "forecast.json".
     void applyWeatherResult(const WeatherResult& result, const Place& place);
     // Reconciles the switches: each model kind whose switch changed since the last look is
     // cancelled and, where it may run, restarted; forecasts of sources switched off are dropped

@@ -246,6 +246,7 @@ void AppModel::applyWeatherResult(const WeatherResult& result, const Place& plac
 
     // The new forecasts first, then the still-current earlier ones of enabled sources that did
     // not deliver this time.
+    takeInCaches();
     const auto enabled = enabledWeatherSources();
     auto merged = result.forecasts;
     for (const auto& earlier : m_state.forecasts) {
@@ -254,14 +255,20 @@ void AppModel::applyWeatherResult(const WeatherResult& result, const Place& plac
         if (!delivered && enabled.contains(earlier.source) && earlier.isCurrent(now))
             merged.push_back(earlier);
     }
-    setForecasts(std::move(merged));
-
     const auto count = result.forecasts.size();
+    // A pass that delivered nothing takes nothing the user has: stored forecasts of keyed sources
+    // still wait for the keyring, and the file keeps what it holds, also forecasts past their
+    // hours, until a source delivers again.
+    auto awaiting = count == 0 ? std::exchange(m_forecastsAwaitingKeys, std::nullopt) : std::nullopt;
+    setForecasts(std::move(merged));
+    m_forecastsAwaitingKeys = std::move(awaiting);
+
     setWeatherOutcome(count == 0
             ? std::string("Could not update. Any saved forecast is shown with its age.")
             : "Updated from " + CountText::of(static_cast<std::int64_t>(count), "weather source") + ".",
         count == 0);
-    saveForecast(place);
+    if (count > 0)
+        saveForecast(place);
 }
 
 void AppModel::setWeatherOutcome(std::string message, bool failed)

@@ -2,6 +2,8 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "MeterCore/tests/support/TemporaryHome.h"
@@ -11,6 +13,7 @@
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/ManualLoopClock.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
+#include "Tallyvane/Model/WeatherCache.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/Model/tests/OfflineWeatherClient.h"
 
@@ -24,6 +27,7 @@ protected:
     void SetUp() override
     {
         TemporaryHome::SetUp();
+        store();
         defaults = std::make_unique<DefaultsStore>(root() / "config" / "defaults.json");
         AppSettings settings;
         settings.place = kOslo;
@@ -46,6 +50,8 @@ protected:
         TemporaryHome::TearDown();
     }
     virtual std::int64_t storedInterval() const { return 3600; }
+    // Writes what the program finds stored at its launch.
+    virtual void store() { }
     virtual std::shared_ptr<SecretStore> keyring() { return nullptr; }
     // Passes begun so far: each sets the busy flag.
     void countPasses()
@@ -69,6 +75,20 @@ protected:
         forecast.source = source;
         forecast.fetchedAt = clock.now();
         return forecast;
+    }
+
+    void storeForecasts(std::vector<SourceForecast> forecasts) const
+    {
+        std::filesystem::create_directories(forecastFile().parent_path());
+        std::ofstream(forecastFile()) << nlohmann::json(WeatherCache { kOslo, std::move(forecasts), {}, {} }).dump();
+    }
+    std::filesystem::path forecastFile() const { return root() / "data" / "Skyloam" / "cache" / "forecast.json"; }
+    std::vector<WeatherSource> storedSources() const
+    {
+        std::vector<WeatherSource> sources;
+        for (const auto& forecast : nlohmann::json::parse(std::ifstream(forecastFile())).get<WeatherCache>().forecasts)
+            sources.push_back(forecast.source);
+        return sources;
     }
 
     int passes = 0;
@@ -219,6 +239,68 @@ TEST_P(StoredWeatherInterval, StoredIntervalsAreBoundedWhereTheyAreUsed)
 
 INSTANTIATE_TEST_SUITE_P(WeatherLoop, StoredWeatherInterval,
     ::testing::Values(std::pair(-100, 1800), std::pair(0, 1800), std::pair(2700, 2700), std::pair(86'400, 10'800)));
+
+// A launch offline: every pass fails. However many passes fail, the stored forecasts stay in the
+// file, also those that have aged past the hours they are shown for (a night offline).
+class OfflineWithStoredForecasts : public WeatherLoopTest, public ::testing::WithParamInterface<int> {
+protected:
+    void store() override
+    {
+        std::vector<SourceForecast> stored;
+        for (const auto source : { WeatherSource::metNorway, WeatherSource::nws }) {
+            stored.push_back(fresh(source));
+            stored.back().fetchedAt = clock.now() - Seconds(GetParam());
+        }
+        storeForecasts(std::move(stored));
+    }
+};
+
+TEST_P(OfflineWithStoredForecasts, FailedPassesLeaveTheStoredForecastsInTheFile)
+{
+    startAndSettle();
+    const std::vector expected { WeatherSource::metNorway, WeatherSource::nws };
+    for (int pass = 1; pass <= 25; ++pass) {
+        model->refreshWeather();
+        ASSERT_TRUE(pumpUntil([&] { return passEnded(pass); }));
+        model->flushForecastWrites();
+        ASSERT_EQ(storedSources(), expected) << "after failed pass " << pass + 1;
+    }
+    EXPECT_EQ(model->state().weatherMessage, "Could not update. Any saved forecast is shown with its age.");
+}
+
+INSTANTIATE_TEST_SUITE_P(WeatherLoop, OfflineWithStoredForecasts, ::testing::Values(600, 4 * 3600));
+
+// Offline with a keyring that has not answered yet: the stored forecast of a keyed source waits
+// for the answer through the failed passes, in the file as well as in the model.
+class SilentKeyringWithStoredForecasts : public SilentKeyringWeatherTest {
+protected:
+    void store() override { storeForecasts({ fresh(WeatherSource::metNorway), fresh(WeatherSource::pirateWeather) }); }
+};
+
+TEST_F(SilentKeyringWithStoredForecasts, TheKeyedForecastOutlivesPassesBeforeTheAnswer)
+{
+    countPasses();
+    model->start();
+    const std::vector expected { WeatherSource::metNorway, WeatherSource::pirateWeather };
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass > 0)
+            model->refreshWeather();
+        ASSERT_TRUE(pumpUntil([&] { return model->state().weatherBusy; }));
+        clock.advance(Seconds(3));
+        ASSERT_TRUE(pumpUntil([&] { return passEnded(pass); }));
+        model->flushForecastWrites();
+        ASSERT_EQ(storedSources(), expected) << "after failed pass " << pass + 1;
+    }
+    EXPECT_FALSE(model->deployedSourcesKnown());
+
+    silent->gate.open();
+    ASSERT_TRUE(pumpUntil([&] { return model->deployedSourcesKnown(); }));
+    drainEvents();
+    std::vector<WeatherSource> shown;
+    for (const auto& forecast : model->state().forecasts)
+        shown.push_back(forecast.source);
+    EXPECT_EQ(shown, expected);
+}
 
 } // namespace
 } // namespace tallyvane

@@ -117,6 +117,7 @@ public:
         if (!m_details) {
             m_details = makeDetailsPanel(list.parentWidget());
             list.insertWidget(list.indexOf(this) + 1, m_details);
+            placeAfterThisRow(*m_details);
             m_details->show();
         }
         while (m_detailLines.size() > details.size()) {
@@ -147,6 +148,18 @@ public:
     }
 
 private:
+    // Screen readers meet a widget's children in the order they were made, and the panel is made
+    // after every row there is: it is moved to just after this row, where it is drawn.
+    void placeAfterThisRow(QWidget& panel) const
+    {
+        const auto& siblings = parentWidget()->children();
+        for (auto i = siblings.indexOf(this) + 1; i < siblings.size(); ++i)
+            if (auto* next = qobject_cast<QWidget*>(siblings[i]); next && next != &panel) {
+                panel.stackUnder(next);
+                return;
+            }
+    }
+
     QWidget* makeDetailsPanel(QWidget* parent)
     {
         m_detailsBox = new QWidget;

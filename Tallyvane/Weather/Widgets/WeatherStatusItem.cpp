@@ -22,13 +22,19 @@ namespace {
 
 constexpr int kBlendHours = 48;
 // Slots outside these are taken as these, in points.
-constexpr double kSmallestSlot = 16;
+constexpr double kSmallestSlot = 12;
 constexpr double kLargestSlot = 64;
 // The temperature's line takes at most this share of the slot's height, the symbol the rest; the
 // symbol keeps at least its own share, for the smallest panels (where a symbol a few pixels across
 // no longer tells one condition from another).
 constexpr double kTemperatureShare = 0.5;
 constexpr double kSymbolShare = 0.55;
+// Below this height the symbol and the temperature under it are each too few pixels to read (a
+// figure a few pixels high smears): the temperature alone fills the face, the condition is in the
+// tooltip.
+constexpr double kSmallestStacked = 16;
+// The temperature's largest size there, as a share of the face's height.
+constexpr double kSmallFaceFont = 0.75;
 // Kept clear between them besides the line's own pixel, as a share of the slot's height.
 constexpr double kGap = 0.04;
 constexpr double kSmallestFont = 6;
@@ -131,11 +137,19 @@ StatusItemFace WeatherStatusItem::render(const StatusItemContext& context) const
         return { std::move(image), toolTip };
     }
 
-    // The condition symbol over the temperature, both as large as the square takes.
     const auto temperature
         = QString::fromStdString(WeatherFormatting::menuBarTemperature(consensus, settings.temperatureUnit));
     const double pixel = 1 / context.pixelRatio;
     const double room = slot.width() - 2 * (kInset + pixel);
+    if (slot.height() < kSmallestStacked) {
+        const auto font = MenuBarCanvas::fittedFont(temperature, slot.height() * kSmallFaceFont, kSmallestFont, room)
+                              .value_or(MenuBarCanvas::systemFont(kSmallestFont, QFont::DemiBold));
+        MenuBarCanvas::drawCentred(painter, QRectF(QPointF(0, 0), slot), temperature, font, context.foreground);
+        painter.end();
+        return { std::move(image), toolTip };
+    }
+
+    // The condition symbol over the temperature, both as large as the square takes.
     // The line's height follows the largest size, so the symbol keeps its size whatever the text.
     const auto lineHeight = [&](double size) {
         return MenuBarCanvas::metrics(MenuBarCanvas::systemFont(size, QFont::DemiBold))

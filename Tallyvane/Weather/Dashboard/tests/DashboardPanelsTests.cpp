@@ -21,6 +21,7 @@
 #include "Tallyvane/TestSupport/ButtonTitleInk.h"
 #include "Tallyvane/TestSupport/StyledInk.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
+#include "Tallyvane/Weather/Dashboard/DailyListContent.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverDaily.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverTrend.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
@@ -133,6 +134,40 @@ TEST(MacPopoverDaily, ScreenReadersMeetTheHeaderTheDaysAndThenShowMore)
     EXPECT_LT(header, firstDay) << heard.join(QStringLiteral(" | ")).toStdString();
     EXPECT_LT(firstDay, lastDay);
     EXPECT_LT(lastDay, showMore) << heard.join(QStringLiteral(" | ")).toStdString();
+}
+
+// An open day's details are heard right after its row, before the next day, as they are drawn:
+// a middle day of the first three, and one shown only after "Show 10 days".
+TEST(MacPopoverDaily, ScreenReadersMeetAnOpenDaysDetailsRightUnderItsRow)
+{
+    auto days = daysFrom(10);
+    for (std::size_t i = 0; i < days.size(); ++i)
+        days[i].sunrise = days[i].date + Seconds(7 * 3600 + 60 * double(i)); // a line of its own each
+    MacPopoverDaily panel;
+    panel.setValues(days, kPanelSettings, dayStart(1));
+    panel.show();
+    panel.toggleDay(days[1].date);
+    ASSERT_TRUE(panel.showMoreButton());
+    QTest::mouseClick(panel.showMoreButton(), Qt::LeftButton);
+    panel.toggleDay(days[5].date);
+    QApplication::processEvents();
+    QStringList heard;
+    collectHeard(QAccessible::queryAccessibleInterface(&panel), heard);
+    const auto rows = panel.rowButtons();
+    ASSERT_EQ(rows.size(), 10u);
+    for (const std::size_t open : { 1u, 5u }) {
+        const int row = heard.indexOf(rows[open]->accessibleName());
+        const int next = heard.indexOf(rows[open + 1]->accessibleName());
+        ASSERT_GE(row, 0) << heard.join(QStringLiteral(" | ")).toStdString();
+        const auto details = DailyListContent::row(days[open], kPanelSettings, dayStart(1)).details;
+        ASSERT_EQ(details.size(), 2u); // the condition, the sunrise
+        for (const auto& line : details) {
+            const int at = heard.indexOf(QString::fromStdString(line), row + 1);
+            EXPECT_EQ(at - row, int(&line - details.data()) + 1)
+                << "day " << open << ": " << line << " in " << heard.join(QStringLiteral(" | ")).toStdString();
+        }
+        EXPECT_EQ(next - row, int(details.size()) + 1) << "day " << open;
+    }
 }
 
 TEST(MacPopoverDaily, AStormDaysBoltReachesBelowItsIconWhole)

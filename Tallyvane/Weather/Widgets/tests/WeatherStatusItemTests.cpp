@@ -4,10 +4,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/StatusItems/MenuBarCanvas.h"
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
@@ -52,6 +55,24 @@ protected:
             for (const auto& face : trayFaceContexts(panel))
                 faces.push_back(item->render(face).image);
         }
+        return faces;
+    }
+    // The faces for embedded icons whose places are lower than a StatusNotifier panel's least (a
+    // 16-pixel tray gives each icon 22 x 14), 1x and 2x, as the place shows them: a face drawn
+    // larger than its place is shrunk into it.
+    std::vector<QImage> smallPlaceFaces() const
+    {
+        std::vector<QImage> faces;
+        for (const qreal ratio : { 1.0, 2.0 })
+            for (const QSize size : { QSize(22, 14), QSize(22, 12) }) {
+                auto place = context();
+                place.slot = size;
+                place.pixelRatio = ratio;
+                place.foreground = Qt::black;
+                const QSize pixels = size * ratio;
+                faces.push_back(
+                    item->render(place).image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            }
         return faces;
     }
     // Sources agreeing within `spread` degrees on the current hour.
@@ -374,6 +395,25 @@ TEST_F(WeatherStatusItemTest, TheFaceSymbolFillsItsBandAndTheTemperatureStaysWho
             EXPECT_GE(temperature.width(), 0.5 * side);
             EXPECT_GT(temperature.left(), 0) << "cut at the left";
             EXPECT_LT(temperature.right(), side - 1) << "cut at the right";
+        }
+    }
+}
+
+// In an embedded icon's place lower than 16 points, a symbol and a temperature under it would each
+// be a few pixels, the figure a smudge: the temperature alone fills the face, drawn for the place
+// rather than shrunk from a larger face, whole, and tall enough to read.
+TEST_F(WeatherStatusItemTest, InPlacesLowerThanSixteenPointsTheTemperatureAloneFillsTheFace)
+{
+    for (const double celsius : { 7.0, 20.0, -12.0 }) {
+        publish({ { WeatherSource::metNorway, celsius } });
+        for (const auto& image : smallPlaceFaces()) {
+            const int height = image.height();
+            SCOPED_TRACE(fmt::format("{}° at {}x{} px", celsius, image.width(), height));
+            ChartPixels::keep(image, fmt::format("weather-face-small {} {}x{}", celsius, image.width(), height));
+            // The face's lowest band of ink: the temperature, under a symbol or alone.
+            const QRect ink = solidInk(image, symbolRows(image).second, height);
+            EXPECT_GE(ink.height(), 0.4 * height) << ink.width() << "x" << ink.height();
+            EXPECT_TRUE(QRect(1, 1, image.width() - 2, height - 2).contains(ink)) << "cut at a side";
         }
     }
 }
