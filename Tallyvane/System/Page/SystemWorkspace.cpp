@@ -253,6 +253,8 @@ SystemWorkspace::SectionKey SystemWorkspace::periodKey(SystemPeriod period) cons
     SectionKey key;
     key.period = period;
     key.wide = m_builtWide;
+    if (m_colors)
+        key.colored = m_colors->names();
     if (period == SystemPeriod::now) {
         key.processRevision = m_processRevision;
         return key;

@@ -118,6 +118,8 @@ private:
         double newestBucket = 0;
         double physical = 0;
         std::set<std::string> expanded;
+        // The latest reading's leading applications, which the rows, bars and bands are coloured by.
+        std::vector<std::string> colored;
         int wide = -1; // the tables' text columns follow the page's width
         bool operator==(const SectionKey&) const = default;
     };

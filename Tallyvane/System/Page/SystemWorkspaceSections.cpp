@@ -262,6 +262,9 @@ bool SystemWorkspace::updateMemorySection(const Frame& frame, PeriodSummaries& s
         return false;
     double total = 0;
     m_memoryShown->bar->setRows(stackBlocks(rows, total), frame.physical);
+    // Equal blocks in other colours: the bar asks for its colours when it paints.
+    if (!m_memoryKey || (m_colors && m_memoryKey->colored != m_colors->names()))
+        m_memoryShown->bar->update();
     if (m_memoryShown->average)
         setShownText(*m_memoryShown->average, "Average " + SystemFormat::bytes(total));
     if (m_memoryShown->placement)

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <tuple>
 
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "Platform/Qt/DefaultsStore.h"
@@ -599,6 +600,87 @@ void showWithReading(SystemWorkspace& shown, ProcessMonitor& processes, QSize si
     shown.show();
     processes.takeReading(reading, reading.time);
     settle();
+}
+
+// The drawn colour of every swatch beside a row or legend name `name` (memory table, CPU table),
+// sampled at the swatch's centre in a picture of the page's whole column.
+std::vector<QColor> swatchColors(SystemWorkspace& page, const QString& name)
+{
+    QWidget& column = *page.widget();
+    const QImage image = column.grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    std::vector<QColor> colors;
+    for (const auto* label : page.widget()->findChildren<ElidedLabel*>()) {
+        if (label->fullText() != name || !label->isVisible())
+            continue;
+        const QRect line = label->geometry();
+        for (const auto* swatch : label->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (swatch->size() == QSize(9, 9) && swatch->geometry().right() < line.left()
+                && std::abs(swatch->geometry().center().y() - line.center().y()) <= 2) {
+                const QPoint centre = swatch->mapTo(&column, swatch->rect().center());
+                colors.push_back(image.pixelColor(centre * scale));
+            }
+    }
+    return colors;
+}
+
+// Today and 7 days drawn before the first reading have no leaders to colour: gray. The first
+// reading names them, and the same rows take the colours a page drawn afresh gives them, without
+// waiting for a bucket to open or the period to change.
+TEST_F(SystemWorkspaceTest, PeriodRowsTakeTheLeadersColoursOfTheFirstReading)
+{
+    setPeriods("week", "today");
+    const auto end = dateFromUnixSeconds(1'765'600'000.0);
+    const nlohmann::json usage = shiftingArchive(end);
+    std::ofstream(cache / "process-usage.json") << usage.dump();
+    auto& shown = makePage();
+    ASSERT_FALSE(monitor->processes().latest());
+    const auto& buckets = monitor->processes().archive().buckets;
+    const Date at = buckets.back().start + Seconds(590);
+    pageClock.set(at);
+    shown.tick();
+    shown.resize(1100, 1600);
+    shown.show();
+    settle();
+    const QColor gray = systemColor(SystemColor::gray);
+    const QStringList leaders { "org.example.App11", "org.example.App10" };
+    for (const auto& name : leaders) {
+        const auto before = swatchColors(shown, name);
+        ASSERT_EQ(before.size(), 2u) << name.toStdString(); // the memory row and the CPU row
+        for (const auto& color : before)
+            EXPECT_EQ(color.name().toStdString(), gray.name().toStdString()) << name.toStdString();
+    }
+
+    // The reading falls in the newest bucket: the periods hold the same buckets.
+    ProcessUsageSnapshot reading;
+    reading.time = at;
+    reading.estimatedAt = at;
+    reading.fromHelper = true;
+    for (const auto& [name, memory, cpu] :
+        { std::tuple { "org.example.App11", 3e9, 80.0 }, std::tuple { "org.example.App10", 2e9, 40.0 } }) {
+        AppUsage app;
+        app.name = name;
+        app.cpu = cpu;
+        app.resident = app.estimate = std::uint64_t(memory);
+        app.processCount = 1;
+        reading.apps.push_back(app);
+    }
+    const auto bucketCount = buckets.size();
+    monitor->processes().takeReading(reading, at);
+    settle();
+    ASSERT_EQ(buckets.size(), bucketCount);
+    auto& fresh = shownFreshPage();
+    for (const auto& name : leaders) {
+        SCOPED_TRACE(name.toStdString());
+        const auto colors = swatchColors(shown, name);
+        const auto expected = swatchColors(fresh, name);
+        ASSERT_EQ(colors.size(), 2u);
+        ASSERT_EQ(expected.size(), 2u);
+        for (std::size_t i = 0; i < colors.size(); ++i) {
+            EXPECT_NE(expected[i].name().toStdString(), gray.name().toStdString());
+            EXPECT_EQ(colors[i].name().toStdString(), expected[i].name().toStdString());
+        }
+    }
 }
 
 // A reading without the helper's footprints is an estimate: the legend under the placement bar
