@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -683,6 +684,90 @@ TEST_F(SystemWorkspaceTest, PeriodRowsTakeTheLeadersColoursOfTheFirstReading)
     }
 }
 
+// The memory row of an application, as assistive technology and the keyboard reach it.
+QWidget* memoryRow(const SystemWorkspace& page, const QString& name)
+{
+    for (auto* row : page.widget()->findChildren<QWidget*>())
+        if (row->accessibleName() == name)
+            return row;
+    return nullptr;
+}
+
+void pressKey(QWidget& widget, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+    QApplication::sendEvent(&widget, &release);
+}
+
+// A live memory row is a button a screen reader can press and hears open or closed, and the
+// keyboard reaches with Tab and presses with Space or Enter; the row keeps the focus as it opens
+// and closes. A period's row cannot open: still a button, neither focusable nor expandable.
+TEST_F(SystemWorkspaceTest, MemoryRowsAreButtonsTheKeyboardAndScreenReadersOpen)
+{
+    setPeriods("now", "now");
+    auto& shown = makePage();
+    showWithReading(shown, monitor->processes(), QSize(1100, 1000), liveReading(pageClock.now(), 1e9, 5, 2e8));
+    shown.activateWindow();
+    settle();
+    const QString editor = QStringLiteral("org.example.Editor");
+    const auto heard = [&] {
+        auto* row = memoryRow(shown, editor);
+        EXPECT_NE(row, nullptr);
+        auto* element = row ? QAccessible::queryAccessibleInterface(row) : nullptr;
+        EXPECT_NE(element, nullptr);
+        return element;
+    };
+    auto* element = heard();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_EQ(element->text(QAccessible::Name), editor);
+    ASSERT_NE(element->actionInterface(), nullptr);
+    EXPECT_TRUE(element->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(element->state().expandable);
+    EXPECT_TRUE(element->state().collapsed);
+    EXPECT_FALSE(element->state().expanded);
+    EXPECT_EQ(memoryRow(shown, editor)->focusPolicy(), Qt::TabFocus);
+
+    // Space opens the row; the opened row has the focus and is heard expanded.
+    memoryRow(shown, editor)->setFocus(Qt::TabFocusReason);
+    pressKey(*memoryRow(shown, editor), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(shown.expanded(), std::set<std::string> { "org.example.Editor" });
+    EXPECT_TRUE(showsText(shown, QStringLiteral("language-server")));
+    element = heard();
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->state().expanded);
+    EXPECT_FALSE(element->state().collapsed);
+    EXPECT_EQ(QApplication::focusWidget(), memoryRow(shown, editor));
+
+    // Enter closes it; so does the screen reader's press.
+    pressKey(*QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(shown.expanded().empty());
+    element = heard();
+    ASSERT_NE(element, nullptr);
+    element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(shown.expanded(), std::set<std::string> { "org.example.Editor" });
+    element = heard();
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->state().expanded);
+
+    shown.setMemoryPeriod(SystemPeriod::week);
+    settle();
+    auto* periodRow = memoryRow(shown, editor);
+    ASSERT_NE(periodRow, nullptr);
+    auto* periodElement = QAccessible::queryAccessibleInterface(periodRow);
+    EXPECT_EQ(periodElement->role(), QAccessible::Button);
+    EXPECT_FALSE(periodElement->state().expandable);
+    EXPECT_EQ(periodRow->focusPolicy(), Qt::NoFocus);
+    pressKey(*periodRow, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(shown.expanded(), std::set<std::string> { "org.example.Editor" });
+}
+
 // A reading without the helper's footprints is an estimate: the legend under the placement bar
 // draws its symbol (a puzzle piece, in the secondary colour) beside the word.
 TEST_F(SystemWorkspaceTest, EstimatedMemoryShowsTheEstimatesLegendWithItsSymbol)
@@ -1135,9 +1220,11 @@ TEST_F(SystemWorkspaceTest, LiveReadingsSetTheirFiguresInTheSameWidgetsAndEqualO
         rows, [](const QWidget* row) { return row->accessibleName() == QStringLiteral("org.example.Player"); });
     ASSERT_NE(found, rows.end());
     auto* player = *found;
-    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(5, 5), player->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
-        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(player, &click);
+    for (const auto type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+        QMouseEvent click(type, QPointF(5, 5), player->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(player, &click);
+    }
     settle();
     EXPECT_EQ(shown.expanded(), (std::set<std::string> { "org.example.Editor", "org.example.Player" }));
     shown.toggleExpanded("org.example.Player");
