@@ -1063,6 +1063,27 @@ TEST_F(SystemWorkspaceTest, TheBiggestProcessCellShowsTheControlCharactersOfItsN
     EXPECT_TRUE(biggest[0].startsWith(QString::fromUtf8("ed\u240ait\u241bor\uFFFD "))) << biggest[0].toStdString();
 }
 
+// The biggest process is a group of the processes of one name: the table names it with the
+// group's share, "cc1plus 500%" for five compilers.
+TEST_F(SystemWorkspaceTest, TheBiggestProcessCellReadsTheGroupsNameAndShare)
+{
+    setPeriods("now", "now");
+    auto& shown = makePage();
+    shown.resize(1100, 1000);
+    const Date at = pageClock.now() + Seconds(10);
+    auto reading = liveReading(at, 1e9, 5, 2e8);
+    for (auto& app : reading.apps)
+        if (app.name == "org.example.Editor")
+            app.items.push_back({ "cc1plus", 5, 500, 100'000'000, 100'000'000, false });
+    monitor->processes().takeReading(reading, at);
+    settle();
+    QStringList compilers;
+    for (const auto* label : shown.widget()->findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("cc1plus")))
+            compilers << label->text();
+    EXPECT_EQ(compilers, QStringList { QStringLiteral("cc1plus 500%") });
+}
+
 // The CPU table's longest explanation ("Processes that started and ended between samples") wraps
 // in its column and is never cut at the column's edge.
 TEST_F(SystemWorkspaceTest, TheCPUTablesExplanationsReadWhole)
@@ -1378,8 +1399,8 @@ TEST_F(SystemWorkspaceTest, ATallWindowLeavesItsSpareHeightBelowTheSections)
     }
 }
 
-// In the narrow 130-point column a process with a count and a share still keeps one line: its
-// name is cut before " ×2 742%"; a short one stays whole and a text that explains a row wraps.
+// In the narrow 130-point column a process with a share still keeps one line: its name is cut
+// before " 742%"; a short one stays whole and a text that explains a row wraps.
 TEST(SystemPageBlocksText, AProcessKeepsOneLineAndAnExplanationWraps)
 {
     struct Case {
@@ -1388,7 +1409,7 @@ TEST(SystemPageBlocksText, AProcessKeepsOneLineAndAnExplanationWraps)
         bool cut;
     };
     const Case cases[] = {
-        { "language-server-with-a-longer-name ×2 742%", " \u00d72 742%", true },
+        { "language-server-with-a-longer-name-and-its-options 742%", " 742%", true },
         { "language server with spaces in its name 35%", " 35%", true },
         { "node 35%", " 35%", false },
         { "Processes that started and ended between samples", "samples", false },
