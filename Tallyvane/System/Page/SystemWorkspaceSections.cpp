@@ -530,7 +530,9 @@ SystemWorkspace::CPUContent SystemWorkspace::cpuContent(
     auto steps = live ? CPURows::liveSteps(processes.live(), named)
                       : m_cpuSteps.steps(processes.archive(), *SystemPeriods::start(period, m_now, m_calendar), named);
     if (!steps.times.empty()) {
-        made.chart = CPUStackContent::content(steps, [this](const std::string& name) { return appColor(name); });
+        made.chart = CPUStackContent::content(
+            steps, [this](const std::string& name) { return appColor(name); },
+            live ? ProcessMonitor::kReadInterval : ProcessUsageArchive::bucketSeconds);
         CPUStackContent::markTime(made.chart, live, m_calendar, m_hourCycle);
         for (auto& band : made.chart.series)
             band.name = band.name == CPURows::kOther ? band.name : displayName(band.name);

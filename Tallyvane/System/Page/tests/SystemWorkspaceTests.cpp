@@ -1084,6 +1084,33 @@ TEST_F(SystemWorkspaceTest, TheBiggestProcessCellReadsTheGroupsNameAndShare)
     EXPECT_EQ(compilers, QStringList { QStringLiteral("cc1plus 500%") });
 }
 
+// The first live reading stands for the ten seconds until the next one: the chart's time axis
+// spans those seconds and reads them, not ten minutes past the only reading.
+TEST_F(SystemWorkspaceTest, TheFirstLiveReadingSpansOneReadingsTime)
+{
+    setPeriods("now", "now");
+    auto& shown = makePage();
+    const Date at = pageClock.now() + Seconds(10);
+    showWithReading(shown, monitor->processes(), QSize(1100, 1000), liveReading(at, 1e9, 5, 2e8));
+    ASSERT_NE(shown.cpuChart(), nullptr);
+    const auto& drawn = shown.cpuChart()->content();
+    ASSERT_TRUE(drawn.xDomain);
+    const double reading = unixSeconds(at);
+    EXPECT_EQ(drawn.xDomain->first, reading);
+    EXPECT_EQ(drawn.xDomain->second, reading + ProcessMonitor::kReadInterval);
+    ASSERT_TRUE(drawn.xTicks);
+    ASSERT_FALSE(drawn.xTicks->empty());
+    const auto local = Calendar::utc().local(at);
+    for (const auto& [tick, text] : *drawn.xTicks) {
+        EXPECT_GE(tick, reading) << text;
+        EXPECT_LE(tick, reading + ProcessMonitor::kReadInterval) << text;
+        // Seconds apart, the marks read with their seconds, in the reading's minute.
+        EXPECT_TRUE(text.starts_with(ClockText::hourMinute(local, ClockText::HourCycle::twentyFourHour).substr(0, 2)))
+            << text;
+        EXPECT_EQ(std::ranges::count(text, ':'), 2) << text;
+    }
+}
+
 // The CPU table's longest explanation ("Processes that started and ended between samples") wraps
 // in its column and is never cut at the column's edge.
 TEST_F(SystemWorkspaceTest, TheCPUTablesExplanationsReadWhole)
