@@ -241,12 +241,17 @@ ProcessUsageArchive shiftingArchive(Date end)
     return archive;
 }
 
+// The shifting archive of the two days before a fixed time, stored where the monitor reads it.
+void storeShiftingArchive(const std::filesystem::path& cache)
+{
+    const nlohmann::json usage = shiftingArchive(dateFromUnixSeconds(1'765'600'000.0));
+    std::ofstream(cache / "process-usage.json") << usage.dump();
+}
+
 TEST_F(SystemWorkspaceTest, BucketsLeavingThePeriodSetTheFiguresAFreshPageShowsInTheSameWidgets)
 {
     setPeriods("week", "week");
-    const auto end = dateFromUnixSeconds(1'765'600'000.0);
-    const nlohmann::json usage = shiftingArchive(end);
-    std::ofstream(cache / "process-usage.json") << usage.dump();
+    storeShiftingArchive(cache);
     auto& shown = makePage();
     const auto& buckets = monitor->processes().archive().buckets;
     ASSERT_GE(buckets.size(), 200u);
@@ -631,9 +636,7 @@ std::vector<QColor> swatchColors(SystemWorkspace& page, const QString& name)
 TEST_F(SystemWorkspaceTest, PeriodRowsTakeTheLeadersColoursOfTheFirstReading)
 {
     setPeriods("week", "today");
-    const auto end = dateFromUnixSeconds(1'765'600'000.0);
-    const nlohmann::json usage = shiftingArchive(end);
-    std::ofstream(cache / "process-usage.json") << usage.dump();
+    storeShiftingArchive(cache);
     auto& shown = makePage();
     ASSERT_FALSE(monitor->processes().latest());
     const auto& buckets = monitor->processes().archive().buckets;
