@@ -156,7 +156,8 @@ SystemAnalysisView::SystemAnalysisView(Services services, QWidget* parent)
     m_paused = new AnalysisState(
         QString::fromUtf8(Content::kPaused), true, [this] { m_services.model.openSettings("system"); }, page);
     m_page->addWidget(m_paused);
-    m_page->addWidget(pageText(QString::fromUtf8(Content::kClosing), TextStyle::caption, Tone::secondary, page));
+    m_closing = pageText(QString::fromUtf8(Content::kClosing), TextStyle::caption, Tone::secondary, page);
+    m_page->addWidget(m_closing);
     m_page->addStretch(1);
     setWidget(page);
 
@@ -266,6 +267,8 @@ void SystemAnalysisView::rebuild()
         buildMemory(column);
     // Below the paused line, above the closing text.
     m_page->insertWidget(m_page->indexOf(m_paused) + 1, m_tabContent);
+    // Screen readers follow the children's order, not the layout's: the content before the text.
+    m_tabContent->stackUnder(m_closing);
     m_builtShape = shape();
 }
 

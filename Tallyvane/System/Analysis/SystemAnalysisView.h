@@ -86,6 +86,7 @@ private:
     QButtonGroup* m_tabs;
     QButtonGroup* m_windows;
     AnalysisState* m_paused;
+    QLabel* m_closing; // the closing text, below the tab's content
     QVBoxLayout* m_page;
     QWidget* m_tabContent = nullptr;
     std::string m_builtShape;

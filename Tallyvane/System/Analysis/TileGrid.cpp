@@ -46,6 +46,24 @@ QSize TileGrid::sizeHint() const
     return { m_layout->sizeHint().width(), m_layout->minimumSize().height() };
 }
 
+int TileGrid::heightForWidth(int width) const
+{
+    const int columns = columnsFor(width);
+    const int spacing = std::max(0, m_layout->horizontalSpacing());
+    const int cell = std::max(0, (width - (columns - 1) * spacing) / columns);
+    int height = 0;
+    for (std::size_t first = 0; first < m_tiles.size(); first += std::size_t(columns)) {
+        int row = 0;
+        for (std::size_t index = first; index < std::min(m_tiles.size(), first + std::size_t(columns)); ++index) {
+            const QWidget* tile = m_tiles[index];
+            if (!tile->isHidden())
+                row = std::max(row, tile->hasHeightForWidth() ? tile->heightForWidth(cell) : tile->sizeHint().height());
+        }
+        height += row + (first > 0 ? m_columns.rowSpacing : 0);
+    }
+    return height;
+}
+
 void TileGrid::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -62,7 +80,7 @@ void TileGrid::place(int columns)
     for (int column = 0; column < m_layout->columnCount(); ++column)
         m_layout->setColumnStretch(column, 0);
     for (std::size_t index = 0; index < m_tiles.size(); ++index)
-        m_layout->addWidget(m_tiles[index], int(index) / columns, int(index) % columns, Qt::AlignLeft | Qt::AlignTop);
+        m_layout->addWidget(m_tiles[index], int(index) / columns, int(index) % columns, Qt::AlignTop);
     for (int column = 0; column < columns; ++column)
         m_layout->setColumnStretch(column, 1);
     updateGeometry();

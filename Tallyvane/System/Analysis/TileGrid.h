@@ -8,7 +8,7 @@ class QGridLayout;
 
 namespace tallyvane {
 
-// Tiles in rows, leading-aligned: adaptive columns (as many of at least `minimumWidth` as fit,
+// Tiles in rows, each filling its column: adaptive columns (as many of at least `minimumWidth` as fit,
 // `columnSpacing` apart) or a fixed number of equal columns.
 class TileGrid : public QWidget {
     Q_OBJECT
@@ -29,6 +29,9 @@ public:
     int columnsFor(int width) const;
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
+    // A tile's wrapped detail makes its row taller where the columns are narrow.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

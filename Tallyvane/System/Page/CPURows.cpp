@@ -27,9 +27,8 @@ std::optional<std::string> busiestItem(const AppUsage& app)
             busiest = &item;
     if (!busiest)
         return std::nullopt;
-    // Several processes of one name add up: "cc1plus ×3 274%" is three compilers, not one.
-    const auto count = busiest->count > 1 ? " \u00d7" + std::to_string(busiest->count) : std::string();
-    return busiest->label + count + " " + SystemFormat::percent(busiest->cpu);
+    // An item is the group of an application's processes of one name: its share is theirs.
+    return busiest->label + " " + SystemFormat::percent(busiest->cpu);
 }
 
 // The values of one time step, gathered without a map: the named applications take their slots,

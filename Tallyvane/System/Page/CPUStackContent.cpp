@@ -150,12 +150,12 @@ std::string coresText(double cores)
     return std::abs(cores) >= 10 ? fmt::format("{:.0f}", cores) : fmt::format("{:.2g}", cores);
 }
 
-ChartContent content(const std::vector<CPUPoint>& series, const ColorOf& color)
+ChartContent content(const std::vector<CPUPoint>& series, const ColorOf& color, double loneStep)
 {
-    return content(CPURows::stepsOf(series), color);
+    return content(CPURows::stepsOf(series), color, loneStep);
 }
 
-ChartContent content(const CPUSteps& steps, const ColorOf& color)
+ChartContent content(const CPUSteps& steps, const ColorOf& color, double loneStep)
 {
     ChartContent chart;
     const auto order = seriesOrder(steps);
@@ -177,7 +177,7 @@ ChartContent content(const CPUSteps& steps, const ColorOf& color)
         if (steps.times[t] > steps.times[t - 1])
             step = std::min(step, (steps.times[t] - steps.times[t - 1]).count());
     if (!std::isfinite(step))
-        step = 600;
+        step = loneStep;
     for (std::size_t t = 0; t < steps.times.size(); ++t) {
         const double time = unixSeconds(steps.times[t]);
         const double next = t + 1 < steps.times.size() ? unixSeconds(steps.times[t + 1]) : INFINITY;

@@ -51,9 +51,10 @@ std::string coresText(double cores);
 
 using ColorOf = std::function<QColor(const std::string& name)>;
 // Stacked bands in band order, each on the ones before it, each step standing until the next one;
-// "Other" gray at 45 % opacity.
-ChartContent content(const std::vector<CPUPoint>& series, const ColorOf& color);
-ChartContent content(const CPUSteps& steps, const ColorOf& color);
+// "Other" gray at 45 % opacity. A lone step stands for `loneStep` seconds: the readings' interval
+// when live, a bucket's length for the archive's.
+ChartContent content(const std::vector<CPUPoint>& series, const ColorOf& color, double loneStep = 600);
+ChartContent content(const CPUSteps& steps, const ColorOf& color, double loneStep = 600);
 
 // Sets about five time marks over the chart's steps, each with a grid line: the hour and minute
 // when live, else the weekday and the hour.

@@ -30,13 +30,11 @@ QLabel* cell(const std::string& text, int width, Qt::Alignment alignment, QWidge
 
 namespace {
 
-// How many trailing words of a process's cell stay whole: its share ("742%") and the count of
-// processes summed under its name before it ("×2"); none for a text that explains a row.
+// How many trailing words of a process's cell stay whole: its share ("742%"); none for a text
+// that explains a row.
 qsizetype shareWords(const QStringList& words)
 {
-    if (words.size() < 2 || !words.back().endsWith(QLatin1Char('%')))
-        return 0;
-    return words.size() > 2 && words[words.size() - 2].startsWith(QChar(0x00D7)) ? 2 : 1;
+    return words.size() >= 2 && words.back().endsWith(QLatin1Char('%')) ? 1 : 0;
 }
 
 } // namespace
@@ -50,7 +48,7 @@ void setWrappedText(QLabel& cell, const QString& text)
     auto words = text.split(QLatin1Char(' '));
     QString shown;
     if (const qsizetype kept = shareWords(words); kept > 0) {
-        // A process keeps one line: its name is cut, its count and share stay.
+        // A process keeps one line: its name is cut, its share stays.
         const QString tail = QStringList(words.mid(words.size() - kept)).join(QLatin1Char(' ')).prepend(' ');
         const QString name = QStringList(words.mid(0, words.size() - kept)).join(QLatin1Char(' '));
         shown = metrics.elidedText(name, Qt::ElideRight, width - metrics.horizontalAdvance(tail)) + tail;

@@ -25,8 +25,8 @@ QLabel* label(const std::string& text, QWidget* parent, TextStyle style = TextSt
     QFont::Weight weight = QFont::Normal);
 QLabel* cell(const std::string& text, int width, Qt::Alignment alignment, QWidget* parent,
     TextStyle style = TextStyle::body, Tone tone = Tone::primary, QFont::Weight weight = QFont::Normal);
-// Sets a wrapping cell's text. A process with its share ("node ×2 35%") keeps one line, its name
-// cut with "…" before the count and share; another text wraps, a word too wide for the cell cut.
+// Sets a wrapping cell's text. A process with its share ("node 35%") keeps one line, its name
+// cut with "…" before the share; another text wraps, a word too wide for the cell cut.
 // The full text is then the tooltip.
 void setWrappedText(QLabel& cell, const QString& text);
 // A 9 × 9 point rounded square of the colour.

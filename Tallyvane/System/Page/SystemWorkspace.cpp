@@ -253,6 +253,8 @@ SystemWorkspace::SectionKey SystemWorkspace::periodKey(SystemPeriod period) cons
     SectionKey key;
     key.period = period;
     key.wide = m_builtWide;
+    if (m_colors)
+        key.colored = m_colors->names();
     if (period == SystemPeriod::now) {
         key.processRevision = m_processRevision;
         return key;
@@ -266,6 +268,7 @@ SystemWorkspace::SectionKey SystemWorkspace::periodKey(SystemPeriod period) cons
 void SystemWorkspace::redraw()
 {
     absorb(m_dirty);
+    const QString focusedRow = focusedMemoryRow();
     // The full page width, margins included, decides between rows and columns.
     const int width = this->width();
     m_builtWide = int(width >= kWideWidth);
@@ -311,6 +314,7 @@ void SystemWorkspace::redraw()
 
     setWidget(page);
     verticalScrollBar()->setValue(scroll);
+    focusMemoryRow(focusedRow);
     offerActions();
 }
 
@@ -341,8 +345,11 @@ void SystemWorkspace::refresh(unsigned parts)
         for (auto* card : m_cards)
             row.setStretchFactor(card, oneLineWidth(*card));
     if (auto key = memoryKey(frame.physical); key != m_memoryKey) {
-        if (!updateMemorySection(frame, summaries))
+        if (!updateMemorySection(frame, summaries)) {
+            const QString focusedRow = focusedMemoryRow();
             replace(m_parts.memory, memorySection(frame, summaries));
+            focusMemoryRow(focusedRow);
+        }
         m_memoryKey = std::move(key);
     }
     if (auto key = cpuKey(); key != m_cpuKey) {

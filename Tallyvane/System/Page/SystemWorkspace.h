@@ -118,6 +118,8 @@ private:
         double newestBucket = 0;
         double physical = 0;
         std::set<std::string> expanded;
+        // The latest reading's leading applications, which the rows, bars and bands are coloured by.
+        std::vector<std::string> colored;
         int wide = -1; // the tables' text columns follow the page's width
         bool operator==(const SectionKey&) const = default;
     };
@@ -143,6 +145,10 @@ private:
     // Points the chart's marks and read-out at the steps the bands were drawn from.
     void setCPUSteps(ChartContent& chart, std::shared_ptr<const CPUSteps> steps, bool live);
     QWidget* memoryTable(const Frame& frame, const std::vector<MemoryRow>& rows, bool live);
+    // The memory row that has the keyboard's focus, and giving it back to the row of that name
+    // once the section is rebuilt (an opened row is a new widget).
+    QString focusedMemoryRow() const;
+    void focusMemoryRow(const QString& name);
     QWidget* cpuSection(const Frame& frame, PeriodSummaries& summaries);
     QWidget* historySection(const Frame& frame);
     QWidget* batterySection(const Frame& frame);

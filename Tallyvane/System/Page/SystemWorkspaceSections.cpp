@@ -1,8 +1,12 @@
 // The system page's memory and CPU sections.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -12,6 +16,7 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
@@ -47,24 +52,54 @@ constexpr int kNoteWidth = 210;
 constexpr int kTopWidth = 280;
 constexpr int kNarrowTopWidth = 130;
 
-// A table row that is one button: a click anywhere on it runs the action.
-class MemoryRowButton : public QWidget {
+// A table row that is one button: a click anywhere on it, or Space or Enter while it has the
+// keyboard's focus, runs the action. Its parts draw the row; the button adds only a focus frame.
+class MemoryRowButton : public QAbstractButton {
 public:
-    MemoryRowButton(std::function<void()> action, QWidget* parent)
-        : QWidget(parent)
+    MemoryRowButton(
+        const std::string& name, std::function<void()> action, std::optional<bool> expanded, QWidget* parent)
+        : QAbstractButton(parent)
         , m_action(std::move(action))
     {
+        setProperty(kRowName, QString::fromStdString(name));
+        // A plain widget's policy, not a button's: the row shrinks with the page, its name cut.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        // An openable row is reached with Tab; a click does not leave a frame on it.
+        setFocusPolicy(m_action ? Qt::TabFocus : Qt::NoFocus);
         if (m_action)
             setCursor(Qt::PointingHandCursor);
+        // Its state before its name: naming it makes the interface that carries the state.
+        if (expanded)
+            AccessibleElement::setExpanded(*this, *expanded);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (m_action)
+                m_action();
+        });
     }
     // Another application's row in the same place: the cursor stays, as the row stays openable.
-    void setAction(std::function<void()> action) { m_action = std::move(action); }
+    void setAction(const std::string& name, std::function<void()> action)
+    {
+        setProperty(kRowName, QString::fromStdString(name));
+        m_action = std::move(action);
+    }
+    static constexpr const char* kRowName = "memoryRowName";
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
+    void keyPressEvent(QKeyEvent* event) override
     {
-        if (m_action && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_action();
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            click();
+        else
+            QAbstractButton::keyPressEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!hasFocus())
+            return;
+        QStylePainter painter(this);
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
     }
 
 private:
@@ -262,6 +297,9 @@ bool SystemWorkspace::updateMemorySection(const Frame& frame, PeriodSummaries& s
         return false;
     double total = 0;
     m_memoryShown->bar->setRows(stackBlocks(rows, total), frame.physical);
+    // Equal blocks in other colours: the bar asks for its colours when it paints.
+    if (!m_memoryKey || (m_colors && m_memoryKey->colored != m_colors->names()))
+        m_memoryShown->bar->update();
     if (m_memoryShown->average)
         setShownText(*m_memoryShown->average, "Average " + SystemFormat::bytes(total));
     if (m_memoryShown->placement)
@@ -271,7 +309,9 @@ bool SystemWorkspace::updateMemorySection(const Frame& frame, PeriodSummaries& s
         const auto& widgets = m_memoryShown->rows[i];
         setRow(widgets, row.name, memoryFigures(row));
         if (row.app)
-            static_cast<MemoryRowButton*>(widgets.row)->setAction([this, name = row.name] { toggleExpanded(name); });
+            static_cast<MemoryRowButton*>(widgets.row)->setAction(row.name, [this, name = row.name] {
+                toggleExpanded(name);
+            });
         for (std::size_t g = 0; g < widgets.groups.size(); ++g) {
             const auto figures = groupFigures(row.app->items[g]);
             for (std::size_t f = 0; f < figures.size(); ++f)
@@ -362,6 +402,25 @@ QWidget* SystemWorkspace::memorySection(const Frame& frame, PeriodSummaries& sum
         memoryInfo(frame.snapshot && frame.snapshot->fromHelper), content, picker);
 }
 
+QString SystemWorkspace::focusedMemoryRow() const
+{
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused || !m_parts.memory || !m_parts.memory->isAncestorOf(focused))
+        return {};
+    return focused->property(MemoryRowButton::kRowName).toString();
+}
+
+void SystemWorkspace::focusMemoryRow(const QString& name)
+{
+    if (name.isEmpty() || !m_parts.memory)
+        return;
+    for (auto* row : m_parts.memory->findChildren<QAbstractButton*>())
+        if (row->property(MemoryRowButton::kRowName).toString() == name) {
+            row->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
 QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>& rows, bool live)
 {
     auto* table = new QWidget;
@@ -385,10 +444,10 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
     for (std::size_t i = 0; i < std::min(rows.size(), MemoryRows::kTableRows); ++i) {
         const auto& row = rows[i];
         const bool open = row.app && m_expanded.contains(row.name);
-        auto* button
-            = new MemoryRowButton(row.app ? std::function<void()>([this, name = row.name] { toggleExpanded(name); })
-                                          : std::function<void()>(),
-                table);
+        auto* button = new MemoryRowButton(row.name,
+            row.app ? std::function<void()>([this, name = row.name] { toggleExpanded(name); })
+                    : std::function<void()>(),
+            row.app ? std::optional(open) : std::nullopt, table);
         button->setAccessibleName(QString::fromStdString(displayName(row.name)));
         auto* line = new QHBoxLayout(button);
         line->setContentsMargins(0, 7, 0, 7);
@@ -471,7 +530,9 @@ SystemWorkspace::CPUContent SystemWorkspace::cpuContent(
     auto steps = live ? CPURows::liveSteps(processes.live(), named)
                       : m_cpuSteps.steps(processes.archive(), *SystemPeriods::start(period, m_now, m_calendar), named);
     if (!steps.times.empty()) {
-        made.chart = CPUStackContent::content(steps, [this](const std::string& name) { return appColor(name); });
+        made.chart = CPUStackContent::content(
+            steps, [this](const std::string& name) { return appColor(name); },
+            live ? ProcessMonitor::kReadInterval : ProcessUsageArchive::bucketSeconds);
         CPUStackContent::markTime(made.chart, live, m_calendar, m_hourCycle);
         for (auto& band : made.chart.series)
             band.name = band.name == CPURows::kOther ? band.name : displayName(band.name);

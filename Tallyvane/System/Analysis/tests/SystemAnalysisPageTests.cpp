@@ -2,12 +2,15 @@
 // machine, beside a central model on the same defaults.
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -282,6 +285,67 @@ TEST_F(SystemAnalysisPage, TabsHoldTheirSections)
             EXPECT_TRUE(shown.contains(QStringLiteral("pressure stall information"))) << shown.toStdString();
             EXPECT_TRUE(shown.contains(QStringLiteral("inferred from the available memory"))) << shown.toStdString();
         }
+    }
+}
+
+// The CPU tile's detail reads whole at the narrowest, a middling and a wide window: the tile
+// spans its column and its row grows with the detail's lines, all inside the card.
+TEST_F(SystemAnalysisPage, TileDetailsAreDrawnWholeInsideTheirCard)
+{
+    makeMonitor().start(false);
+    run(11);
+    makeView();
+    chooseTab("cpu");
+    view->show();
+    for (const int width : { 600, 900, 1400 }) {
+        SCOPED_TRACE(width);
+        view->resize(width, 1300);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        const auto tiles = view->tabContent()->findChildren<AnalysisMetric*>();
+        const auto found = std::ranges::find_if(
+            tiles, [](const AnalysisMetric* tile) { return tile->accessibleName().startsWith("CPU in use"); });
+        ASSERT_NE(found, tiles.end());
+        const QLabel* detail = (*found)->detailLabel();
+        ASSERT_EQ(detail->text(), QStringLiteral("Total computer capacity"));
+        ASSERT_TRUE(detail->isVisible());
+        // Every line the text wraps to at its width has room.
+        EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()));
+        EXPECT_TRUE((*found)->rect().contains(QRect(detail->mapTo(*found, QPoint()), detail->size())));
+        const auto* card = (*found)->parentWidget();
+        while (card && !qobject_cast<const AnalysisSection*>(card))
+            card = card->parentWidget();
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(card->contentsRect().contains(QRect(detail->mapTo(card, QPoint()), detail->size())))
+            << QRect(detail->mapTo(card, QPoint()), detail->size()).bottom() << " in " << card->height();
+    }
+}
+
+// Screen readers hear the page's column in its drawn order: the tab's content, then the closing
+// text about gaps, whichever tab is chosen.
+TEST_F(SystemAnalysisPage, ScreenReadersHearTheTabBeforeTheClosingText)
+{
+    makeMonitor().start(false);
+    run(11);
+    makeView();
+    for (const char* tab : { "cpu", "gpu", "memory" }) {
+        SCOPED_TRACE(tab);
+        chooseTab(tab);
+        QAccessibleInterface* column = QAccessible::queryAccessibleInterface(view->widget());
+        ASSERT_NE(column, nullptr);
+        int content = -1;
+        int closing = -1;
+        for (int index = 0; index < column->childCount(); ++index) {
+            QObject* object = column->child(index)->object();
+            if (object == view->tabContent())
+                content = index;
+            else if (const auto* text = qobject_cast<QLabel*>(object);
+                     text && text->text().startsWith(QStringLiteral("Gaps remain gaps")))
+                closing = index;
+        }
+        ASSERT_GE(content, 0);
+        ASSERT_GE(closing, 0);
+        EXPECT_LT(content, closing);
     }
 }
 

@@ -85,8 +85,8 @@ TEST(CPURows, RowsSortBusiestFirstKeepingEqualsInOrderAndNameTheFirstBusiestProc
 
     auto compilers = item("cc1plus", 274);
     compilers.count = 3;
-    EXPECT_EQ(CPURows::fromSnapshot({ cpuApp("d", 274, { compilers }) }, false, 0).at(0).top, "cc1plus \u00d73 274%")
-        << "three processes of one name, not one at 274 %";
+    EXPECT_EQ(CPURows::fromSnapshot({ cpuApp("d", 274, { compilers }) }, false, 0).at(0).top, "cc1plus 274%")
+        << "the group's name and its share, whatever its count";
 }
 
 TEST(CPURows, ArchiveRowsAverageOverTheWholePeriodAndAddTheUnattributedPeak)

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <tuple>
 
 #include "MeterCore/tests/support/TemporaryHome.h"
 #include "Platform/Qt/DefaultsStore.h"
@@ -239,12 +241,17 @@ ProcessUsageArchive shiftingArchive(Date end)
     return archive;
 }
 
+// The shifting archive of the two days before a fixed time, stored where the monitor reads it.
+void storeShiftingArchive(const std::filesystem::path& cache)
+{
+    const nlohmann::json usage = shiftingArchive(dateFromUnixSeconds(1'765'600'000.0));
+    std::ofstream(cache / "process-usage.json") << usage.dump();
+}
+
 TEST_F(SystemWorkspaceTest, BucketsLeavingThePeriodSetTheFiguresAFreshPageShowsInTheSameWidgets)
 {
     setPeriods("week", "week");
-    const auto end = dateFromUnixSeconds(1'765'600'000.0);
-    const nlohmann::json usage = shiftingArchive(end);
-    std::ofstream(cache / "process-usage.json") << usage.dump();
+    storeShiftingArchive(cache);
     auto& shown = makePage();
     const auto& buckets = monitor->processes().archive().buckets;
     ASSERT_GE(buckets.size(), 200u);
@@ -601,6 +608,169 @@ void showWithReading(SystemWorkspace& shown, ProcessMonitor& processes, QSize si
     settle();
 }
 
+// The drawn colour of every swatch beside a row or legend name `name` (memory table, CPU table),
+// sampled at the swatch's centre in a picture of the page's whole column.
+std::vector<QColor> swatchColors(SystemWorkspace& page, const QString& name)
+{
+    QWidget& column = *page.widget();
+    const QImage image = column.grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    std::vector<QColor> colors;
+    for (const auto* label : page.widget()->findChildren<ElidedLabel*>()) {
+        if (label->fullText() != name || !label->isVisible())
+            continue;
+        const QRect line = label->geometry();
+        for (const auto* swatch : label->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (swatch->size() == QSize(9, 9) && swatch->geometry().right() < line.left()
+                && std::abs(swatch->geometry().center().y() - line.center().y()) <= 2) {
+                const QPoint centre = swatch->mapTo(&column, swatch->rect().center());
+                colors.push_back(image.pixelColor(centre * scale));
+            }
+    }
+    return colors;
+}
+
+// Today and 7 days drawn before the first reading have no leaders to colour: gray. The first
+// reading names them, and the same rows take the colours a page drawn afresh gives them, without
+// waiting for a bucket to open or the period to change.
+TEST_F(SystemWorkspaceTest, PeriodRowsTakeTheLeadersColoursOfTheFirstReading)
+{
+    setPeriods("week", "today");
+    storeShiftingArchive(cache);
+    auto& shown = makePage();
+    ASSERT_FALSE(monitor->processes().latest());
+    const auto& buckets = monitor->processes().archive().buckets;
+    const Date at = buckets.back().start + Seconds(590);
+    pageClock.set(at);
+    shown.tick();
+    shown.resize(1100, 1600);
+    shown.show();
+    settle();
+    const QColor gray = systemColor(SystemColor::gray);
+    const QStringList leaders { "org.example.App11", "org.example.App10" };
+    for (const auto& name : leaders) {
+        const auto before = swatchColors(shown, name);
+        ASSERT_EQ(before.size(), 2u) << name.toStdString(); // the memory row and the CPU row
+        for (const auto& color : before)
+            EXPECT_EQ(color.name().toStdString(), gray.name().toStdString()) << name.toStdString();
+    }
+
+    // The reading falls in the newest bucket: the periods hold the same buckets.
+    ProcessUsageSnapshot reading;
+    reading.time = at;
+    reading.estimatedAt = at;
+    reading.fromHelper = true;
+    for (const auto& [name, memory, cpu] :
+        { std::tuple { "org.example.App11", 3e9, 80.0 }, std::tuple { "org.example.App10", 2e9, 40.0 } }) {
+        AppUsage app;
+        app.name = name;
+        app.cpu = cpu;
+        app.resident = app.estimate = std::uint64_t(memory);
+        app.processCount = 1;
+        reading.apps.push_back(app);
+    }
+    const auto bucketCount = buckets.size();
+    monitor->processes().takeReading(reading, at);
+    settle();
+    ASSERT_EQ(buckets.size(), bucketCount);
+    auto& fresh = shownFreshPage();
+    for (const auto& name : leaders) {
+        SCOPED_TRACE(name.toStdString());
+        const auto colors = swatchColors(shown, name);
+        const auto expected = swatchColors(fresh, name);
+        ASSERT_EQ(colors.size(), 2u);
+        ASSERT_EQ(expected.size(), 2u);
+        for (std::size_t i = 0; i < colors.size(); ++i) {
+            EXPECT_NE(expected[i].name().toStdString(), gray.name().toStdString());
+            EXPECT_EQ(colors[i].name().toStdString(), expected[i].name().toStdString());
+        }
+    }
+}
+
+// The memory row of an application, as assistive technology and the keyboard reach it.
+QWidget* memoryRow(const SystemWorkspace& page, const QString& name)
+{
+    for (auto* row : page.widget()->findChildren<QWidget*>())
+        if (row->accessibleName() == name)
+            return row;
+    return nullptr;
+}
+
+void pressKey(QWidget& widget, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+    QApplication::sendEvent(&widget, &release);
+}
+
+// A live memory row is a button a screen reader can press and hears open or closed, and the
+// keyboard reaches with Tab and presses with Space or Enter; the row keeps the focus as it opens
+// and closes. A period's row cannot open: still a button, neither focusable nor expandable.
+TEST_F(SystemWorkspaceTest, MemoryRowsAreButtonsTheKeyboardAndScreenReadersOpen)
+{
+    setPeriods("now", "now");
+    auto& shown = makePage();
+    showWithReading(shown, monitor->processes(), QSize(1100, 1000), liveReading(pageClock.now(), 1e9, 5, 2e8));
+    shown.activateWindow();
+    settle();
+    const QString editor = QStringLiteral("org.example.Editor");
+    const auto heard = [&] {
+        auto* row = memoryRow(shown, editor);
+        EXPECT_NE(row, nullptr);
+        auto* element = row ? QAccessible::queryAccessibleInterface(row) : nullptr;
+        EXPECT_NE(element, nullptr);
+        return element;
+    };
+    auto* element = heard();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_EQ(element->text(QAccessible::Name), editor);
+    ASSERT_NE(element->actionInterface(), nullptr);
+    EXPECT_TRUE(element->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(element->state().expandable);
+    EXPECT_TRUE(element->state().collapsed);
+    EXPECT_FALSE(element->state().expanded);
+    EXPECT_EQ(memoryRow(shown, editor)->focusPolicy(), Qt::TabFocus);
+
+    // Space opens the row; the opened row has the focus and is heard expanded.
+    memoryRow(shown, editor)->setFocus(Qt::TabFocusReason);
+    pressKey(*memoryRow(shown, editor), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(shown.expanded(), std::set<std::string> { "org.example.Editor" });
+    EXPECT_TRUE(showsText(shown, QStringLiteral("language-server")));
+    element = heard();
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->state().expanded);
+    EXPECT_FALSE(element->state().collapsed);
+    EXPECT_EQ(QApplication::focusWidget(), memoryRow(shown, editor));
+
+    // Enter closes it; so does the screen reader's press.
+    pressKey(*QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(shown.expanded().empty());
+    element = heard();
+    ASSERT_NE(element, nullptr);
+    element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(shown.expanded(), std::set<std::string> { "org.example.Editor" });
+    element = heard();
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->state().expanded);
+
+    shown.setMemoryPeriod(SystemPeriod::week);
+    settle();
+    auto* periodRow = memoryRow(shown, editor);
+    ASSERT_NE(periodRow, nullptr);
+    auto* periodElement = QAccessible::queryAccessibleInterface(periodRow);
+    EXPECT_EQ(periodElement->role(), QAccessible::Button);
+    EXPECT_FALSE(periodElement->state().expandable);
+    EXPECT_EQ(periodRow->focusPolicy(), Qt::NoFocus);
+    pressKey(*periodRow, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(shown.expanded(), std::set<std::string> { "org.example.Editor" });
+}
+
 // A reading without the helper's footprints is an estimate: the legend under the placement bar
 // draws its symbol (a puzzle piece, in the secondary colour) beside the word.
 TEST_F(SystemWorkspaceTest, EstimatedMemoryShowsTheEstimatesLegendWithItsSymbol)
@@ -896,6 +1066,54 @@ TEST_F(SystemWorkspaceTest, TheBiggestProcessCellShowsTheControlCharactersOfItsN
     EXPECT_TRUE(biggest[0].startsWith(QString::fromUtf8("ed\u240ait\u241bor\uFFFD "))) << biggest[0].toStdString();
 }
 
+// The biggest process is a group of the processes of one name: the table names it with the
+// group's share, "cc1plus 500%" for five compilers.
+TEST_F(SystemWorkspaceTest, TheBiggestProcessCellReadsTheGroupsNameAndShare)
+{
+    setPeriods("now", "now");
+    auto& shown = makePage();
+    shown.resize(1100, 1000);
+    const Date at = pageClock.now() + Seconds(10);
+    auto reading = liveReading(at, 1e9, 5, 2e8);
+    for (auto& app : reading.apps)
+        if (app.name == "org.example.Editor")
+            app.items.push_back({ "cc1plus", 5, 500, 100'000'000, 100'000'000, false });
+    monitor->processes().takeReading(reading, at);
+    settle();
+    QStringList compilers;
+    for (const auto* label : shown.widget()->findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("cc1plus")))
+            compilers << label->text();
+    EXPECT_EQ(compilers, QStringList { QStringLiteral("cc1plus 500%") });
+}
+
+// The first live reading stands for the ten seconds until the next one: the chart's time axis
+// spans those seconds and reads them, not ten minutes past the only reading.
+TEST_F(SystemWorkspaceTest, TheFirstLiveReadingSpansOneReadingsTime)
+{
+    setPeriods("now", "now");
+    auto& shown = makePage();
+    const Date at = pageClock.now() + Seconds(10);
+    showWithReading(shown, monitor->processes(), QSize(1100, 1000), liveReading(at, 1e9, 5, 2e8));
+    ASSERT_NE(shown.cpuChart(), nullptr);
+    const auto& drawn = shown.cpuChart()->content();
+    ASSERT_TRUE(drawn.xDomain);
+    const double reading = unixSeconds(at);
+    EXPECT_EQ(drawn.xDomain->first, reading);
+    EXPECT_EQ(drawn.xDomain->second, reading + ProcessMonitor::kReadInterval);
+    ASSERT_TRUE(drawn.xTicks);
+    ASSERT_FALSE(drawn.xTicks->empty());
+    const auto local = Calendar::utc().local(at);
+    for (const auto& [tick, text] : *drawn.xTicks) {
+        EXPECT_GE(tick, reading) << text;
+        EXPECT_LE(tick, reading + ProcessMonitor::kReadInterval) << text;
+        // Seconds apart, the marks read with their seconds, in the reading's minute.
+        EXPECT_TRUE(text.starts_with(ClockText::hourMinute(local, ClockText::HourCycle::twentyFourHour).substr(0, 2)))
+            << text;
+        EXPECT_EQ(std::ranges::count(text, ':'), 2) << text;
+    }
+}
+
 // The CPU table's longest explanation ("Processes that started and ended between samples") wraps
 // in its column and is never cut at the column's edge.
 TEST_F(SystemWorkspaceTest, TheCPUTablesExplanationsReadWhole)
@@ -1053,9 +1271,11 @@ TEST_F(SystemWorkspaceTest, LiveReadingsSetTheirFiguresInTheSameWidgetsAndEqualO
         rows, [](const QWidget* row) { return row->accessibleName() == QStringLiteral("org.example.Player"); });
     ASSERT_NE(found, rows.end());
     auto* player = *found;
-    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(5, 5), player->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
-        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(player, &click);
+    for (const auto type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+        QMouseEvent click(type, QPointF(5, 5), player->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(player, &click);
+    }
     settle();
     EXPECT_EQ(shown.expanded(), (std::set<std::string> { "org.example.Editor", "org.example.Player" }));
     shown.toggleExpanded("org.example.Player");
@@ -1209,8 +1429,8 @@ TEST_F(SystemWorkspaceTest, ATallWindowLeavesItsSpareHeightBelowTheSections)
     }
 }
 
-// In the narrow 130-point column a process with a count and a share still keeps one line: its
-// name is cut before " ×2 742%"; a short one stays whole and a text that explains a row wraps.
+// In the narrow 130-point column a process with a share still keeps one line: its name is cut
+// before " 742%"; a short one stays whole and a text that explains a row wraps.
 TEST(SystemPageBlocksText, AProcessKeepsOneLineAndAnExplanationWraps)
 {
     struct Case {
@@ -1219,7 +1439,7 @@ TEST(SystemPageBlocksText, AProcessKeepsOneLineAndAnExplanationWraps)
         bool cut;
     };
     const Case cases[] = {
-        { "language-server-with-a-longer-name ×2 742%", " \u00d72 742%", true },
+        { "language-server-with-a-longer-name-and-its-options 742%", " 742%", true },
         { "language server with spaces in its name 35%", " 35%", true },
         { "node 35%", " 35%", false },
         { "Processes that started and ended between samples", "samples", false },
