@@ -10,7 +10,7 @@ namespace tallyvane {
 // preview pictures both take their links from here, so they show the same colour.
 QPalette withReadableLinks(QPalette palette);
 
-// The palette's own link colour, moved until it reads at 4.5:1 on the palette's window and fields:
+// The palette's own link colour, moved until it reads at 4.5:1 on the palette's window, cards and fields:
 // for a link drawn in whatever palette is in force, which a desktop may hand over without our
 // style's polish (a dark scheme that names no link colour leaves the toolkit's pure blue).
 QColor readableLink(const QPalette& palette);

@@ -78,22 +78,32 @@ TEST(ReadableLinks, LinksTakeTheReadableColourOfTheDesktopsLook)
     QApplication::setPalette(former);
 }
 
-// Both kinds of link, read and not yet read, keep 4.5:1 on the window and the fields of their look,
-// also on a desktop's dark grey lighter than ours and a light grey darker than its usual one.
+// Both kinds of link, read and not yet read, keep 4.5:1 on the window, the cards laid over it and
+// the fields of their look, also on a desktop's dark grey lighter than ours (a KDE dark scheme's
+// among them) and a light grey darker than its usual one; so does a link drawn in whatever palette
+// is in force.
 TEST(ReadableLinks, EveryLinkColourReadsOnItsGround)
 {
     QPalette lighterDark = desktopPalette(true);
     lighterDark.setColor(QPalette::All, QPalette::Window, QColor(53, 53, 53));
     lighterDark.setColor(QPalette::All, QPalette::Base, QColor(49, 54, 59));
+    QPalette kdeDark = desktopPalette(true);
+    kdeDark.setColor(QPalette::All, QPalette::Window, QColor(42, 46, 50));
+    kdeDark.setColor(QPalette::All, QPalette::Base, QColor(27, 30, 32));
     QPalette darkerLight = desktopPalette(false);
     darkerLight.setColor(QPalette::All, QPalette::Window, QColor(200, 200, 200));
     for (const auto& [name, desktop] : { std::pair("dark", desktopPalette(true)), { "light", desktopPalette(false) },
-             { "lighter dark", lighterDark }, { "darker light", darkerLight } }) {
+             { "lighter dark", lighterDark }, { "KDE dark", kdeDark }, { "darker light", darkerLight } }) {
         const QPalette palette = withReadableLinks(desktop);
-        for (const auto link : { QPalette::Link, QPalette::LinkVisited })
-            for (const auto ground : { QPalette::Window, QPalette::Base })
-                EXPECT_GE(contrastRatio(palette.color(link), palette.color(ground)), 4.5)
-                    << name << " " << link << " on " << ground;
+        const QColor window = palette.color(QPalette::Window);
+        const std::pair<const char*, QColor> grounds[]
+            = { { "window", window }, { "card", panelOver(window) }, { "field", palette.color(QPalette::Base) } };
+        for (const auto& [groundName, ground] : grounds) {
+            for (const auto link : { QPalette::Link, QPalette::LinkVisited })
+                EXPECT_GE(contrastRatio(palette.color(link), ground), 4.5)
+                    << name << " " << link << " on " << groundName;
+            EXPECT_GE(contrastRatio(readableLink(desktop), ground), 4.5) << name << " drawn link on " << groundName;
+        }
     }
 }
 
