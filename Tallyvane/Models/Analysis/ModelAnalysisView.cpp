@@ -285,6 +285,14 @@ bool ModelAnalysisView::place(Part& part, PartInputs inputs, const std::function
     part.widget = build();
     part.inputs = std::move(inputs);
     m_column->insertWidget(part.index, part.widget);
+    // Screen readers meet the page's parts in the order of its children: a part made again goes
+    // before the one drawn under it.
+    for (int index = part.index + 1; index < m_column->count(); ++index) {
+        if (QWidget* below = m_column->itemAt(index)->widget()) {
+            part.widget->stackUnder(below);
+            break;
+        }
+    }
     // A layout shows a widget added to a shown page only from the event loop; the page is drawn now.
     part.widget->show();
     return true;

@@ -31,6 +31,7 @@
 #include "Tallyvane/Models/Analysis/tests/AnalysisTestSupport.h"
 #include "Tallyvane/Models/Plots/ModelConsumptionPlotView.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
+#include "Tallyvane/TestSupport/AccessibleTree.h"
 #include "Tallyvane/TestSupport/Contrast.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
 
@@ -792,6 +793,27 @@ TEST_F(ModelAnalysisViewTest, ALiveAppearanceSwitchRedrawsThePageAsAFreshPage)
                           to, size, [&] { return page(size); }, name),
                 0);
         }
+}
+
+// The provider and workspace pickers stand at the top of the page: a screen reader meets them before
+// the workspace under them, also after a narrower window builds them again, stacked.
+TEST_F(ModelAnalysisViewTest, ScreenReadersMeetThePickersBeforeTheWorkspace)
+{
+    for (const int width : { 1000, 600 }) {
+        SCOPED_TRACE(width);
+        view(width);
+        QStringList order;
+        for (QAccessibleInterface* element : AccessibleTree::elements(*m_view))
+            if (!element->state().invisible)
+                order << element->text(QAccessible::Name);
+        const auto provider = order.indexOf(QStringLiteral("Provider"));
+        const auto workspace = order.indexOf(QStringLiteral("Models workspace"));
+        const auto topic = order.indexOf(QStringLiteral("Analysis topic"));
+        ASSERT_GE(provider, 0);
+        ASSERT_GE(topic, 0);
+        EXPECT_LT(provider, topic) << order.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_LT(workspace, topic) << order.join(QStringLiteral(" | ")).toStdString();
+    }
 }
 
 // The segments of a picker tile it, each showing its whole title: none is cut by its neighbour.
