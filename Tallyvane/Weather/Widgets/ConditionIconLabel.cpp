@@ -15,7 +15,7 @@ namespace {
 
 // Labels of one size, ratio and appearance share each condition's drawing: a dropdown shows 24
 // hours and ten days in a handful of conditions, and each drawing is dear (gradients, shadows).
-QPixmap drawing(WeatherCondition condition, bool isDaylight, int side, qreal pixelRatio, Appearance appearance)
+QPixmap sharedDrawing(WeatherCondition condition, bool isDaylight, int side, qreal pixelRatio, Appearance appearance)
 {
     using Key = std::tuple<WeatherCondition, bool, int, qint64, Appearance>;
     static std::map<Key, QPixmap> drawn;
@@ -42,6 +42,11 @@ ConditionIconLabel::ConditionIconLabel(int side, QWidget* parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+QPixmap ConditionIconLabel::drawing(WeatherCondition condition, bool isDaylight, int side, qreal pixelRatio)
+{
+    return sharedDrawing(condition, isDaylight, side, pixelRatio, currentAppearance());
+}
+
 int ConditionIconLabel::reach(int side)
 {
     return int(std::ceil(side * WeatherConditionIcon::overhang(WeatherCondition::thunderstorm)));
@@ -65,7 +70,7 @@ void ConditionIconLabel::set(WeatherCondition condition, bool isDaylight, qreal 
     if (m_drawn == key)
         return;
     m_drawn = key;
-    m_shown = drawing(condition, isDaylight, m_side, pixelRatio, std::get<3>(key));
+    m_shown = sharedDrawing(condition, isDaylight, m_side, pixelRatio, std::get<3>(key));
     setPixmap(m_shown);
     const auto name = title(condition);
     setAccessibleName(m_named ? QString::fromUtf8(name.data(), qsizetype(name.size())) : QString());

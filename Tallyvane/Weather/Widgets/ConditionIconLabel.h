@@ -28,6 +28,9 @@ public:
     int reach() const { return reach(m_side); }
     // The same for an icon of `side`, for a host that lays out room before the icon exists.
     static int reach(int side);
+    // The drawing every icon of `side` shares for the condition at `pixelRatio`, in the colours of
+    // the current appearance, taller than the square by the reach.
+    static QPixmap drawing(WeatherCondition condition, bool isDaylight, int side, qreal pixelRatio);
     // The label's own height takes in the reach.
     void holdReach();
     // For an icon that only decorates: assistive technology is not told the condition it shows.

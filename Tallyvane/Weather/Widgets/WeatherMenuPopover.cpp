@@ -31,6 +31,7 @@
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Weather/WeatherStore.h"
 #include "Tallyvane/Weather/Widgets/ConditionIconLabel.h"
+#include "Tallyvane/Weather/Widgets/HourStripView.h"
 #include "Tallyvane/Weather/Widgets/WeatherConditionIcon.h"
 #include "Tallyvane/Weather/Widgets/WeatherMenuSections.h"
 #include "Tallyvane/Weather/Widgets/WebLink.h"
@@ -411,63 +412,18 @@ private:
     InsightInfoButton* m_info;
 };
 
-// One hour of the strip: its time, condition, temperature and rain chance.
-class HourCell : public QWidget {
-public:
-    static constexpr int kWidth = 46;
-
-    HourCell()
-        : m_label(textLabel({}, TextStyle::caption2, Tone::secondary, QFont::Normal, "hourLabel"))
-        , m_icon(new ConditionIconLabel(28))
-        , m_temperature(textLabel({}, TextStyle::callout, Tone::primary, QFont::DemiBold, "hourTemperature"))
-        , m_rain(textLabel({}, TextStyle::caption2, Tone::primary, QFont::DemiBold, "hourRain"))
-    {
-        setObjectName(QStringLiteral("hourCell"));
-        setFixedWidth(kWidth);
-        auto* column = bare<QVBoxLayout>(this, 2);
-        column->setAlignment(Qt::AlignHCenter);
-        column->addWidget(m_label, 0, Qt::AlignHCenter);
-        // The temperature starts under a storm's bolt.
-        m_icon->holdReach();
-        column->addWidget(m_icon, 0, Qt::AlignHCenter);
-        column->addWidget(m_temperature, 0, Qt::AlignHCenter);
-        TextStyles::applyColor(*m_rain, MeterChartStyle::blue());
-        column->addWidget(m_rain, 0, Qt::AlignHCenter);
-    }
-    void set(const Sections::HourCell& cell, qreal ratio)
-    {
-        if (m_isNow != cell.isNow) {
-            m_isNow = cell.isNow;
-            TextStyles::apply(*m_label, TextStyle::caption2, m_isNow ? Tone::primary : Tone::secondary,
-                m_isNow ? QFont::DemiBold : QFont::Normal);
-        }
-        m_label->setText(qtext(cell.label));
-        m_icon->set(cell.condition, cell.isDaylight, ratio);
-        m_temperature->setText(qtext(cell.temperature));
-        m_rain->setText(qtext(cell.rain));
-    }
-
-private:
-    QLabel* m_label;
-    ConditionIconLabel* m_icon;
-    QLabel* m_temperature;
-    QLabel* m_rain;
-    bool m_isNow = false;
-};
-
 // The strip of the next hours; a plain wheel turn moves it sideways, as it has no vertical extent.
 class HourStrip : public QScrollArea {
 public:
     HourStrip()
-        : m_strip(new QWidget)
-        , m_cells(bare<QHBoxLayout>(m_strip, 0))
+        : m_strip(new HourStripView)
     {
         setObjectName(QStringLiteral("nextHours"));
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // The area is as tall as the strip wants to be once its cells have their fonts; the strip
-        // follows the area's height and its own width, which its cells fix.
+        // The area is as tall as the strip wants to be; the strip follows the area's height and its
+        // own width, which its cells fix.
         setSizePolicy(sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         setWidgetResizable(true);
         setWidget(m_strip);
@@ -475,33 +431,19 @@ public:
         m_strip->setAutoFillBackground(false);
         // Every way of scrolling ends on a cell's edge, so no cell is cut at either end.
         connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-            const int snapped = (value + HourCell::kWidth / 2) / HourCell::kWidth * HourCell::kWidth;
+            const int snapped
+                = (value + HourStripView::kCellWidth / 2) / HourStripView::kCellWidth * HourStripView::kCellWidth;
             if (snapped != value)
                 horizontalScrollBar()->setValue(std::min(snapped, horizontalScrollBar()->maximum()));
         });
     }
-    void set(const std::vector<Sections::HourCell>& cells, qreal ratio)
+    void set(const std::vector<Sections::HourCell>& cells)
     {
-        const bool resized = cells.size() != m_cellWidgets.size() || m_cellWidgets.empty();
-        while (m_cellWidgets.size() > cells.size()) {
-            drop(m_cells, m_cellWidgets.back());
-            m_cellWidgets.pop_back();
-        }
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (i == m_cellWidgets.size()) {
-                m_cellWidgets.push_back(new HourCell);
-                m_cells->addWidget(m_cellWidgets.back());
-                m_cellWidgets.back()->show();
-            }
-            m_cellWidgets[i]->set(cells[i], ratio);
-        }
-        if (resized) {
-            // New cells' heights reach the strip's layout only at the next layout pass; the page
-            // fits itself to its blocks now.
-            for (auto* cell : m_cellWidgets)
-                cell->updateGeometry();
+        const QSize before = m_strip->sizeHint();
+        m_strip->set(cells);
+        // The page fits itself to its blocks now.
+        if (m_strip->sizeHint() != before)
             updateGeometry();
-        }
     }
 
     QSize sizeHint() const override { return { QScrollArea::sizeHint().width(), m_strip->sizeHint().height() }; }
@@ -511,18 +453,12 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_strip && event->type() == QEvent::LayoutRequest)
-            updateGeometry();
-        return QScrollArea::eventFilter(watched, event);
-    }
     // The strip shows whole cells only: the room a cell would be cut in stays empty, split between
     // both ends so the cells sit centred under the page's blocks. The viewport's resizes come here
     // too; the area's own width decides.
     void resizeEvent(QResizeEvent* event) override
     {
-        const int spare = std::max(width(), HourCell::kWidth) % HourCell::kWidth;
+        const int spare = std::max(width(), HourStripView::kCellWidth) % HourStripView::kCellWidth;
         const QMargins margins(spare / 2, 0, spare - spare / 2, 0);
         if (margins != viewportMargins())
             setViewportMargins(margins);
@@ -535,17 +471,15 @@ protected:
         const int cells = m_wheel / kWheelPerCell;
         m_wheel -= cells * kWheelPerCell;
         if (cells != 0)
-            horizontalScrollBar()->setValue(horizontalScrollBar()->value() - cells * HourCell::kWidth);
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() - cells * HourStripView::kCellWidth);
         event->accept();
     }
 
 private:
     static constexpr int kWheelPerCell = 60;
 
-    QWidget* m_strip;
-    QHBoxLayout* m_cells;
+    HourStripView* m_strip;
     int m_wheel = 0;
-    std::vector<HourCell*> m_cellWidgets;
 };
 
 // The day's temperatures on the scale of the whole list, with today's temperature as a marker.
@@ -1013,7 +947,7 @@ void WeatherMenuPopover::fillForecast()
         names.emplace_back(displayName(forecast.source));
     m_parts->agreement->set(
         Sections::agreementText(current, m_snap->ctx), Sections::agreementHelp(current, m_snap->ctx, names));
-    m_parts->hours->set(Sections::hourCells(*m_snap), ratio);
+    m_parts->hours->set(Sections::hourCells(*m_snap));
 }
 
 void WeatherMenuPopover::fillDays()

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -45,6 +46,40 @@ namespace tallyvane {
 namespace weather_dropdown_tests {
 
 const Place kOslo { "Oslo, Norway", 59.9139, 10.7522 };
+
+// A part of an hour of the strip as assistive technology meets it, placed in the coordinates of
+// the widget the hours were read for.
+struct HourPart {
+    QAccessible::Role role;
+    QString name;
+    QRect at;
+};
+struct HourRead {
+    QRect at;
+    std::vector<HourPart> parts;
+};
+
+QRect placedIn(const QWidget& in, QRect global)
+{
+    return { in.mapFromGlobal(global.topLeft()), global.size() };
+}
+
+// The hours of `strip` (the scroll area) in the order a screen reader meets them.
+std::vector<HourRead> hoursRead(const QScrollArea& strip, const QWidget& in)
+{
+    std::vector<HourRead> hours;
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(strip.widget());
+    for (int i = 0; element && i < element->childCount(); ++i) {
+        QAccessibleInterface* hour = element->child(i);
+        HourRead read { placedIn(in, hour->rect()), {} };
+        for (int p = 0; p < hour->childCount(); ++p) {
+            QAccessibleInterface* part = hour->child(p);
+            read.parts.push_back({ part->role(), part->text(QAccessible::Name), placedIn(in, part->rect()) });
+        }
+        hours.push_back(std::move(read));
+    }
+    return hours;
+}
 // 2024-06-21 12:00:30 UTC: midsummer noon in Oslo.
 constexpr double kNoon = 1718971230;
 
@@ -110,6 +145,7 @@ protected:
                 found.push_back(widget);
         return found;
     }
+    QScrollArea* hourStrip() const { return page->findChild<QScrollArea*>(QStringLiteral("nextHours")); }
     std::string text(const char* name) const
     {
         const auto found = shown(name);
@@ -324,8 +360,11 @@ TEST_F(WeatherDropdownTest, EverySectionIsFilledFromTheSnapshot)
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->toolTip().toStdString(),
         "2 forecast feeds for this hour (MET Norway, Open-Meteo). They span 12\u00b0\u201315\u00b0; mixed agreement.");
-    EXPECT_EQ(shown("hourCell").size(), 24U);
-    EXPECT_EQ(text("hourLabel"), "Now");
+    const auto hours = hoursRead(*hourStrip(), *page);
+    ASSERT_EQ(hours.size(), 24U);
+    ASSERT_EQ(hours.front().parts.size(), 4U);
+    EXPECT_EQ(hours.front().parts[0].name, "Now");
+    EXPECT_EQ(hours.front().parts[2].name, "14\u00b0");
     EXPECT_EQ(shown("dayRow").size(), 5U);
     EXPECT_EQ(text("dayLabel"), "Today");
     EXPECT_EQ(shown("dayRange").size(), 5U);
@@ -413,7 +452,9 @@ TEST_F(WeatherDropdownTest, TheWeatherItemOpensTheDropdown)
     ASSERT_NE(dropdown, nullptr);
     ASSERT_TRUE(dropdown->snapshot());
     EXPECT_EQ(dropdown->snapshot()->points.size(), 240U);
-    EXPECT_FALSE(dropdown->findChildren<QWidget*>("hourCell").isEmpty());
+    auto* strip = dropdown->findChild<QScrollArea*>(QStringLiteral("nextHours"));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(hoursRead(*strip, *dropdown).size(), 24U);
     tray.tearDown();
 }
 
@@ -498,11 +539,9 @@ TEST_F(WeatherDropdownTest, TheDropdownOpensAtItsFullSizeWhereItStays)
         EXPECT_EQ(strip->geometry().right(), blocks.right() + 4);
         strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
         QApplication::processEvents();
-        const auto cells = strip->findChildren<QWidget*>(QStringLiteral("hourCell"));
-        ASSERT_EQ(cells.size(), 24);
-        auto* last = cells.back();
-        EXPECT_TRUE(
-            strip->viewport()->rect().contains(QRect(last->mapTo(strip->viewport(), QPoint(0, 0)), last->size())));
+        const auto hours = hoursRead(*strip, *strip->viewport());
+        ASSERT_EQ(hours.size(), 24U);
+        EXPECT_TRUE(strip->viewport()->rect().contains(hours.back().at));
         tray.tearDown();
     }
 }
@@ -522,16 +561,15 @@ TEST_F(WeatherDropdownTest, TheHourStripShowsWholeCellsOnly)
     QApplication::processEvents();
     auto* strip = dropdown.findChild<QScrollArea*>(QStringLiteral("nextHours"));
     ASSERT_NE(strip, nullptr);
-    const auto cells = strip->findChildren<QWidget*>(QStringLiteral("hourCell"));
-    ASSERT_EQ(cells.size(), 24);
+    ASSERT_EQ(hoursRead(*strip, *strip).size(), 24U);
 
     const auto check = [&](const char* when) {
         SCOPED_TRACE(when);
         QApplication::processEvents();
         const QRect shownArea(strip->viewport()->mapTo(strip, QPoint(0, 0)), strip->viewport()->size());
         QRect whole;
-        for (auto* cell : cells) {
-            const QRect at(cell->mapTo(strip, QPoint(0, 0)), cell->size());
+        for (const auto& hour : hoursRead(*strip, *strip)) {
+            const QRect at = hour.at;
             if (!shownArea.intersects(at))
                 continue;
             if (shownArea.contains(at))
@@ -540,7 +578,7 @@ TEST_F(WeatherDropdownTest, TheHourStripShowsWholeCellsOnly)
                 ADD_FAILURE() << "a cell from x " << at.left() << " to " << at.right() << " in a strip showing "
                               << shownArea.left() << " to " << shownArea.right();
         }
-        ASSERT_GE(whole.width(), 6 * cells.front()->width()) << "six hours at a glance";
+        ASSERT_GE(whole.width(), 6 * 46) << "six hours at a glance";
         for (const ChartPixels::Look& look : ChartPixels::kLooks) {
             SCOPED_TRACE(look.name());
             const ChartPixels::AppearanceScope scope(look.appearance);
@@ -573,6 +611,84 @@ TEST_F(WeatherDropdownTest, TheHourStripShowsWholeCellsOnly)
     check("at the end");
     strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum() - 17);
     check("dragged short of the end");
+}
+
+// The strip is one painted view, read hour by hour: each hour's time, condition, temperature and
+// rain chance in that order, each drawn where the reader places it and nothing drawn elsewhere,
+// rain chances in blue, light and dark at 1x and 2x; a switch of the desktop's appearance shows as
+// a strip made in it.
+TEST_F(WeatherDropdownTest, TheHourStripIsOneViewReadHourByHour)
+{
+    condition = "Thunderstorm";
+    build(kOslo);
+    publish(clock.now(), 10);
+    open();
+    QWidget* view = hourStrip()->widget();
+    EXPECT_EQ(view->findChildren<QWidget*>().size(), 0) << "widgets under the strip";
+
+    const auto cells = WeatherMenuSections::hourCells(*page->snapshot());
+    const auto hours = hoursRead(*hourStrip(), *view);
+    ASSERT_EQ(hours.size(), cells.size());
+    ASSERT_EQ(hours.size(), 24U);
+    for (std::size_t i = 0; i < hours.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto name = title(cells[i].condition);
+        const std::vector<std::pair<QAccessible::Role, std::string>> expected {
+            { QAccessible::StaticText, cells[i].label }, { QAccessible::Graphic, std::string(name) },
+            { QAccessible::StaticText, cells[i].temperature }, { QAccessible::StaticText, cells[i].rain }
+        };
+        ASSERT_EQ(hours[i].parts.size(), expected.size());
+        for (std::size_t p = 0; p < expected.size(); ++p) {
+            EXPECT_EQ(hours[i].parts[p].role, expected[p].first) << p;
+            EXPECT_EQ(hours[i].parts[p].name.toStdString(), expected[p].second) << p;
+        }
+    }
+
+    int blue = 0;
+    for (const ChartPixels::Look& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        QApplication::processEvents();
+        const QImage image = ChartPixels::render(*view, look.ratio);
+        ChartPixels::keep(image, "hour strip read " + look.name());
+        const QColor ground = QApplication::palette().color(QPalette::Window);
+        const double r = look.ratio;
+        const auto pixels = [r](QRect at) { return QRect(at.topLeft() * r, at.size() * r); };
+        for (std::size_t i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            QRegion parts;
+            for (const auto& part : hours[i].parts) {
+                parts += pixels(part.at);
+                if (part.name.trimmed().isEmpty())
+                    continue;
+                EXPECT_FALSE(ChartPixels::inkBounds(image, pixels(part.at), ground).isEmpty())
+                    << part.name.toStdString() << " is not drawn where it is read";
+            }
+            const QRect cell = pixels(hours[i].at);
+            int astray = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    astray += !parts.contains(QPoint(x, y)) && ChartPixels::inked(image, { x, y }, ground);
+            EXPECT_EQ(astray, 0) << "pixels drawn outside the parts read";
+            if (cells[i].rain.find('%') != std::string::npos) {
+                const QColor rain = ChartPixels::strongestInk(image, pixels(hours[i].parts[3].at), ground);
+                EXPECT_GT(rain.blue() - rain.red(), 60) << rain.name().toStdString();
+                ++blue;
+            }
+        }
+    }
+    EXPECT_GE(blue, 4);
+
+    for (const Appearance to : { Appearance::dark, Appearance::light }) {
+        const int unlike = ChartPixels::pixelsUnlikeFresh(
+            to, page->sizeHint(),
+            [this]() -> std::unique_ptr<QWidget> {
+                return std::make_unique<WeatherMenuPopover>(*model, *m_store, StatusDropdownHooks {},
+                    WeatherDropdownOptions { Calendar::utc(), ClockText::HourCycle::twentyFourHour });
+            },
+            "weather dropdown");
+        EXPECT_EQ(unlike, 0) << (to == Appearance::dark ? "to dark" : "to light");
+    }
 }
 
 // Every widget under `root`, for telling which ones an update made or dropped.
@@ -631,7 +747,16 @@ TEST_F(WeatherDropdownTest, UpdatesOfTheSameShapeKeepEveryWidgetAndTheUsersPlace
     const int count = widgetCount(*page);
     const auto blocks = blockWidgets(*page);
     const auto dayRows = shown("dayRow");
-    const auto hourCells = shown("hourCell");
+    // A screen reader on an hour stays on it.
+    const auto hourElements = [&hours] {
+        std::vector<QAccessible::Id> ids;
+        QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(hours->widget());
+        for (int i = 0; i < strip->childCount(); ++i)
+            ids.push_back(QAccessible::uniqueId(strip->child(i)));
+        return ids;
+    };
+    const auto hourIds = hourElements();
+    ASSERT_EQ(hourIds.size(), 24U);
     ASSERT_EQ(dayRows.size(), 10U);
     ASSERT_EQ(shown("dayDetails").size(), 1U);
     QWidget* details = shown("dayDetails").front();
@@ -652,7 +777,8 @@ TEST_F(WeatherDropdownTest, UpdatesOfTheSameShapeKeepEveryWidgetAndTheUsersPlace
     EXPECT_EQ(widgetCount(*page), count);
     EXPECT_EQ(blockWidgets(*page), blocks);
     EXPECT_EQ(shown("dayRow"), dayRows);
-    EXPECT_EQ(shown("hourCell"), hourCells);
+    ASSERT_TRUE(hours);
+    EXPECT_EQ(hourElements(), hourIds);
     ASSERT_EQ(shown("dayDetails").size(), 1U);
     EXPECT_EQ(shown("dayDetails").front(), details);
     EXPECT_EQ(page->openDay(), openDay);
@@ -812,13 +938,11 @@ TEST_F(WeatherDropdownTest, DrawnFiguresAlertDetailsAndBars)
         EXPECT_GE(topColoured, int(3 * r)) << "the bar's last points";
 
         // A condition icon keeps its square in the row and reaches below it for a storm's bolt.
-        auto* cell = shown("hourCell").front();
-        for (auto* icon : cell->findChildren<QLabel*>()) {
-            if (!icon->pixmap().isNull()) {
-                EXPECT_EQ(icon->height(),
-                    28 + int(std::ceil(28 * WeatherConditionIcon::overhang(WeatherCondition::thunderstorm))));
-            }
-        }
+        const auto firstHour = hoursRead(*hourStrip(), *page).front();
+        ASSERT_EQ(firstHour.parts.size(), 4U);
+        ASSERT_EQ(firstHour.parts[1].role, QAccessible::Graphic);
+        EXPECT_EQ(firstHour.parts[1].at.height(),
+            28 + int(std::ceil(28 * WeatherConditionIcon::overhang(WeatherCondition::thunderstorm))));
         page.reset();
     }
 }
@@ -915,8 +1039,7 @@ TEST_F(WeatherDropdownTest, StormBoltsAreWholeAndClearOfWhatFollows)
                 page->resize(page->sizeHint());
             });
             const double r = look.ratio;
-            const auto bolted = [&](ConditionIconLabel* icon, const std::string& what) {
-                const QRect square = BoltPixels::square(*icon, *page, r);
+            const auto bolted = [&](QRect square, const std::string& what) {
                 const auto tip = BoltPixels::tip(image, square);
                 // A whole bolt ends 0.27 sides below its square in a point; a cut one ends on the cut.
                 EXPECT_GE(tip.below, int(0.25 * square.height())) << what;
@@ -931,7 +1054,7 @@ TEST_F(WeatherDropdownTest, StormBoltsAreWholeAndClearOfWhatFollows)
             for (std::size_t i = 0; i < days.size(); ++i) {
                 ASSERT_EQ(dayRows[i].condition, WeatherCondition::thunderstorm) << i;
                 const std::string what = "day " + std::to_string(i);
-                const int boltEnd = bolted(iconOf(days[i]), what);
+                const int boltEnd = bolted(BoltPixels::square(*iconOf(days[i]), *page, r), what);
                 if (i + 1 < days.size()) {
                     const QRect next = BoltPixels::square(*iconOf(days[i + 1]), *page, r);
                     EXPECT_LT(boltEnd, firstInk(image, next, ChartPixels::background(look.appearance))) << what;
@@ -952,16 +1075,20 @@ TEST_F(WeatherDropdownTest, StormBoltsAreWholeAndClearOfWhatFollows)
 
             // The storms among the cells the strip shows before it is scrolled.
             const auto hourCells = WeatherMenuSections::hourCells(*page->snapshot());
-            const auto cells = shown("hourCell");
+            const auto read = hoursRead(*hourStrip(), *page);
+            ASSERT_GE(read.size(), 6U);
             int storms = 0;
             for (std::size_t i = 0; i < 6; ++i) {
                 if (hourCells[i].condition != WeatherCondition::thunderstorm)
                     continue;
                 ++storms;
                 const std::string what = "hour " + std::to_string(i);
-                bolted(iconOf(cells[i]), what);
-                auto* temperature = cells[i]->findChild<QLabel*>(QStringLiteral("hourTemperature"));
-                EXPECT_EQ(warmIn(image, drawnAt(temperature, r)), 0) << what << "'s temperature";
+                const auto& parts = read[i].parts;
+                ASSERT_EQ(parts.size(), 4U);
+                bolted(BoltPixels::square(parts[1].at, 28, r), what);
+                const QRect temperature = parts[2].at;
+                EXPECT_EQ(warmIn(image, QRect(temperature.topLeft() * r, temperature.size() * r)), 0)
+                    << what << "'s temperature";
             }
             EXPECT_GE(storms, 3);
             page.reset();

@@ -32,12 +32,19 @@ inline bool warm(QRgb pixel)
     return qRed(pixel) - qBlue(pixel) > 60 && qRed(pixel) >= qGreen(pixel) && qGreen(pixel) - qBlue(pixel) > 20;
 }
 
+// The square of an icon of `side` drawn at the top of `area` (a host's points) and centred across
+// it, in the pixels of an image of the host at `ratio`.
+inline QRect square(QRect area, int side, double ratio)
+{
+    const QPoint origin = area.topLeft() + QPoint((area.width() - side) / 2, 0);
+    return { int(std::lround(origin.x() * ratio)), int(std::lround(origin.y() * ratio)), int(std::lround(side * ratio)),
+        int(std::lround(side * ratio)) };
+}
+
 // The square `icon` draws in, in the pixels of `image`, which shows `host` at `ratio`.
 inline QRect square(const ConditionIconLabel& icon, const QWidget& host, double ratio)
 {
-    const QPoint origin = icon.mapTo(&host, QPoint((icon.width() - icon.side()) / 2, 0));
-    return { int(std::lround(origin.x() * ratio)), int(std::lround(origin.y() * ratio)),
-        int(std::lround(icon.side() * ratio)), int(std::lround(icon.side() * ratio)) };
+    return square(QRect(icon.mapTo(&host, QPoint(0, 0)), icon.size()), icon.side(), ratio);
 }
 
 inline Tip tip(const QImage& image, QRect square)
