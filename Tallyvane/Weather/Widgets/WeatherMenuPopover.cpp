@@ -446,6 +446,9 @@ public:
             updateGeometry();
     }
 
+    // Back to the first hour, as a dropdown opened anew shows it.
+    void rewind() { horizontalScrollBar()->setValue(0); }
+
     QSize sizeHint() const override { return { QScrollArea::sizeHint().width(), m_strip->sizeHint().height() }; }
     QSize minimumSizeHint() const override
     {
@@ -745,10 +748,12 @@ void WeatherMenuPopover::hideEvent(QHideEvent* event)
 {
     MenuDropdownPage::hideEvent(event);
     m_tick.stop();
-    // Kept for the next opening, which shows the hours from then and the days folded, as a new
-    // dropdown would.
+    // Kept for the next opening, which shows the hours from then, from the first, and the days
+    // folded, as a new dropdown would.
     m_showAllDays = false;
     m_openDay.reset();
+    if (m_parts->hours)
+        m_parts->hours->rewind();
     m_refreshWhenShown.owe();
 }
 

@@ -478,6 +478,10 @@ TEST_F(WeatherDropdownTest, AFetchWhileTheDropdownIsClosedIsShownAtTheNextOpenin
     };
     EXPECT_EQ(label("currentTemperature"), "14\u00b0");
     qobject_cast<QPushButton*>(content->findChild<QWidget*>("showAllDays"))->click();
+    auto* strip = content->findChild<QScrollArea*>(QStringLiteral("nextHours"));
+    ASSERT_NE(strip, nullptr);
+    strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
+    ASSERT_GT(strip->horizontalScrollBar()->value(), 0) << "the strip has hours past its width";
     dropdown->close();
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -491,6 +495,7 @@ TEST_F(WeatherDropdownTest, AFetchWhileTheDropdownIsClosedIsShownAtTheNextOpenin
     EXPECT_EQ(dropdown->content(), content.data());
     EXPECT_EQ(label("currentTemperature"), "19\u00b0");
     EXPECT_EQ(qobject_cast<QPushButton*>(content->findChild<QWidget*>("showAllDays"))->text(), "Show all 10 days");
+    EXPECT_EQ(strip->horizontalScrollBar()->value(), 0) << "the hours start again at the first";
     tray.tearDown();
 }
 
