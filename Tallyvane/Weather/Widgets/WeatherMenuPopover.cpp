@@ -720,9 +720,17 @@ WeatherMenuPopover::WeatherMenuPopover(
     m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, &WeatherMenuPopover::refreshSnapshot);
     // A finished fetch is picked up at once when its fetch times differ from the ones last seen.
+    // The fetch's own state (under way, failed) is read from the model as it changes: a pass that
+    // ends in failure changes no fetch time, and the tick would show it up to 30 s late.
     connect(&m_model, &AppModel::changed, this, [this](AppModelField field) {
-        if (field == AppModelField::forecasts && m_snap && fetchTimes() != m_seenFetchTimes)
+        if (field == AppModelField::forecasts && m_snap && fetchTimes() != m_seenFetchTimes) {
             m_refreshWhenShown.request();
+        } else if ((field == AppModelField::weatherBusy || field == AppModelField::weatherRefreshFailed
+                       || field == AppModelField::weatherMessage)
+            && m_snap && isVisible()) {
+            fill();
+            resized();
+        }
     });
     m_parts->footer = new MenuFooter({ .updated = std::nullopt,
                                          .refresh = [model = &m_model] { model->refreshWeather(); },
@@ -832,8 +840,11 @@ void WeatherMenuPopover::fill()
     } else {
         fillEmptyState();
     }
-    m_parts->footer->refreshButton()->setText(QString::fromStdString(MenuKitRules::footerStatus(
-        m_snap ? m_snap->fetched : std::nullopt, m_model.clock().now(), calendar(), hourCycle(), withoutReading())));
+    auto* refresh = m_parts->footer->refreshButton();
+    refresh->setText(QString::fromStdString(footerStatus()));
+    // As the page's Refresh: a pass under way is the refresh asked for, and a click would restart
+    // it from the beginning.
+    refresh->setEnabled(!m_model.state().weatherBusy);
     setUpdatesEnabled(true);
     adjustSize();
 }
@@ -895,6 +906,12 @@ void WeatherMenuPopover::makeBlocks(bool forecast)
         place(block);
 }
 
+bool WeatherMenuPopover::lastFetchFailed() const
+{
+    const auto& state = m_model.state();
+    return !state.weatherBusy && state.weatherRefreshFailed;
+}
+
 // Waiting only while a reading can come: without a place or with collection paused none is asked
 // for, and after a failed fetch the next pass is minutes away.
 const char* WeatherMenuPopover::withoutReading() const
@@ -904,9 +921,20 @@ const char* WeatherMenuPopover::withoutReading() const
         return "No place chosen";
     if (!state.settings.weather.collect)
         return "Collection paused";
-    if (!state.weatherBusy && state.weatherRefreshFailed)
+    if (lastFetchFailed())
         return "Could not update";
     return MenuKitRules::kWaitingForReading;
+}
+
+// A forecast kept from before a failed fetch would otherwise read as freshly updated: the footer
+// says the update failed and when the forecast shown was fetched.
+std::string WeatherMenuPopover::footerStatus() const
+{
+    const auto fetched = m_snap ? m_snap->fetched : std::nullopt;
+    if (fetched && lastFetchFailed())
+        return "Could not update \u00b7 forecast from "
+            + ClockText::hourMinute(calendar().local(*fetched), hourCycle());
+    return MenuKitRules::footerStatus(fetched, m_model.clock().now(), calendar(), hourCycle(), withoutReading());
 }
 
 void WeatherMenuPopover::fillEmptyState()

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "MeterCore/Calendar.h"
@@ -63,7 +64,9 @@ private:
     void fill();
     void makeBlocks(bool forecast);
     void fillEmptyState();
+    bool lastFetchFailed() const;
     const char* withoutReading() const;
+    std::string footerStatus() const;
     void fillAlerts();
     void fillForecast();
     void fillDays();

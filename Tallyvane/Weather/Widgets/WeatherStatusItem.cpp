@@ -183,7 +183,10 @@ QWidget* WeatherStatusItem::makeDropdown(const StatusDropdownHooks& hooks)
 
 void WeatherStatusItem::refresh()
 {
-    m_store.refresh();
+    // A pass under way is already the refresh asked for; starting it again would only lengthen
+    // the wait by what it has run.
+    if (!m_store.isBusy())
+        m_store.refresh();
 }
 
 } // namespace tallyvane

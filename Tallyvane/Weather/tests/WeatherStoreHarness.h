@@ -46,7 +46,7 @@ protected:
             .events = events,
             .clock = clock,
             .keys = keys,
-            .weatherClient = offlineWeatherClient(clock, requests) });
+            .weatherClient = weatherClient ? weatherClient : offlineWeatherClient(clock, requests) });
         model->start();
         m_store = std::make_unique<WeatherStore>(WeatherStore::Services {
             .model = *model, .defaults = *defaults, .events = events, .clock = clock, .calendar = Calendar::utc() });
@@ -54,6 +54,8 @@ protected:
     }
 
     ManualClock clock;
+    // The model's weather client; none: one whose every request is refused at once.
+    std::shared_ptr<WeatherClient> weatherClient;
     // The weather requests refused so far.
     std::shared_ptr<std::atomic<int>> requests = std::make_shared<std::atomic<int>>(0);
     AppEvents events;

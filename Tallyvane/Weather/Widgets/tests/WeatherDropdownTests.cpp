@@ -266,6 +266,76 @@ TEST_F(WeatherDropdownTest, RefreshOfflineAsksAgainAndEndsWithTheFailure)
     EXPECT_TRUE(refresh->isEnabled());
 }
 
+// An open dropdown follows the pass as it starts and ends, not at its next 30 s tick: the failure
+// shows as soon as the pass gives up, and Refresh is offered only while no pass runs.
+TEST_F(WeatherDropdownTest, AnOpenDropdownShowsThePassAsItStartsAndEnds)
+{
+    build(kOslo);
+    ASSERT_TRUE(model->state().weatherBusy);
+    open();
+    auto* refresh = page->findChild<MenuFooter*>()->refreshButton();
+    EXPECT_EQ(text("emptyTitle"), "Loading forecast\u2026");
+    EXPECT_FALSE(refresh->isEnabled()) << "a click would restart the pass under way";
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->state().weatherBusy; }, 30'000));
+    QApplication::processEvents();
+    EXPECT_EQ(text("emptyTitle"), "No forecast yet");
+    EXPECT_EQ(text("emptyLine"), "Could not update. Any saved forecast is shown with its age.");
+    EXPECT_EQ(refresh->text().toStdString(), "Could not update");
+    EXPECT_TRUE(refresh->isEnabled());
+
+    // Read before the event loop runs again, which may already bring this pass's end.
+    refresh->click();
+    ASSERT_TRUE(model->state().weatherBusy);
+    EXPECT_EQ(text("emptyTitle"), "Loading forecast\u2026");
+    EXPECT_EQ(text("emptyLine"), "Forecasts arrive automatically.");
+    EXPECT_FALSE(refresh->isEnabled());
+}
+
+// While a pass runs (here one whose services never answer), neither the footer nor the weather
+// item's context menu starts it again: a restart would only add its own length to the wait.
+TEST_F(WeatherDropdownTest, RefreshDuringAPassLeavesThePassRunning)
+{
+    weatherClient = silentWeatherClient(clock);
+    build(kOslo);
+    publish(clock.now() - Seconds(120));
+    ASSERT_TRUE(model->state().weatherBusy);
+    open();
+    const auto epoch = model->weatherEpoch();
+    auto* refresh = page->findChild<MenuFooter*>()->refreshButton();
+    EXPECT_FALSE(refresh->isEnabled());
+    refresh->click();
+    WeatherStatusItem item(*model, *m_store);
+    item.refresh();
+    EXPECT_EQ(model->weatherEpoch(), epoch) << "the pass was restarted";
+    EXPECT_TRUE(model->state().weatherBusy);
+}
+
+// A forecast on screen and a pass that brought nothing: the footer says the update failed and
+// how old the forecast shown is, whole, to the eye and to a screen reader.
+TEST_F(WeatherDropdownTest, AFailedPassOverAShownForecastSaysSoInTheFooter)
+{
+    build(kOslo);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->state().weatherBusy; }, 30'000));
+    publish(clock.now() - Seconds(150));
+    open();
+    auto* refresh = page->findChild<MenuFooter*>()->refreshButton();
+    EXPECT_EQ(refresh->text().toStdString(), "Updated 11:58");
+
+    model->refreshWeather();
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return !model->state().weatherBusy && model->state().weatherRefreshFailed; }, 30'000));
+    QApplication::processEvents();
+    ASSERT_TRUE(page->snapshot() && !page->snapshot()->points.empty()) << "the saved forecast stays on screen";
+    const std::string said = "Could not update \u00b7 forecast from 11:58";
+    EXPECT_EQ(refresh->text().toStdString(), said);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(refresh);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->text(QAccessible::Name).toStdString(), said);
+    EXPECT_GE(refresh->width(), refresh->sizeHint().width()) << "the status is cut short";
+    EXPECT_TRUE(refresh->isEnabled());
+}
+
 // Out-of-date forecasts held, no store message: with a place more are on their way, without one
 // the line says where to choose one instead of promising forecasts that will not come.
 TEST_F(WeatherDropdownTest, StaleForecastsWithoutAPlaceSayWhereToChooseOne)
@@ -737,6 +807,9 @@ QImage drawn(QWidget& widget)
 TEST_F(WeatherDropdownTest, UpdatesOfTheSameShapeKeepEveryWidgetAndTheUsersPlace)
 {
     build(kOslo);
+    // The first pass over first: its end, shown at once, would otherwise land between the two
+    // drawings compared below.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->state().weatherBusy; }, 30'000));
     publish(clock.now() - Seconds(60));
     open();
     // The user shows all days, opens the third, scrolls the hours and leaves the focus on "Show".
