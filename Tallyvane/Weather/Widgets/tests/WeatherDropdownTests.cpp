@@ -80,6 +80,14 @@ std::vector<HourRead> hoursRead(const QScrollArea& strip, const QWidget& in)
     }
     return hours;
 }
+// A wheel turned by `delta` over the strip (a notch is 120).
+void turnWheel(QScrollArea& strip, int delta)
+{
+    QWheelEvent wheel(QPointF(10, 10), strip.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip.viewport(), &wheel);
+}
+
 // 2024-06-21 12:00:30 UTC: midsummer noon in Oslo.
 constexpr double kNoon = 1718971230;
 
@@ -146,6 +154,18 @@ protected:
         return found;
     }
     QScrollArea* hourStrip() const { return page->findChild<QScrollArea*>(QStringLiteral("nextHours")); }
+    // The strip of a dropdown opened over this hour's forecasts from a top panel.
+    QScrollArea* openedStrip(StatusDropdown& dropdown)
+    {
+        build(kOslo);
+        publish(clock.now());
+        dropdown.setContent(new WeatherMenuPopover(
+            *model, *m_store, {}, WeatherDropdownOptions { Calendar::utc(), ClockText::HourCycle::twentyFourHour }));
+        dropdown.place(QRect(900, 0, 24, 24), QPoint(910, 10));
+        dropdown.show();
+        QApplication::processEvents();
+        return dropdown.findChild<QScrollArea*>(QStringLiteral("nextHours"));
+    }
     std::string text(const char* name) const
     {
         const auto found = shown(name);
@@ -556,15 +576,8 @@ TEST_F(WeatherDropdownTest, TheDropdownOpensAtItsFullSizeWhereItStays)
 // drawn beside the whole cells, light and dark, at 1x and 2x.
 TEST_F(WeatherDropdownTest, TheHourStripShowsWholeCellsOnly)
 {
-    build(kOslo);
-    publish(clock.now());
     StatusDropdown dropdown;
-    dropdown.setContent(new WeatherMenuPopover(
-        *model, *m_store, {}, WeatherDropdownOptions { Calendar::utc(), ClockText::HourCycle::twentyFourHour }));
-    dropdown.place(QRect(900, 0, 24, 24), QPoint(910, 10));
-    dropdown.show();
-    QApplication::processEvents();
-    auto* strip = dropdown.findChild<QScrollArea*>(QStringLiteral("nextHours"));
+    QScrollArea* strip = openedStrip(dropdown);
     ASSERT_NE(strip, nullptr);
     ASSERT_EQ(hoursRead(*strip, *strip).size(), 24U);
 
@@ -601,11 +614,7 @@ TEST_F(WeatherDropdownTest, TheHourStripShowsWholeCellsOnly)
         }
     };
     check("as opened");
-    const auto turn = [&](int delta) {
-        QWheelEvent wheel(QPointF(10, 10), strip->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta),
-            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(strip->viewport(), &wheel);
-    };
+    const auto turn = [&](int delta) { turnWheel(*strip, delta); };
     turn(-120);
     EXPECT_GT(strip->horizontalScrollBar()->value(), 0);
     check("after a wheel's notch");
@@ -623,15 +632,8 @@ TEST_F(WeatherDropdownTest, TheHourStripShowsWholeCellsOnly)
 // wheel's notch, at its end, and at the first hours again when the dropdown opens anew.
 TEST_F(WeatherDropdownTest, HoursOutOfTheStripsViewAreOffTheScreen)
 {
-    build(kOslo);
-    publish(clock.now());
     StatusDropdown dropdown;
-    dropdown.setContent(new WeatherMenuPopover(
-        *model, *m_store, {}, WeatherDropdownOptions { Calendar::utc(), ClockText::HourCycle::twentyFourHour }));
-    dropdown.place(QRect(900, 0, 24, 24), QPoint(910, 10));
-    dropdown.show();
-    QApplication::processEvents();
-    auto* strip = dropdown.findChild<QScrollArea*>(QStringLiteral("nextHours"));
+    QScrollArea* strip = openedStrip(dropdown);
     ASSERT_NE(strip, nullptr);
     QAccessibleInterface* view = QAccessible::queryAccessibleInterface(strip->widget());
     ASSERT_EQ(view->childCount(), 24);
@@ -659,9 +661,7 @@ TEST_F(WeatherDropdownTest, HoursOutOfTheStripsViewAreOffTheScreen)
     };
     const std::string six(6, 'o');
     EXPECT_EQ(onScreen(), six + std::string(18, '.')) << "as opened";
-    QWheelEvent wheel(QPointF(10, 10), strip->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
-        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(strip->viewport(), &wheel);
+    turnWheel(*strip, -120);
     EXPECT_EQ(onScreen(), ".." + six + std::string(16, '.')) << "after a wheel's notch";
     strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
     EXPECT_EQ(onScreen(), std::string(18, '.') + six) << "at the end";
