@@ -16,6 +16,7 @@
 #include "ModelsCore/ClaudeStatusLine.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/ReadingOrder.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Models/ModelTimeFormat.h"
 #include "Tallyvane/Settings/AccountsRedraw.h"
@@ -280,9 +281,8 @@ void AccountsPane::placeCards(const std::vector<Card*>& cards)
         if (isVisible())
             cards[i]->show();
     }
-    // In their order among the pane's children too, as a screen reader reads them.
-    for (std::size_t i = cards.size(); i > 1; --i)
-        cards[i - 2]->stackUnder(cards[i - 1]);
+    // Read in their order too, ahead of the other accounts' section under them.
+    ReadingOrder::placeAfter({ cards.begin(), cards.end() }, nullptr);
     m_cards = cards;
 }
 

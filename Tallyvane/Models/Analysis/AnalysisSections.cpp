@@ -10,6 +10,7 @@
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/KeptWidgets.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
+#include "Tallyvane/Kit/ReadingOrder.h"
 #include "Tallyvane/Models/Analysis/AnalysisPieces.h"
 #include "Tallyvane/Models/Analysis/ReadingLedgerModel.h"
 
@@ -137,11 +138,11 @@ void ObservationInspector::setContent(const InspectorContent& content, const Nam
             return block;
         },
         [&tint](WindowBlock& block, const InspectorContent::WindowRow& window) { block.set(window, tint); });
-    // Placing raises the blocks to the end of the pane's children; a screen reader follows that
-    // order, so they go back between the headline and the quality line, where they are drawn.
-    if (placeInOrder(*m_windowColumn, { m_windows.begin(), m_windows.end() }))
-        for (auto* block : m_windows)
-            block->stackUnder(m_quality);
+    // Placing raises the blocks to the end of the pane's children; they are read between the
+    // headline and the quality line, where they are drawn.
+    const std::vector<QWidget*> blocks { m_windows.begin(), m_windows.end() };
+    if (placeInOrder(*m_windowColumn, blocks))
+        ReadingOrder::placeAfter(blocks, m_headline);
 
     setLine(*m_quality, content.quality);
     if (m_qualityWarning != content.qualityWarning) {

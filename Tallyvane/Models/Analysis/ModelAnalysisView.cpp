@@ -15,6 +15,7 @@
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/KeptScrollBar.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
+#include "Tallyvane/Kit/ReadingOrder.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/RuntimeJournal.h"
@@ -285,14 +286,8 @@ bool ModelAnalysisView::place(Part& part, PartInputs inputs, const std::function
     part.widget = build();
     part.inputs = std::move(inputs);
     m_column->insertWidget(part.index, part.widget);
-    // Screen readers meet the page's parts in the order of its children: a part made again goes
-    // before the one drawn under it.
-    for (int index = part.index + 1; index < m_column->count(); ++index) {
-        if (QWidget* below = m_column->itemAt(index)->widget()) {
-            part.widget->stackUnder(below);
-            break;
-        }
-    }
+    // Read after the part drawn above it (the parts above are widgets all), the first without one.
+    ReadingOrder::placeAfter(*part.widget, part.index > 0 ? m_column->itemAt(part.index - 1)->widget() : nullptr);
     // A layout shows a widget added to a shown page only from the event loop; the page is drawn now.
     part.widget->show();
     return true;

@@ -21,6 +21,7 @@
 #include "Tallyvane/Kit/ChevronMark.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/LineCappedLabel.h"
+#include "Tallyvane/Kit/ReadingOrder.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Models/ModelInsightTexts.h"
 #include "Tallyvane/Models/ModelTexts.h"
@@ -369,9 +370,8 @@ public:
             if (i < dividers)
                 m_layout->addWidget(m_dividers[i]);
         }
-        // Shown in their new order to a screen reader too.
-        for (std::size_t i = rows.size(); i > 1; --i)
-            rows[i - 2]->stackUnder(rows[i - 1]);
+        // Read in their new order too, ahead of the dividers.
+        ReadingOrder::placeAfter({ rows.begin(), rows.end() }, nullptr);
         if (isVisible())
             for (auto* each : rows)
                 each->show();

@@ -14,6 +14,7 @@
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/KeptWidgets.h"
+#include "Tallyvane/Kit/ReadingOrder.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/System/Analysis/AnalysisTileView.h"
 #include "Tallyvane/System/Analysis/GaugeHistory.h"
@@ -265,10 +266,9 @@ void SystemAnalysisView::rebuild()
         buildGPU(column);
     else
         buildMemory(column);
-    // Below the paused line, above the closing text.
+    // Below the paused line, above the closing text, and read there too.
     m_page->insertWidget(m_page->indexOf(m_paused) + 1, m_tabContent);
-    // Screen readers follow the children's order, not the layout's: the content before the text.
-    m_tabContent->stackUnder(m_closing);
+    ReadingOrder::placeAfter(*m_tabContent, m_paused);
     m_builtShape = shape();
 }
 

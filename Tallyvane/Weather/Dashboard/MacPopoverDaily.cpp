@@ -9,6 +9,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/PointFont.h"
+#include "Tallyvane/Kit/ReadingOrder.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Weather/Widgets/ConditionIconLabel.h"
 
@@ -117,7 +118,8 @@ public:
         if (!m_details) {
             m_details = makeDetailsPanel(list.parentWidget());
             list.insertWidget(list.indexOf(this) + 1, m_details);
-            placeAfterThisRow(*m_details);
+            // Made after every row there is, it is read just after this one, where it is drawn.
+            ReadingOrder::placeAfter(*m_details, this);
             m_details->show();
         }
         while (m_detailLines.size() > details.size()) {
@@ -148,18 +150,6 @@ public:
     }
 
 private:
-    // Screen readers meet a widget's children in the order they were made, and the panel is made
-    // after every row there is: it is moved to just after this row, where it is drawn.
-    void placeAfterThisRow(QWidget& panel) const
-    {
-        const auto& siblings = parentWidget()->children();
-        for (auto i = siblings.indexOf(this) + 1; i < siblings.size(); ++i)
-            if (auto* next = qobject_cast<QWidget*>(siblings[i]); next && next != &panel) {
-                panel.stackUnder(next);
-                return;
-            }
-    }
-
     QWidget* makeDetailsPanel(QWidget* parent)
     {
         m_detailsBox = new QWidget;

@@ -62,6 +62,7 @@ public:
             return {};
         return m_strip->partText(m_cell, *m_part);
     }
+    // Where it is drawn, also while it is scrolled out of the strip's area.
     QRect rect() const override
     {
         if (!isValid())
@@ -69,10 +70,12 @@ public:
         const QRect local = m_part ? m_strip->partRect(m_cell, *m_part) : m_strip->cellRect(m_cell);
         return { m_strip->mapToGlobal(local.topLeft()), local.size() };
     }
+    // An hour scrolled out of the strip's area is there but off the screen, its parts with it.
     QAccessible::State state() const override
     {
         QAccessible::State state;
         state.invisible = !isValid() || !m_strip->isVisible();
+        state.offscreen = !state.invisible && !m_strip->showsCell(m_cell);
         return state;
     }
 
@@ -158,6 +161,16 @@ QAccessibleInterface* HourElement::child(int index) const
 }
 
 } // namespace
+
+void tellShown(HourStripView& strip, int cell, bool shown)
+{
+    auto* element = static_cast<StripElement*>(QAccessible::queryAccessibleInterface(&strip));
+    for (int part = -1; part < HourStripView::kParts; ++part) {
+        QAccessibleEvent event(element->element(cell, part < 0 ? std::nullopt : std::optional(Part(part))),
+            shown ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+        QAccessible::updateAccessibility(&event);
+    }
+}
 
 void install()
 {

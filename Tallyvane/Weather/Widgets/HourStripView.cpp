@@ -115,6 +115,48 @@ void HourStripView::set(const std::vector<WeatherMenuSections::HourCell>& cells)
     }
 }
 
+bool HourStripView::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // Scrolling moves the view in its area; showing, hiding and resizing either change what is
+    // shown too.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        m_lookAtShownCells.request();
+        break;
+    case QEvent::ParentChange:
+        if (parentWidget())
+            parentWidget()->installEventFilter(this);
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+bool HourStripView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        m_lookAtShownCells.request();
+    return QWidget::eventFilter(watched, event);
+}
+
+void HourStripView::tellShownCells()
+{
+    m_shownCells.resize(m_cells.size());
+    for (int i = 0; i < cellCount(); ++i) {
+        const bool shown = showsCell(i);
+        if (shown == m_shownCells[std::size_t(i)])
+            continue;
+        m_shownCells[std::size_t(i)] = shown;
+        if (QAccessible::isActive())
+            HourStripAccessible::tellShown(*this, i, shown);
+    }
+}
+
 QRect HourStripView::cellRect(int cell) const
 {
     return { cell * kCellWidth, 0, kCellWidth, height() };

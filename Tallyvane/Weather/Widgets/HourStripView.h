@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "Tallyvane/Kit/NextTurnCall.h"
 #include "Tallyvane/Weather/Widgets/WeatherMenuSections.h"
 
 namespace tallyvane {
@@ -38,11 +39,15 @@ public:
     QRect partRect(int cell, Part part) const;
     // What a screen reader reads for the part; empty outside the strip.
     QString partText(int cell, Part part) const;
+    // Whether any of the cell is in the area the strip is scrolled to.
+    bool showsCell(int cell) const { return visibleRegion().intersects(cellRect(cell)); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -66,9 +71,16 @@ private:
     static bool setText(Text& text, const std::string& value, const QFont& font);
     static void place(Cell& cell, int iconSide, int iconHeight);
     const Text* textOf(int cell, Part part) const;
+    // Tells assistive technology of the hours that came into the scrolled area or left it.
+    void tellShownCells();
 
     std::vector<Cell> m_cells;
     int m_height = 0;
+    // The cells in the scrolled area when last looked.
+    std::vector<bool> m_shownCells;
+    // Looked at once the area's layout settled: a scroll, a resize or an opening moves the view
+    // and its area in several steps.
+    NextTurnCall m_lookAtShownCells { this, [this] { tellShownCells(); } };
 };
 
 } // namespace tallyvane

@@ -80,6 +80,14 @@ std::vector<HourRead> hoursRead(const QScrollArea& strip, const QWidget& in)
     }
     return hours;
 }
+// A wheel turned by `delta` over the strip (a notch is 120).
+void turnWheel(QScrollArea& strip, int delta)
+{
+    QWheelEvent wheel(QPointF(10, 10), strip.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip.viewport(), &wheel);
+}
+
 // 2024-06-21 12:00:30 UTC: midsummer noon in Oslo.
 constexpr double kNoon = 1718971230;
 
@@ -146,6 +154,18 @@ protected:
         return found;
     }
     QScrollArea* hourStrip() const { return page->findChild<QScrollArea*>(QStringLiteral("nextHours")); }
+    // The strip of a dropdown opened over this hour's forecasts from a top panel.
+    QScrollArea* openedStrip(StatusDropdown& dropdown)
+    {
+        build(kOslo);
+        publish(clock.now());
+        dropdown.setContent(new WeatherMenuPopover(
+            *model, *m_store, {}, WeatherDropdownOptions { Calendar::utc(), ClockText::HourCycle::twentyFourHour }));
+        dropdown.place(QRect(900, 0, 24, 24), QPoint(910, 10));
+        dropdown.show();
+        QApplication::processEvents();
+        return dropdown.findChild<QScrollArea*>(QStringLiteral("nextHours"));
+    }
     std::string text(const char* name) const
     {
         const auto found = shown(name);
@@ -626,15 +646,8 @@ TEST_F(WeatherDropdownTest, TheDropdownOpensAtItsFullSizeWhereItStays)
 // drawn beside the whole cells, light and dark, at 1x and 2x.
 TEST_F(WeatherDropdownTest, TheHourStripShowsWholeCellsOnly)
 {
-    build(kOslo);
-    publish(clock.now());
     StatusDropdown dropdown;
-    dropdown.setContent(new WeatherMenuPopover(
-        *model, *m_store, {}, WeatherDropdownOptions { Calendar::utc(), ClockText::HourCycle::twentyFourHour }));
-    dropdown.place(QRect(900, 0, 24, 24), QPoint(910, 10));
-    dropdown.show();
-    QApplication::processEvents();
-    auto* strip = dropdown.findChild<QScrollArea*>(QStringLiteral("nextHours"));
+    QScrollArea* strip = openedStrip(dropdown);
     ASSERT_NE(strip, nullptr);
     ASSERT_EQ(hoursRead(*strip, *strip).size(), 24U);
 
@@ -671,11 +684,7 @@ TEST_F(WeatherDropdownTest, TheHourStripShowsWholeCellsOnly)
         }
     };
     check("as opened");
-    const auto turn = [&](int delta) {
-        QWheelEvent wheel(QPointF(10, 10), strip->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta),
-            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(strip->viewport(), &wheel);
-    };
+    const auto turn = [&](int delta) { turnWheel(*strip, delta); };
     turn(-120);
     EXPECT_GT(strip->horizontalScrollBar()->value(), 0);
     check("after a wheel's notch");
@@ -686,6 +695,52 @@ TEST_F(WeatherDropdownTest, TheHourStripShowsWholeCellsOnly)
     check("at the end");
     strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum() - 17);
     check("dragged short of the end");
+}
+
+// Assistive technology meets the hours scrolled out of the strip as off the screen, each at the
+// place it is drawn, and the ones in view as on it, with their parts: as the strip opens, after a
+// wheel's notch, at its end, and at the first hours again when the dropdown opens anew.
+TEST_F(WeatherDropdownTest, HoursOutOfTheStripsViewAreOffTheScreen)
+{
+    StatusDropdown dropdown;
+    QScrollArea* strip = openedStrip(dropdown);
+    ASSERT_NE(strip, nullptr);
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(strip->widget());
+    ASSERT_EQ(view->childCount(), 24);
+
+    // One letter an hour: 'o' on the screen, '.' off it.
+    const auto onScreen = [&] {
+        QApplication::processEvents();
+        const QPoint shownFrom = strip->viewport()->mapToGlobal(QPoint(0, 0));
+        std::string letters;
+        for (int i = 0; i < view->childCount(); ++i) {
+            QAccessibleInterface* hour = view->child(i);
+            const bool off = hour->state().offscreen;
+            EXPECT_FALSE(hour->state().invisible) << i;
+            letters += off ? '.' : 'o';
+            // Drawn one cell after another from where the strip is scrolled to.
+            const QRect at = hour->rect();
+            EXPECT_EQ(at.left(), shownFrom.x() - strip->horizontalScrollBar()->value() + i * 46) << i;
+            EXPECT_EQ(at.width(), 46) << i;
+            for (int p = 0; p < hour->childCount(); ++p) {
+                EXPECT_EQ(hour->child(p)->state().offscreen, off) << i << " part " << p;
+                EXPECT_TRUE(at.contains(hour->child(p)->rect())) << i << " part " << p;
+            }
+        }
+        return letters;
+    };
+    const std::string six(6, 'o');
+    EXPECT_EQ(onScreen(), six + std::string(18, '.')) << "as opened";
+    turnWheel(*strip, -120);
+    EXPECT_EQ(onScreen(), ".." + six + std::string(16, '.')) << "after a wheel's notch";
+    strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
+    EXPECT_EQ(onScreen(), std::string(18, '.') + six) << "at the end";
+    dropdown.hide();
+    QApplication::processEvents();
+    for (int i = 0; i < view->childCount(); ++i)
+        EXPECT_TRUE(view->child(i)->state().invisible) << "closed, hour " << i;
+    dropdown.show();
+    EXPECT_EQ(onScreen(), six + std::string(18, '.')) << "opened again";
 }
 
 // The strip is one painted view, read hour by hour: each hour's time, condition, temperature and
