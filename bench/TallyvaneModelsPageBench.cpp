@@ -2,7 +2,9 @@
 // each and their paint, a whole provider page and summary page built and painted at 1,180 points
 // wide from five providers with such cycles and a 50,000-bucket local ledger, a provider page
 // filled again in place, "Where it went" over that ledger, the hour index of that ledger built, and
-// the workspace's summary page taking a new reading.
+// the workspace's summary page taking a new reading, and the per-limit history and the consumption
+// plot of 8,000 readings through a switch of light and dark.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
@@ -10,8 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <set>
 
 #include "MeterCore/tests/support/TemporaryFolder.h"
@@ -27,6 +31,8 @@
 #include "Tallyvane/Models/Page/ModelWhereItWentSection.h"
 #include "Tallyvane/Models/Page/ModelsSummaryPage.h"
 #include "Tallyvane/Models/Page/ModelsWorkspace.h"
+#include "Tallyvane/Models/Plots/ModelConsumptionPlotView.h"
+#include "Tallyvane/Models/Plots/ModelWindowHistoryView.h"
 #include "Tallyvane/Models/UsageStore.h"
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
 #include "bench/QtBenchmarkMain.h"
@@ -352,6 +358,63 @@ void BM_SummaryPagePublish(benchmark::State& state)
     state.counters["widgetsBefore"] = double(widgets);
 }
 BENCHMARK(BM_SummaryPagePublish)->Arg(0)->Arg(1)->ArgName("paint")->Unit(benchmark::kMillisecond);
+
+// 8,000 readings of Codex's two limits, one every three minutes for 400 hours, reset weekly.
+std::vector<QuotaObservation> switchReadings()
+{
+    std::vector<QuotaObservation> rows;
+    for (int i = 0; i < 8000; ++i) {
+        const double at = kStart + 180.0 * i;
+        QuotaObservation row;
+        row.provider = "Codex";
+        row.window = i % 2 ? "7 days" : "5 hours";
+        row.used = std::fmod(i * 0.3, 100);
+        row.observedAt = row.fetchedAt = dateFromUnixSeconds(at);
+        row.reset = dateFromUnixSeconds(kStart + kWeekSeconds * (std::floor((at - kStart) / kWeekSeconds) + 1));
+        row.confirmed = true;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The desktop turning light or dark under the per-limit history (`view` 0) or the consumption plot
+// of the 7-day limit (`view` 1): the palette set, the events it posts handled and the view painted.
+void BM_AppearanceSwitch(benchmark::State& state)
+{
+    const auto rows = switchReadings();
+    const std::pair domain { dateFromUnixSeconds(kStart), dateFromUnixSeconds(kStart + 400 * 3600) };
+    std::unique_ptr<QWidget> view;
+    if (state.range(0) == 0) {
+        view = std::make_unique<ModelWindowHistoryView>(
+            ModelWindowHistoryPlot { ModelKind::codex(), rows, domain, 3 * 3600, 230, std::nullopt, {} });
+    } else {
+        auto series = ModelAllowanceSeries::build(rows, 3 * 3600);
+        const auto weekly = std::find_if(
+            series.begin(), series.end(), [](const ModelAllowanceSeries& each) { return each.window == "7 days"; });
+        view = std::make_unique<ModelConsumptionPlotView>(
+            ModelConsumptionPlot { std::make_shared<const ModelAllowanceSeries>(*weekly), domain, 3 * 3600, false,
+                std::nullopt, std::nullopt, {} });
+    }
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->resize(1132, view->sizeHint().height());
+    view->show();
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    for (const auto role : { QPalette::Window, QPalette::Base, QPalette::Button })
+        dark.setColor(role, QColor(30, 30, 32));
+    for (const auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+        dark.setColor(role, QColor(235, 235, 240));
+    QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+    bool toDark = true;
+    for (auto _ : state) {
+        QApplication::setPalette(toDark ? dark : light);
+        toDark = !toDark;
+        QCoreApplication::processEvents();
+        paint(*view, image);
+    }
+    QApplication::setPalette(light);
+}
+BENCHMARK(BM_AppearanceSwitch)->Arg(0)->Arg(1)->ArgName("view")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -36,8 +36,8 @@ enum class ChartAxis { time, value };
 struct ChartSeries {
     std::string name;
     ChartMark mark = ChartMark::line;
-    // A palette key ("blue", ...) or "secondary" (the secondary text tone), resolved at every
-    // paint so the series follows light and dark; `fixedColor` wins when it is valid.
+    // A palette key ("blue", ...), a text tone ("primary", "secondary") or "secondaryLabel", resolved
+    // at every paint so the series follows light and dark; `fixedColor` wins when it is valid.
     std::string colorKey = "blue";
     QColor fixedColor;
     // Points in ascending x (the hover look-up relies on it).

@@ -32,8 +32,12 @@ constexpr int kValueMarks = 5;
 
 QColor keyedColor(const std::string& key)
 {
+    if (key == "primary")
+        return TextStyles::color(Tone::primary);
     if (key == "secondary")
         return TextStyles::color(Tone::secondary);
+    if (key == "secondaryLabel")
+        return systemColor(SystemColor::secondaryLabel);
     const NamedColor* named = MeterChartStyle::byKey(key);
     return named ? named->resolve() : MeterChartStyle::blue().resolve();
 }

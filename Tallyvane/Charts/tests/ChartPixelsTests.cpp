@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "Tallyvane/Charts/ChartSymbolSize.h"
@@ -84,6 +85,33 @@ TEST(ChartPixels, TwiceTheRatioDrawsTwiceTheDetail)
         ASSERT_EQ(image.size(), QSize(600, 400)) << look.name();
         EXPECT_GT(finerThanPointsShare(image), 0.01) << look.name();
     }
+}
+
+// A series keyed by a text tone or the system's secondary label colour draws, in either look, the
+// very pixels of that colour resolved in the look and given fixed, at the series' opacity.
+TEST(ChartPixels, KeyedColoursDrawTheLooksColour)
+{
+    const std::vector<std::pair<std::string, std::function<QColor()>>> keys {
+        { "primary", [] { return TextStyles::color(Tone::primary); } },
+        { "secondary", [] { return TextStyles::color(Tone::secondary); } },
+        { "secondaryLabel", [] { return systemColor(SystemColor::secondaryLabel); } },
+    };
+    for (const Look& look : kLooks)
+        for (const auto& [key, colour] : keys) {
+            ChartSeries keyed = rule({ 5, kChartGap }, {});
+            keyed.fixedColor = QColor();
+            keyed.colorKey = key;
+            keyed.lineWidth = 3;
+            keyed.opacity = 0.5;
+            ChartSeries fixed = keyed;
+            {
+                const AppearanceScope scope(look.appearance);
+                fixed.fixedColor = colour();
+            }
+            EXPECT_EQ(renderChart(bareChart({ keyed }), QSize(120, 80), look),
+                renderChart(bareChart({ fixed }), QSize(120, 80), look))
+                << key << " " << look.name();
+        }
 }
 
 TEST(ChartPixels, RulesKeepTheirDashPatternAtEveryRatio)

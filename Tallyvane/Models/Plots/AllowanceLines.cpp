@@ -2,7 +2,36 @@
 
 #include "Tallyvane/Models/Plots/StepLine.h"
 
-namespace tallyvane::AllowanceLines {
+namespace tallyvane {
+
+AllowanceColor AllowanceColor::keyed(std::string key, double opacity)
+{
+    AllowanceColor color { QColor() };
+    color.key = std::move(key);
+    color.opacity = opacity;
+    return color;
+}
+
+namespace AllowanceLines {
+
+namespace {
+
+ChartSeries allowanceMark(
+    std::string name, ChartMark mark, AllowanceColor color, double width, std::vector<double> dashPattern)
+{
+    ChartSeries series;
+    series.name = std::move(name);
+    series.mark = mark;
+    series.fixedColor = color.fixed;
+    if (!color.key.empty())
+        series.colorKey = std::move(color.key);
+    series.opacity = color.opacity;
+    series.lineWidth = width;
+    series.dashPattern = std::move(dashPattern);
+    return series;
+}
+
+} // namespace
 
 std::vector<AllowanceLinePoint> byTime(const std::vector<QuotaHistoryPoint>& points)
 {
@@ -25,28 +54,18 @@ std::vector<ChartPoint> stepped(const std::vector<AllowanceLinePoint>& points)
     return line.take();
 }
 
-ChartSeries line(
-    std::string name, std::vector<ChartPoint> points, QColor color, double width, std::vector<double> dashPattern)
+ChartSeries line(std::string name, std::vector<ChartPoint> points, AllowanceColor color, double width,
+    std::vector<double> dashPattern)
 {
-    ChartSeries series;
-    series.name = std::move(name);
-    series.mark = ChartMark::line;
-    series.fixedColor = color;
+    auto series = allowanceMark(std::move(name), ChartMark::line, std::move(color), width, std::move(dashPattern));
     series.points = std::move(points);
-    series.lineWidth = width;
-    series.dashPattern = std::move(dashPattern);
     return series;
 }
 
-ChartSeries rule(std::string name, double x, QColor color, double width, std::vector<double> dashPattern)
+ChartSeries rule(std::string name, double x, AllowanceColor color, double width, std::vector<double> dashPattern)
 {
-    ChartSeries series;
-    series.name = std::move(name);
-    series.mark = ChartMark::rule;
-    series.fixedColor = color;
+    auto series = allowanceMark(std::move(name), ChartMark::rule, std::move(color), width, std::move(dashPattern));
     series.points = { { x, kChartGap } };
-    series.lineWidth = width;
-    series.dashPattern = std::move(dashPattern);
     return series;
 }
 
@@ -55,4 +74,6 @@ bool inDomain(Date date, std::pair<Date, Date> domain)
     return date >= domain.first && date <= domain.second;
 }
 
-} // namespace tallyvane::AllowanceLines
+} // namespace AllowanceLines
+
+} // namespace tallyvane

@@ -33,7 +33,8 @@ ChartContent ModelComparisonColumn::chart(const ModelAllowanceSeries& of) const
     content.yDomain = { 0, 100 };
     content.valueText = [](double value) { return fmt::format("{:.0f}%", value); };
     if (!of.points.empty())
-        content.series.push_back(AllowanceLines::line("Observed", of.line, ModelWindowStyle::color(kind), 1.5));
+        content.series.push_back(
+            AllowanceLines::line("Observed", of.line, AllowanceColor::keyed(ModelWindowStyle::colorKey(kind)), 1.5));
     // Each reading is read as the segment of the line it lies on, then its plotted values.
     int segment = 0;
     const std::string* run = nullptr;

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Models/Plots/AllowanceLines.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 
@@ -12,14 +11,15 @@ namespace {
 
 constexpr double kConsumptionHourSeconds = 3600;
 
-QColor consumptionSecondary()
+// Keyed colours: a switch of light and dark repaints the marks without making them again.
+AllowanceColor consumptionSecondary()
 {
-    return TextStyles::color(Tone::secondary);
+    return AllowanceColor::keyed("secondary");
 }
 
-QColor consumptionPrimary()
+AllowanceColor consumptionPrimary()
 {
-    return TextStyles::color(Tone::primary);
+    return AllowanceColor::keyed("primary");
 }
 
 } // namespace
@@ -63,7 +63,7 @@ ChartContent ModelConsumptionPlot::content() const
     content.yDomain = { 0, 100 };
     content.yAxisLabel = "% used";
     content.valueText = [](double value) { return fmt::format("{:.0f}%", value); };
-    const QColor color = ModelWindowStyle::color(series->kind);
+    const auto color = AllowanceColor::keyed(ModelWindowStyle::colorKey(series->kind));
     if (isEmpty())
         return content;
     if (isAligned()) {

@@ -4,7 +4,6 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/ChartView.h"
-#include "Tallyvane/Charts/PaletteFollower.h"
 #include "Tallyvane/Charts/ReadingTimeInspector.h"
 #include "Tallyvane/Models/Plots/ChartPointerSelection.h"
 #include "Tallyvane/Models/Plots/PlotLabel.h"
@@ -70,10 +69,7 @@ ModelConsumptionPlotView::ModelConsumptionPlotView(ModelConsumptionPlot plot, On
         m_plot.inspect(time);
         changed();
     });
-    // The lines and rules take the colours of the appearance in force: made again when it changes.
-    PaletteFollower::follow(
-        *m_chart, PaletteFollower::Aspect::content, [this] { m_chart->setContent(m_plot.content()); });
-    showInspection();
+    refresh();
 }
 
 void ModelConsumptionPlotView::refresh()

@@ -9,7 +9,6 @@
 
 #include "Tallyvane/Charts/ChartSymbolSize.h"
 #include "Tallyvane/Charts/MeterWindowLabels.h"
-#include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Models/Plots/AllowanceLines.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 
@@ -69,7 +68,8 @@ ChartContent ModelWindowHistoryPlot::content() const
     const auto all = points();
     if (all.empty())
         return content;
-    const QColor color = ModelWindowStyle::color(kind);
+    // Keyed colours: a switch of light and dark repaints the marks without making them again.
+    const auto color = AllowanceColor::keyed(ModelWindowStyle::colorKey(kind));
     const auto names = windows();
     for (std::size_t index = 0; index < names.size(); ++index) {
         std::vector<QuotaHistoryPoint> ofWindow;
@@ -85,7 +85,7 @@ ChartContent ModelWindowHistoryPlot::content() const
         ChartSeries symbols;
         symbols.name = names[index] + " readings";
         symbols.mark = ChartMark::point;
-        symbols.fixedColor = color;
+        symbols.colorKey = color.key;
         symbols.symbol = symbolFor(index);
         symbols.symbolRadius = symbolRadiusForSize(symbols.symbol, 9);
         for (const auto& point : placed)
@@ -100,13 +100,12 @@ ChartContent ModelWindowHistoryPlot::content() const
                 { x, point.row.used, point.row.used } });
         }
     }
-    QColor resetColor = systemColor(SystemColor::secondaryLabel);
-    resetColor.setAlphaF(resetColor.alphaF() * 0.5f);
+    const auto resetColor = AllowanceColor::keyed("secondaryLabel", 0.5);
     for (const Date reset : resetDates())
         content.series.push_back(AllowanceLines::rule("Reported reset", unixSeconds(reset), resetColor, 1, { 3, 3 }));
     if (inspection)
         content.series.push_back(
-            AllowanceLines::rule("Inspection", unixSeconds(*inspection), TextStyles::color(Tone::primary), 1));
+            AllowanceLines::rule("Inspection", unixSeconds(*inspection), AllowanceColor::keyed("primary"), 1));
     return content;
 }
 

@@ -4,7 +4,6 @@
 #include <QVBoxLayout>
 
 #include "Tallyvane/Charts/ChartView.h"
-#include "Tallyvane/Charts/PaletteFollower.h"
 #include "Tallyvane/Charts/ReadingTimeInspector.h"
 #include "Tallyvane/Models/Plots/ChartPointerSelection.h"
 #include "Tallyvane/Models/Plots/PlotLabel.h"
@@ -73,8 +72,7 @@ ModelWindowHistoryView::ModelWindowHistoryView(ModelWindowHistoryPlot plot, QWid
     layout->addWidget(m_lines);
     layout->addWidget(plotLabel(ModelWindowHistoryPlot::kNote, TextStyle::caption, Tone::secondary, this));
     new ChartPointerSelection(m_chart, [this](double value) { inspect(dateFromUnixSeconds(value)); });
-    // The chart's marks carry the colours of the appearance they were made in: made again on a change.
-    PaletteFollower::follow(*m_chart, PaletteFollower::Aspect::content, [this] { refresh(); });
+    refresh();
 }
 
 void ModelWindowHistoryView::inspect(Date moment)

@@ -15,6 +15,13 @@ const NamedColor& color(const ModelKind& kind)
     return MeterChartStyle::providerColor(kind.rawValue);
 }
 
+std::string colorKey(const ModelKind& kind)
+{
+    // A palette colour is named "Skyloam.chart.<key>".
+    const std::string& name = color(kind).name();
+    return name.substr(name.rfind('.') + 1);
+}
+
 std::string windowLabel(std::string_view title)
 {
     constexpr std::string_view perModel = "Model:";

@@ -17,6 +17,8 @@ namespace ModelWindowStyle {
 
 // The chart colour of a provider identity.
 const NamedColor& color(const ModelKind& kind);
+// Its palette key, for chart marks that resolve it at every paint.
+std::string colorKey(const ModelKind& kind);
 
 // "Opus model" for a per-model window titled "Model:Opus", else the shared window label
 // ("7-day window", "5-hour window" or the title unchanged).

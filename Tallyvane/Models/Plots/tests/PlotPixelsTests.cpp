@@ -16,6 +16,7 @@
 #include "Tallyvane/Models/Plots/ModelCapacityCardView.h"
 #include "Tallyvane/Models/Plots/ModelComparisonColumn.h"
 #include "Tallyvane/Models/Plots/ModelComparisonColumnView.h"
+#include "Tallyvane/Models/Plots/ModelConsumptionPlotView.h"
 #include "Tallyvane/Models/Plots/ModelPeakBarsView.h"
 #include "Tallyvane/Models/Plots/ModelWindowHistoryPlot.h"
 #include "Tallyvane/Models/Plots/ModelWindowHistoryView.h"
@@ -109,6 +110,34 @@ TEST(UsageHistoryPixels, ALiveAppearanceSwitchRedrawsTheChartAsAFreshChart)
         };
         EXPECT_EQ(pixelsUnlikeFresh(to, { 600, 400 }, build, "usage history"), 0);
     }
+}
+
+// The same for the consumption plot, by date and aligned: the provider's line, the previous cycle's,
+// the reset rules and the selection, as a plot built in the new appearance draws them.
+TEST(ConsumptionPlotPixels, ALiveAppearanceSwitchRedrawsThePlotAsAFreshPlot)
+{
+    const TwoClaudeAccounts accounts;
+    std::vector<QuotaObservation> rows;
+    // Hourly readings through the end of one cycle and the start of the next, lines without gaps.
+    for (double hours = -150; hours <= 100; ++hours)
+        if (hours != 0)
+            rows.push_back(reading(
+                "Claude · Home", "7 days", hours, hours < 0 ? (hours + 168) / 2 : hours / 2, hours < 0 ? 0 : 168));
+    const auto series = shared(ModelAllowanceSeries::build(rows, 7200).front());
+    ASSERT_EQ(series->cycles.size(), 2u);
+    for (const bool aligned : { false, true })
+        for (const Appearance to : { Appearance::dark, Appearance::light }) {
+            const std::string name
+                = std::string(aligned ? "aligned" : "by date") + (to == Appearance::dark ? " to dark" : " to light");
+            SCOPED_TRACE(name);
+            const ModelConsumptionPlot plot { series, { at(-168), at(168) }, 7200, aligned, at(30), 30.0, usFormat() };
+            const auto build = [&] {
+                auto view = std::make_unique<ModelConsumptionPlotView>(plot);
+                view->chart()->setCalendar(Calendar::utc());
+                return view;
+            };
+            EXPECT_EQ(pixelsUnlikeFresh(to, { 600, 420 }, build, "consumption " + name), 0);
+        }
 }
 
 // The same for the peak bars of the resets: each bar's fill in the provider's colour of the new

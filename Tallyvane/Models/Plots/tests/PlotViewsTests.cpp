@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/ReadingTimeInspector.h"
 #include "Tallyvane/Charts/tests/support/ChartElements.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Plots/ModelCapacityCardView.h"
@@ -574,6 +576,54 @@ TEST(PlotViews, ReadingDetailsSwitchesBetweenItsThreeSegments)
         { ModelKind::codex(), Calendar::utc(), ClockText::HourCycle::twelveHour, usFormat() },
         { readings, recorded, journal });
     EXPECT_TRUE(showsText(nothing, ModelReadingDetails::kNoReadingText));
+}
+
+// The desktop turning dark and back while the per-limit history and the consumption plot each show
+// 8,000 readings (one every three minutes for 400 hours, weekly resets): each switch repaints the
+// charts with the marks they hold, their colours resolved at paint, and makes none of them again.
+TEST(PlotViews, AnAppearanceSwitchKeepsTheChartsMarks)
+{
+    const ChartPixels::AppearanceScope light(Appearance::light);
+    std::vector<QuotaObservation> limits;
+    std::vector<QuotaObservation> weekly;
+    for (int i = 0; i < 8000; ++i) {
+        const double hours = i * 0.05;
+        const double reset = 168 * (std::floor(hours / 168) + 1);
+        limits.push_back(reading("Codex", i % 2 ? "7 days" : "5 hours", hours, std::fmod(i * 0.3, 100), reset));
+        weekly.push_back(reading("Codex", "7 days", hours, std::fmod(hours, 168) / 2, reset));
+    }
+    ModelWindowHistoryView history(
+        { ModelKind::codex(), limits, { at(0), at(400) }, 3 * kHour, 230, at(200), usFormat() });
+    ModelConsumptionPlotView consumption({ shared(ModelAllowanceSeries::build(weekly, 3 * kHour).front()),
+        { at(0), at(400) }, 3 * kHour, false, at(200), std::nullopt, usFormat() });
+    for (QWidget* view : { static_cast<QWidget*>(&history), static_cast<QWidget*>(&consumption) }) {
+        view->resize(900, 500);
+        view->show();
+    }
+    QCoreApplication::processEvents();
+    for (const ChartView* chart : { history.chart(), consumption.chart() }) {
+        ASSERT_TRUE(chart);
+        ASSERT_GE(chart->content().markElements.size(), 8000u);
+    }
+    // New content lands in new storage while the old is still held: the same storage after a
+    // switch is the content the chart was given before it.
+    const auto marksOf = [&] {
+        return std::pair(
+            history.chart()->content().markElements.data(), consumption.chart()->content().markElements.data());
+    };
+    const auto made = marksOf();
+    QElapsedTimer timer;
+    for (const auto& [name, to] : { std::pair("to dark", Appearance::dark), { "to light", Appearance::light } }) {
+        SCOPED_TRACE(name);
+        timer.start();
+        QApplication::setPalette(ChartPixels::palette(to));
+        QCoreApplication::processEvents();
+        const auto spent = timer.elapsed();
+        EXPECT_EQ(marksOf().first, made.first)
+            << "the history made its marks again; the switch took " << spent << " ms";
+        EXPECT_EQ(marksOf().second, made.second)
+            << "the consumption plot made its marks again; the switch took " << spent << " ms";
+    }
 }
 
 } // namespace
