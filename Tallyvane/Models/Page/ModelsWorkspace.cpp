@@ -190,8 +190,11 @@ void ModelsWorkspace::resizeEvent(QResizeEvent* event)
     QScrollArea::resizeEvent(event);
     const int width = viewport()->width();
     const auto crosses = [&](int threshold) { return (width >= threshold) != (m_builtWidth >= threshold); };
+    // Built again at once, not on the next turn: a page made before it was placed (on a live
+    // appearance switch the window's pages are made again) would otherwise be drawn in the
+    // arrangement of its unplaced width whenever the window's update comes first.
     if (crosses(ModelPageContext::kCardRowWidth) || crosses(ModelPageContext::kSideBySideWidth))
-        m_redraw.request();
+        redraw();
 }
 
 void ModelsWorkspace::showEvent(QShowEvent* event)

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -521,6 +522,48 @@ TEST_F(ModelsWorkspaceTest, CardsStandInARowOnWidePagesAndTheRedrawFollowsTheWid
         const auto cards = page.shownPage()->findChildren<InsightCard*>();
         ASSERT_GE(cards.size(), 2) << width;
         EXPECT_EQ(cards[0]->parentWidget()->layout()->inherits("QHBoxLayout"), row) << width;
+    }
+}
+
+// A workspace made into a window already on screen (the window's pages are made again on a live
+// appearance switch) is built before it is placed, at a width of its own. The window may be drawn as
+// soon as the page is placed, before the event loop turns again (the window system's update came
+// first in the program): every paint of the page shows its cards as the width they are drawn at
+// has them, in a row or one above the other.
+TEST_F(ModelsWorkspaceTest, APageMadeInAShownWindowIsDrawnAtTheWidthItIsPlacedAt)
+{
+    local();
+    showPage("codex");
+    for (const auto& [width, row] : std::vector<std::pair<int, bool>> { { 1200, true }, { 640, false } }) {
+        SCOPED_TRACE(width);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.resize(width, 900);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // Each paint of a card: whether the cards stood in a row then.
+        struct PaintWatch : QObject {
+            std::vector<bool> rows;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (auto* card = qobject_cast<InsightCard*>(watched); card && event->type() == QEvent::Paint)
+                    rows.push_back(card->parentWidget()->layout()->inherits("QHBoxLayout"));
+                return false;
+            }
+        } watch;
+        qApp->installEventFilter(&watch);
+        auto* made = new ModelsWorkspace(services());
+        layout->addWidget(made);
+        layout->activate();
+        made->show();
+        // Drawn now, as the window's update does when it comes before the next turn.
+        window.grab();
+        drainEvents();
+        qApp->removeEventFilter(&watch);
+        ASSERT_FALSE(watch.rows.empty()) << "no card was drawn";
+        EXPECT_EQ(std::ranges::count(watch.rows, !row), 0) << "of " << watch.rows.size() << " paints of a card";
+        EXPECT_EQ(made->context().width >= ModelPageContext::kCardRowWidth, row);
     }
 }
 
