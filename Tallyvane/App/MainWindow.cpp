@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <malloc.h>
 
@@ -13,6 +14,7 @@
 #include "Platform/Linux/ResidentCode.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/App/RootView.h"
+#include "Tallyvane/Kit/PicturelessIcon.h"
 #include "Tallyvane/Kit/WindowFront.h"
 #include "Tallyvane/Model/MainWindowSize.h"
 
@@ -43,6 +45,13 @@ MainWindow::MainWindow(AppModel& model, DefaultsStore& defaults, AppEvents& even
     , m_panes(panes)
 {
     setWindowTitle(QStringLiteral("Tallyvane"));
+    // The native window is made with its window object's icon, the application's unless the
+    // object has one, and is handed the window's icon again right after: every size drawn and sent
+    // to the window system twice. Made now (a native window attribute), the object carries an icon
+    // without pictures into the making, and only the second hand-over draws.
+    setAttribute(Qt::WA_NativeWindow);
+    if (QWindow* window = windowHandle())
+        window->setIcon(QIcon(new PicturelessIcon));
     const QScreen* screen = QGuiApplication::primaryScreen();
     const auto available = screen ? std::optional(screen->availableSize()) : std::nullopt;
     setMinimumSize(mainWindowMinimum(available));

@@ -1,7 +1,6 @@
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 
 #include <QGuiApplication>
-#include <QIconEngine>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -11,23 +10,10 @@
 #include <algorithm>
 
 #include "Tallyvane/Kit/MenuDropdown.h"
+#include "Tallyvane/Kit/PicturelessIcon.h"
 #include "Tallyvane/StatusItems/DropdownPlacement.h"
 
 namespace tallyvane {
-
-namespace {
-
-// An icon with no pictures: set on a window, it sends the window system no icon.
-class PicturelessIcon final : public QIconEngine {
-public:
-    void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override { }
-    QPixmap pixmap(const QSize&, QIcon::Mode, QIcon::State) override { return {}; }
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {}; }
-    QString key() const override { return QStringLiteral("TallyvanePicturelessIcon"); }
-    QIconEngine* clone() const override { return new PicturelessIcon; }
-};
-
-} // namespace
 
 StatusDropdown::StatusDropdown(QWidget* parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint)

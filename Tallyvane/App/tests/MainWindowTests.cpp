@@ -1,6 +1,8 @@
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPlatformSurfaceEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -116,6 +118,39 @@ TEST_F(MainWindowTest, TheWindowIsMadeWithTheApplicationsIcon)
     const QImage picture = made.pixmap(QSize(48, 48)).toImage();
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture, AppIcon::icon().pixmap(QSize(48, 48)).toImage());
+    QApplication::setWindowIcon(kept);
+}
+
+// The window system is handed the window object's icon as the native window is made, and each
+// icon set on the made window after: every size of an icon with pictures is drawn and sent each
+// time. The application's icon goes once, and it is the one the window keeps.
+TEST_F(MainWindowTest, TheWindowSystemIsSentTheIconOnce)
+{
+    struct IconHandOvers : QObject {
+        int withPictures = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* window = qobject_cast<QWindow*>(watched);
+            if (!window)
+                return false;
+            const bool made = event->type() == QEvent::PlatformSurface
+                && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
+                    == QPlatformSurfaceEvent::SurfaceCreated;
+            const bool changed = event->type() == QEvent::WindowIconChange && window->handle();
+            if ((made || changed) && !window->icon().availableSizes().isEmpty())
+                ++withPictures;
+            return false;
+        }
+    } handOvers;
+    const QIcon kept = QApplication::windowIcon();
+    QApplication::setWindowIcon(AppIcon::icon());
+    MainWindow window(model(), *m_defaults, m_events, m_panes);
+    qApp->installEventFilter(&handOvers);
+    window.winId();
+    qApp->removeEventFilter(&handOvers);
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_EQ(handOvers.withPictures, 1);
+    EXPECT_EQ(window.windowHandle()->icon().availableSizes(), AppIcon::icon().availableSizes());
     QApplication::setWindowIcon(kept);
 }
 
