@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Tallyvane/App/DesktopAppearance.h"
@@ -63,7 +65,7 @@ protected:
         ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
     }
 
-    // The scheme is stated and heard; the palette may have changed.
+    // States the scheme and waits until it is heard.
     void switchTo(uint scheme)
     {
         const auto stated = scheme == 1 ? DesktopColourScheme::Scheme::dark
@@ -153,11 +155,8 @@ TEST_F(DesktopAppearanceTest, TheFirstAnswerIsAppliedWhenItComesWithoutHoldingTh
 {
     setScheme(1); // the desktop was dark before the program started
     const std::string platform = windowColour();
-    QElapsedTimer made;
-    made.start();
     listen();
-    EXPECT_LT(made.elapsed(), 50) << "listening waited for the portal";
-    EXPECT_EQ(windowColour(), platform) << "the palette changed before the portal answered";
+    EXPECT_EQ(windowColour(), platform) << "listening waited for the portal's first answer";
     EXPECT_TRUE(pumpUntil([] { return QColor(windowColour().c_str()).lightness() < 128; }))
         << "the first answer was not applied";
 }
