@@ -13,6 +13,7 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Platform/Qt/SingleInstance.h"
 #include "Platform/Qt/SystemJournal.h"
+#include "Tallyvane/App/DesktopAppearance.h"
 #include "Tallyvane/App/GeminiSignIn.h"
 #include "Tallyvane/App/MainMenu.h"
 #include "Tallyvane/App/MainWindow.h"
@@ -226,6 +227,9 @@ void AppDelegate::makePresentation()
         .sleep = &m_sleep,
         .notifications = &m_desktopNotifications,
         .capturePreviews = m_capturePreviews });
+    // The window and the dropdowns follow the scheme the panel faces are drawn in; the palette in
+    // force now is the platform's, since the program has set none yet.
+    m_appearance = std::make_unique<DesktopAppearance>(m_presentation->tray().colourScheme());
     placeSettingsPanes(m_settingsPanes, *m_presentation, m_notifications);
     // The frame shows its meters once the presentation, which owns their stores, exists.
     m_model.setPresentation(m_presentation.get());

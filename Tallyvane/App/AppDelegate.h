@@ -32,6 +32,7 @@
 namespace tallyvane {
 
 class DefaultsStore;
+class DesktopAppearance;
 class GeminiSignIn;
 class MainMenu;
 class MainWindow;
@@ -101,6 +102,8 @@ private:
     std::unique_ptr<MainWindow> m_window;
     MainMenu* m_menu = nullptr;
     std::unique_ptr<MeterPresentation> m_presentation;
+    // Keeps the application palette in the desktop's scheme, which the tray hears; ends before it.
+    std::unique_ptr<DesktopAppearance> m_appearance;
     // The current Gemini sign-in, made when the model asks for one; its window module is loaded
     // only then.
     std::unique_ptr<GeminiSignIn> m_signIn;

@@ -97,6 +97,9 @@ public:
     StatusDropdown* popup(const std::string& id) const;
     // Faces drawn since construction: how a test sees that an unchanged key drew nothing.
     int drawCount() const { return m_draws; }
+    // The desktop's colour scheme the faces are drawn in, for the rest of the program to follow
+    // without a second listener.
+    const DesktopColourScheme& colourScheme() const { return m_scheme; }
 
 signals:
     void popupShown(const QString& id);
