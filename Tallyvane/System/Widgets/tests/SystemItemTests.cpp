@@ -892,6 +892,39 @@ TEST_F(SystemItemTest, TheOpenDropdownKeepsItsHeightAsApplicationsEndAndStart)
     EXPECT_EQ(dropdown.height(), height);
 }
 
+// The dropdown is kept between openings, but the rows it kept room for belong to one opening: the
+// next takes the list it finds, as tall as a dropdown opened for the first time, with no blank row.
+TEST_F(SystemItemTest, ANewOpeningTakesTheListItFindsWithoutTheRoomKeptBefore)
+{
+    const std::string apps = "/user.slice/user-1000.slice/user@1000.service/app.slice/";
+    addProcess(200, 1, "renderer", clock.now() - Seconds(3600), 1u << 29);
+    table->cgroups[200] = apps + "app-org.example.Renderer-4.scope";
+    StatusDropdown dropdown;
+    auto* page = openWith(dropdown);
+    monitor->start(false);
+    for (double passed = 0; passed < 20; passed += 0.5) {
+        table->spend(200, 100'000'000);
+        run(0.5);
+    }
+    const std::size_t opened = texts(*page, "appName").size();
+    table->entries.erase(200);
+    run(20);
+    ASSERT_EQ(texts(*page, "appName").size(), opened - 1) << "the renderer ended while open";
+
+    dropdown.close();
+    run(5);
+    dropdown.place(QRect(900, 0, 24, 24), QPoint(910, 10));
+    dropdown.show();
+    run(1);
+    StatusDropdown first;
+    openWith(first);
+    run(1);
+    EXPECT_EQ(texts(*page, "appName").size(), opened - 1);
+    EXPECT_EQ(dropdown.height(), first.height()) << "reopened, as tall as a first opening";
+    const QWidget* lastRow = page->findChildren<QWidget*>("appRow").constLast();
+    EXPECT_EQ(lastRow->parentWidget()->height(), lastRow->geometry().bottom() + 1) << "blank room under the last row";
+}
+
 // Opened in the first seconds after a start, the dropdown has its figures and its list before the
 // disk's first reading (read every 300 s, here missing from the first read): when the reading comes,
 // its chip takes the room kept for it and the dropdown keeps its height.
