@@ -42,6 +42,8 @@ MeterCardContext overviewCardContext(AppModel& model, MeterPresentation& present
         context.pressure = system->pressureLevel();
     // The system monitor samples the link only while bandwidth collection is on.
     context.wifiSampled = system && model.state().settings.bandwidth.collect;
+    // The monitor keeps the internet checks, from which drops are counted, only while its switch is on.
+    context.checksRecorded = system && system->keepResponseHistory();
     const auto weather = presentation.weather().settings();
     context.weather.temperatureUnit = weather.temperatureUnit;
     context.weather.windUnit = weather.windSpeedUnit;

@@ -98,6 +98,16 @@ TEST_F(FrameWithMeters, TheNetworkCardKnowsWiFiIsReadWhileBandwidthCollects)
         }
 }
 
+// Drops are counted from the internet checks the system monitor keeps only while its response
+// history switch is on: the network card knows whether the count was taken.
+TEST_F(FrameWithMeters, TheNetworkCardKnowsWhetherTheChecksAreKept)
+{
+    for (const bool keep : { true, false, true }) {
+        m_system->setKeepResponseHistory(keep);
+        EXPECT_EQ(overviewCardContext(*m_model, *m_meters, false).checksRecorded, keep) << "keep " << keep;
+    }
+}
+
 // The presentation with one desktop entry installed, found through XDG_DATA_DIRS as the program
 // finds it when it starts.
 // A presentation change redraws the items once the event loop turns, not inside the announcer.

@@ -33,9 +33,13 @@ public:
         auto* whatLayout = new QVBoxLayout(what);
         whatLayout->setContentsMargins(0, 0, 0, 0);
         whatLayout->setSpacing(2);
+        // A title or detail wider than the column (the side column of a narrow window) goes on
+        // further lines rather than being cut under the time.
         m_title = TextStyles::styledLabel({}, TextStyle::body, Tone::primary, what, QFont::DemiBold);
+        m_title->setWordWrap(true);
         whatLayout->addWidget(m_title);
         m_detail = TextStyles::styledLabel({}, TextStyle::caption, Tone::secondary, what);
+        m_detail->setWordWrap(true);
         whatLayout->addWidget(m_detail);
         layout->addWidget(what, 1);
 

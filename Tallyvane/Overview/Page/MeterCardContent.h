@@ -92,6 +92,8 @@ struct MeterCardContext {
     std::optional<SystemMonitor::PressureLevel> pressure;
     // Whether anything reads the Wi-Fi link; without a reader no signal says nothing about Wi-Fi.
     bool wifiSampled = true;
+    // Whether the internet checks are kept; without them today's drops are not counted at all.
+    bool checksRecorded = true;
     WeatherContext weather;
     bool capturingPreviews = false;
 };

@@ -98,9 +98,14 @@ MeterCardContent networkPanel(const OverviewBriefing& brief, const MeterCardCont
 
     card.readouts.push_back(
         { "Right now", lastRate(brief.liveDown, context) + " down", lastRate(brief.liveUp, context) + " up" });
-    card.readouts.push_back({ "Drops today", std::to_string(drops),
-        drops == 0 ? std::string("none") : "last at " + context.time.shortTime(brief.dropTimes.back()), false,
-        drops >= 3 });
+    if (context.checksRecorded) {
+        card.readouts.push_back({ "Drops today", std::to_string(drops),
+            drops == 0 ? std::string("none") : "last at " + context.time.shortTime(brief.dropTimes.back()), false,
+            drops >= 3 });
+    } else {
+        // Nothing counted the drops: a zero here would deny an outage the card reports beside it.
+        card.readouts.push_back({ "Drops today", "\u2014", "not recorded" });
+    }
     Readout latency { "Latency", "\u2014" };
     if (brief.latencyNow)
         latency.value = wholeText(*brief.latencyNow) + " ms";

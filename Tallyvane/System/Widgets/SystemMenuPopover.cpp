@@ -132,6 +132,14 @@ SystemMenuPopover::SystemMenuPopover(Services services, StatusDropdownHooks hook
     refresh();
 }
 
+void SystemMenuPopover::hideEvent(QHideEvent* event)
+{
+    // The room kept for rows that went is this opening's; the next one is built for the list it finds.
+    m_rowSlots = 0;
+    m_refreshWhenShown.owe();
+    MenuDropdownPage::hideEvent(event);
+}
+
 bool SystemMenuPopover::listsByCPU() const
 {
     return m_services.defaults.text(kTopListKey).value_or("cpu") == "cpu";

@@ -46,6 +46,9 @@ public:
     bool listsByCPU() const;
     const std::vector<SystemReadings::AppRow>& rows() const { return m_rows; }
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     QWidget* makeTiles();
     QWidget* makeList();

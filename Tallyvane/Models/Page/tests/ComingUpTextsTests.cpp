@@ -110,5 +110,48 @@ TEST(ModelComingUp, EachRowIsMarkedWithTheProvidersCircle)
     }
 }
 
+// In the side column of a narrow window a title or detail too long for its column wraps onto
+// further lines: its whole text lies within its label and no glyph is cut at the column's edge.
+TEST(ModelComingUp, ALongTitleWrapsInANarrowColumnRatherThanBeingCut)
+{
+    const Date now = dateFromUnixSeconds(kCycleStart);
+    const std::vector<ModelResetEvent> events {
+        { ModelKind::claude(), "Claude 5-hour window resets", "9% (last) \u2192 40\u201345% expected by the time it resets",
+            now + Seconds(1800) },
+    };
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        std::unique_ptr<QWidget> list(ModelComingUp::build(events, now, usFormat()));
+        // As the page sizes its side column: a fixed width, and the height wanted at that width.
+        list->setFixedWidth(300);
+        list->resize(300, std::max(list->sizeHint().height(), list->heightForWidth(300)));
+        list->setAttribute(Qt::WA_DontShowOnScreen);
+        list->show();
+        QApplication::processEvents();
+        auto* row = list->findChild<QWidget*>(QStringLiteral("comingUpRow"));
+        ASSERT_NE(row, nullptr);
+        const QImage image = ChartPixels::render(*row, look.ratio);
+        ChartPixels::keep(image, "coming-up-narrow-row " + look.name());
+        const QColor window = ChartPixels::background(look.appearance);
+        int checked = 0;
+        for (const auto* label : row->findChildren<QLabel*>()) {
+            const std::string text = label->text().toStdString();
+            if (text != events[0].title && text != events[0].detail)
+                continue;
+            ++checked;
+            const QRect inside = label->contentsRect();
+            const int flags = Qt::AlignLeft | Qt::AlignTop | (label->wordWrap() ? Qt::TextWordWrap : 0);
+            const QRect needed = label->fontMetrics().boundingRect(inside, flags, label->text());
+            EXPECT_TRUE(inside.contains(needed)) << text << ": needs " << needed.width() << " x " << needed.height()
+                                                 << ", has " << inside.width() << " x " << inside.height();
+            const QRect box(label->mapTo(row, QPoint()) * look.ratio, label->size() * look.ratio);
+            const QRect ink = ChartPixels::inkBounds(image, box, window, 40);
+            EXPECT_LT(ink.right(), box.right()) << text << ": ink up to the column's edge";
+        }
+        EXPECT_EQ(checked, 2);
+    }
+}
+
 } // namespace
 } // namespace tallyvane

@@ -279,6 +279,28 @@ TEST_F(CardFixture, DropsRaiseTheNetworkToneAndName)
     }
 }
 
+// Drops are counted from the kept internet checks. While none are kept the count was never taken:
+// beside "Internet down" it must not read as no drops.
+TEST_F(CardFixture, DropsReadAsNotRecordedWhileTheChecksAreNotKept)
+{
+    brief.networkVerdict = { "Internet down", Tone::bad };
+    const struct {
+        bool recorded;
+        std::string value;
+        std::string note;
+    } cases[] { { false, "\u2014", "not recorded" }, { true, "0", "none" } };
+    for (const auto& one : cases) {
+        context.checksRecorded = one.recorded;
+        const auto card = MeterCards::networkPanel(brief, context);
+        const auto* drops = find(card, "Drops today");
+        ASSERT_TRUE(drops);
+        EXPECT_EQ(drops->value, one.value) << one.recorded;
+        EXPECT_EQ(drops->note, one.note) << one.recorded;
+        EXPECT_FALSE(drops->warn);
+        EXPECT_EQ(card.reason, "Internet down");
+    }
+}
+
 TEST_F(CardFixture, NetworkFiguresAreRoundedOrCutAsEachReadsBest)
 {
     brief.latencyNow = 18.5;

@@ -468,6 +468,24 @@ protected:
         dropdown.show();
         return page;
     }
+    // The dropdown opened on a desktop application kept busy for 20 s, listed among the top apps.
+    SystemMenuPopover* openOnBusyRenderer(StatusDropdown& dropdown)
+    {
+        addProcess(200, 1, "renderer", clock.now() - Seconds(3600), 1u << 29);
+        table->cgroups[200] = std::string(kAppSlice) + "app-org.example.Renderer-4.scope";
+        auto* page = openWith(dropdown);
+        monitor->start(false);
+        keepBusy(200, 20);
+        return page;
+    }
+    void keepBusy(std::int32_t pid, double seconds)
+    {
+        for (double passed = 0; passed < seconds; passed += 0.5) {
+            table->spend(pid, 100'000'000);
+            run(0.5);
+        }
+    }
+    static constexpr const char* kAppSlice = "/user.slice/user-1000.slice/user@1000.service/app.slice/";
     StatusItemContext context() const
     {
         return { .pixelRatio = 1, .foreground = Qt::black, .nowUnixSeconds = unixSeconds(clock.now()) };
@@ -859,19 +877,8 @@ TEST_F(SystemItemTest, TheOpenDropdownStaysAsTallAsItsPageWhileTheListFills)
 // keeps its number of lines, blank where an application went, and shows no more than it had.
 TEST_F(SystemItemTest, TheOpenDropdownKeepsItsHeightAsApplicationsEndAndStart)
 {
-    const std::string apps = "/user.slice/user-1000.slice/user@1000.service/app.slice/";
-    addProcess(200, 1, "renderer", clock.now() - Seconds(3600), 1u << 29);
-    table->cgroups[200] = apps + "app-org.example.Renderer-4.scope";
     StatusDropdown dropdown;
-    auto* page = openWith(dropdown);
-    monitor->start(false);
-    const auto runWith = [&](std::int32_t pid, double seconds) {
-        for (double passed = 0; passed < seconds; passed += 0.5) {
-            table->spend(pid, 100'000'000);
-            run(0.5);
-        }
-    };
-    runWith(200, 20);
+    auto* page = openOnBusyRenderer(dropdown);
     const auto opened = texts(*page, "appName");
     ASSERT_TRUE(std::ranges::any_of(opened, [](const std::string& name) { return name.find("Renderer") != name.npos; }))
         << "the renderer is listed";
@@ -884,12 +891,37 @@ TEST_F(SystemItemTest, TheOpenDropdownKeepsItsHeightAsApplicationsEndAndStart)
     EXPECT_EQ(dropdown.height(), height);
 
     addProcess(300, 1, "indexer", clock.now(), 1u << 28);
-    table->cgroups[300] = apps + "app-org.example.Indexer-5.scope";
+    table->cgroups[300] = std::string(kAppSlice) + "app-org.example.Indexer-5.scope";
     addProcess(301, 1, "compositor", clock.now(), 1u << 28);
-    table->cgroups[301] = apps + "app-org.example.Compositor-6.scope";
-    runWith(300, 10);
+    table->cgroups[301] = std::string(kAppSlice) + "app-org.example.Compositor-6.scope";
+    keepBusy(300, 10);
     EXPECT_EQ(texts(*page, "appName").size(), opened.size()) << "no more lines than at opening";
     EXPECT_EQ(dropdown.height(), height);
+}
+
+// The dropdown is kept between openings, but the rows it kept room for belong to one opening: the
+// next takes the list it finds, as tall as a dropdown opened for the first time, with no blank row.
+TEST_F(SystemItemTest, ANewOpeningTakesTheListItFindsWithoutTheRoomKeptBefore)
+{
+    StatusDropdown dropdown;
+    auto* page = openOnBusyRenderer(dropdown);
+    const std::size_t opened = texts(*page, "appName").size();
+    table->entries.erase(200);
+    run(20);
+    ASSERT_EQ(texts(*page, "appName").size(), opened - 1) << "the renderer ended while open";
+
+    dropdown.close();
+    run(5);
+    dropdown.place(QRect(900, 0, 24, 24), QPoint(910, 10));
+    dropdown.show();
+    run(1);
+    StatusDropdown first;
+    openWith(first);
+    run(1);
+    EXPECT_EQ(texts(*page, "appName").size(), opened - 1);
+    EXPECT_EQ(dropdown.height(), first.height()) << "reopened, as tall as a first opening";
+    const QWidget* lastRow = page->findChildren<QWidget*>("appRow").constLast();
+    EXPECT_EQ(lastRow->parentWidget()->height(), lastRow->geometry().bottom() + 1) << "blank room under the last row";
 }
 
 // Opened in the first seconds after a start, the dropdown has its figures and its list before the
