@@ -9,6 +9,7 @@
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Kit/AccessibleElement.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
+#include "Tallyvane/Kit/ReadingOrder.h"
 #include "Tallyvane/Models/Analysis/AnalysisPieces.h"
 #include "Tallyvane/Models/Analysis/ModelTokenBars.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
@@ -109,6 +110,8 @@ void ModelUsageDrivers::showCodex(const UsageDriversContent& content)
         m_largest = AnalysisPieces::text({}, TextStyle::callout);
         group->addWidget(m_largest);
         m_column->insertWidget(1, m_codex);
+        // Made after the shares and notes: read after the header, before the captions on its figures.
+        ReadingOrder::placeAfter(*m_codex, m_column->itemAt(0)->widget());
     }
     setShownText(*m_total, content.total);
     setShownText(*m_totalCaption, content.totalCaption);

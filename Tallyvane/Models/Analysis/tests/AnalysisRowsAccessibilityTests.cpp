@@ -114,5 +114,58 @@ TEST(AnalysisRowsAccessibility, TheInspectorIsMetInTheOrderItIsDrawn)
     }
 }
 
+// The usage summary is met as it is drawn: the header, the totals, the largest day, then the
+// captions that say what the figures are not. The totals come and go with the provider's report,
+// so they are also checked when they arrive after the summary was made, and again after a spell
+// hidden.
+TEST(AnalysisRowsAccessibility, TheUsageSummaryIsMetInTheOrderItIsDrawn)
+{
+    UsageDriversContent codex;
+    codex.variant = UsageDriversContent::Variant::codex;
+    codex.days = { { "2026-03-06", 920'800 }, { "2026-03-07", 3'769'200 } };
+    codex.total = "4.69M";
+    codex.totalCaption = "tokens across 2 reported dates";
+    codex.largest = "Largest reported day: 2026-03-07 \u00b7 3.77M tokens";
+    codex.notes = { { "Provider account activity, not local project attribution or allowance consumption. "
+                      "Fetched Mar 7, 2026, 10:00 AM",
+                        false, false },
+        { "Retained activity \u00b7 refresh is overdue.", true, false } };
+    UsageDriversContent claude;
+    claude.variant = UsageDriversContent::Variant::claude;
+    claude.shares = { { "chat", "Chat", "40%", 40 } };
+    claude.notes = { { "Source as of Mar 7, 2026, 10:00 AM", false, false } };
+    struct OrderCase {
+        const char* where;
+        std::vector<UsageDriversContent> contents;
+        bool compact;
+    };
+    const std::vector<OrderCase> cases {
+        { "compact", { codex }, true },
+        { "full, with the chart", { codex }, false },
+        { "the report arrives later", { claude, codex }, true },
+        { "shown again", { codex, claude, codex }, true },
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.where);
+        const auto kindOf = [](const UsageDriversContent& content) {
+            return content.variant == UsageDriversContent::Variant::codex ? ModelKind::codex() : ModelKind::claude();
+        };
+        ModelUsageDrivers view(c.contents.front(), kindOf(c.contents.front()), c.compact, [] {});
+        view.resize(900, 400);
+        view.show();
+        QApplication::processEvents();
+        for (std::size_t i = 1; i < c.contents.size(); ++i) {
+            view.setContent(c.contents[i], kindOf(c.contents[i]));
+            QApplication::processEvents();
+        }
+        const auto& last = c.contents.back();
+        const QStringList faults = AccessibleTree::outOfDrawnOrder(view);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString() << "\n"
+                                      << AccessibleTree::dump(view).toStdString();
+        for (const std::string& shown : { last.total, last.largest, last.notes.front().text })
+            EXPECT_EQ(AccessibleTree::named(view, QString::fromStdString(shown)).size(), 1u) << shown;
+    }
+}
+
 } // namespace
 } // namespace tallyvane
