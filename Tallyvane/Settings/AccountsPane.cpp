@@ -55,6 +55,15 @@ QWidget* buttonRow(QWidget* parent, QHBoxLayout*& layout)
     return row;
 }
 
+// A row of `label` and a text the caller fills. The form makes the label as it takes the row, so the
+// value joins the parent only then: screen readers meet the children in the order they joined.
+QLabel* valueRow(QFormLayout& rows, const QString& label)
+{
+    QLabel* value = SettingsForm::text({});
+    rows.addRow(label, value);
+    return value;
+}
+
 } // namespace
 
 // One provider identity's section. Every control it may show is made once, for its kind; each
@@ -102,8 +111,7 @@ public:
                 this));
         }
         for (const auto& [label, value] : card.values) {
-            m_values.push_back(SettingsForm::text({}, this));
-            rows->addRow(QString::fromStdString(label), m_values.back());
+            m_values.push_back(valueRow(*rows, QString::fromStdString(label)));
             if (label == "Account")
                 rows->addRow(SettingsForm::footnote(
                     QStringLiteral("Tallyvane runs your installed Claude Code with this account's own sign-in to read "
@@ -141,8 +149,7 @@ public:
         session->addStretch(1);
         rows->addRow(m_session);
 
-        m_lastReading = SettingsForm::text({}, this);
-        rows->addRow(QStringLiteral("Last reading"), m_lastReading);
+        m_lastReading = valueRow(*rows, QStringLiteral("Last reading"));
 
         QHBoxLayout* actions = nullptr;
         auto* actionRow = buttonRow(this, actions);
@@ -315,6 +322,8 @@ QGroupBox* AccountsPane::others()
     QGroupBox* box = SettingsForm::section(QStringLiteral("Other Claude accounts on this computer"), this);
     QFormLayout* rows = SettingsForm::rows(box);
     for (const OtherAccountRow& other : m_content.others) {
+        // Made ahead of its e-mail and button, to be read ahead of them.
+        QLabel* title = SettingsForm::text(QString::fromStdString(other.title), box);
         auto* value = new QHBoxLayout;
         if (other.email)
             value->addWidget(SettingsForm::footnote(QString::fromStdString(*other.email), box));
@@ -327,7 +336,7 @@ QGroupBox* AccountsPane::others()
         connectButton->setProperty("accountId", QString::fromStdString(id));
         connectButton->setEnabled(other.connectEnabled);
         value->addWidget(connectButton);
-        rows->addRow(SettingsForm::text(QString::fromStdString(other.title), box), value);
+        rows->addRow(title, value);
     }
     rows->addRow(SettingsForm::footnote(QStringLiteral("Claude Code accounts kept in their own folders. Connect one "
                                                        "to show its limits alongside your main account."),

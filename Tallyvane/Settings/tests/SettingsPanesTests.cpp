@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -6,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -373,6 +375,33 @@ TEST_F(Panes, TheLastReadingShowsAnAbbreviatedDateAndAShortTime)
     QLocale::setDefault(former);
 }
 
+// Where a screen reader meets `widget` among the children of `parent`'s accessible element.
+int readingPlace(QWidget& parent, QWidget& widget)
+{
+    return QAccessible::queryAccessibleInterface(&parent)->indexOfChild(QAccessible::queryAccessibleInterface(&widget));
+}
+
+// Each labelled row of a provider card is read label first, its value next.
+TEST_F(Panes, TheCardsRowsAreReadLabelThenValue)
+{
+    model->publishReading(
+        "codex", ModelReading { .windows = {}, .observed = dateFromUnixSeconds(1.8e9), .readAt = {} });
+    AccountsPane pane(*held);
+    pane.resize(640, 1200);
+    pane.show();
+    QApplication::processEvents();
+    QStringList read;
+    for (auto* card : pane.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        for (auto* label : card->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (QWidget* value = label->buddy()) {
+                SCOPED_TRACE((card->title() + " / " + label->text()).toStdString());
+                read << label->text();
+                EXPECT_EQ(readingPlace(*card, *value), readingPlace(*card, *label) + 1);
+            }
+    for (const char* label : { "Source", "Last reading", "Tallyvane sign-in", "Connection" })
+        EXPECT_TRUE(read.contains(QLatin1String(label))) << label;
+}
+
 TEST_F(Panes, LabelsFromOutsideAreShownAsPlainText)
 {
     // A further Claude Code folder whose profile name and e-mail look like markup.
@@ -400,6 +429,25 @@ TEST_F(Panes, LabelsFromOutsideAreShownAsPlainText)
     }
     EXPECT_EQ(labelShown, 1);
     EXPECT_EQ(emailShown, 1);
+
+    // The account's row is read as drawn: its name, its e-mail, then its Connect button.
+    QGroupBox* others = nullptr;
+    for (auto* box : pane.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        if (box->title() == QStringLiteral("Other Claude accounts on this computer"))
+            others = box;
+    ASSERT_TRUE(others);
+    QWidget* name = nullptr;
+    QWidget* email = nullptr;
+    for (auto* label : others->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label->text().contains(QStringLiteral("Laptop</A>")))
+            name = label;
+        if (label->text() == QStringLiteral("<i>me</i>@example.org"))
+            email = label;
+    }
+    auto* button = others->findChild<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(name && email && button);
+    EXPECT_EQ(readingPlace(*others, *email), readingPlace(*others, *name) + 1);
+    EXPECT_EQ(readingPlace(*others, *button), readingPlace(*others, *email) + 1);
 }
 
 } // namespace
