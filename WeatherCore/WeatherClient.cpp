@@ -117,6 +117,7 @@ WeatherClient::WeatherClient(std::optional<std::filesystem::path> cacheFile, con
                   .value_or(WeatherRetryState {});
         HttpFreshness::clampCoolDowns(m_retries.hosts, m_clock.now());
         HttpFreshness::clampCoolDowns(m_retries.urls, m_clock.now());
+        m_retries.prune(m_clock.now());
     }
 }
 
@@ -221,14 +222,14 @@ WeatherClient::Answer WeatherClient::get(const std::string& url, const std::set<
         if (!stop.stop_requested()) {
             std::lock_guard relock(m_mutex);
             coolDownHost(target->host, kTransportCoolDown);
-            m_unreached.insert(target->host);
+            m_retries.unreached.insert(target->host);
             persistLocked();
         }
         throw;
     }
     {
         std::lock_guard relock(m_mutex);
-        m_unreached.erase(target->host);
+        m_retries.unreached.erase(target->host);
     }
     throwIfStopped(stop);
 
@@ -318,7 +319,7 @@ void WeatherClient::writePending()
 void WeatherClient::forgetUnreachedHosts()
 {
     std::lock_guard lock(m_mutex);
-    for (const auto& host : std::exchange(m_unreached, {}))
+    for (const auto& host : std::exchange(m_retries.unreached, {}))
         m_retries.hosts.erase(host);
 }
 

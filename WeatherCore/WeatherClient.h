@@ -161,9 +161,6 @@ private:
     ResponseCache m_cache;
     WeatherRetryState m_retries;
     std::map<std::string, Date> m_airQualitySchedule;
-    // Hosts cooling down only because they could not be reached; memory only, so after a restart
-    // such a cool-down simply runs out.
-    std::set<std::string> m_unreached;
     std::optional<PendingWrite> m_pendingWrite;
     std::optional<std::map<std::string, Date>> m_pendingSchedule;
     std::mutex m_writeMutex; // taken before m_mutex, never the other way round

@@ -18,6 +18,7 @@ void WeatherRetryState::prune(Date now)
     const auto running = [now](Date until) { return until > now; };
     eraseUnless(hosts, running);
     eraseUnless(urls, running);
+    std::erase_if(unreached, [this](const std::string& host) { return !hosts.contains(host); });
 }
 
 void pruneToHorizon(std::map<std::string, Date>& entries, Date now, Seconds horizon)
@@ -27,13 +28,14 @@ void pruneToHorizon(std::map<std::string, Date>& entries, Date now, Seconds hori
 
 void to_json(nlohmann::json& j, const WeatherRetryState& state)
 {
-    j = { { "hosts", state.hosts }, { "urls", state.urls } };
+    j = { { "hosts", state.hosts }, { "urls", state.urls }, { "unreached", state.unreached } };
 }
 
 void from_json(const nlohmann::json& j, WeatherRetryState& state)
 {
     state.hosts = required<std::map<std::string, Date>>(j, "hosts");
     state.urls = required<std::map<std::string, Date>>(j, "urls");
+    state.unreached = optional<std::set<std::string>>(j, "unreached").value_or(std::set<std::string> {});
 }
 
 } // namespace tallyvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -14,10 +15,13 @@ namespace tallyvane {
 struct WeatherRetryState {
     std::map<std::string, Date> hosts {};
     std::map<std::string, Date> urls {};
+    // The hosts among `hosts` whose cool-down only a failed connection set: a Refresh may lift
+    // those, not one a server asked for.
+    std::set<std::string> unreached {};
 
     bool operator==(const WeatherRetryState&) const = default;
 
-    // Drops every entry whose instant is not after now.
+    // Drops every entry whose instant is not after now, and the unreached hosts no longer cooling down.
     void prune(Date now);
 };
 
@@ -25,7 +29,7 @@ struct WeatherRetryState {
 void pruneToHorizon(std::map<std::string, Date>& entries, Date now, Seconds horizon);
 
 void to_json(nlohmann::json& j, const WeatherRetryState& state);
-// Both members are required.
+// The cool-downs are required; files written before unreached hosts were kept have none.
 void from_json(const nlohmann::json& j, WeatherRetryState& state);
 
 } // namespace tallyvane

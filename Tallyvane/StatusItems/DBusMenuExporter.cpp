@@ -57,8 +57,12 @@ DBusMenuExporter::DBusMenuExporter(QDBusConnection bus, QString path, QMenu& men
     , m_menu(&menu)
 {
     registerTypes();
-    new DBusMenuAdaptor(*this);
+    auto* adaptor = new DBusMenuAdaptor(*this);
     m_bus.registerObject(m_path, this, QDBusConnection::ExportAdaptors);
+    // A host keeps the layout it read until told otherwise: an entry greyed or offered again
+    // would be drawn as it was.
+    for (auto* entry : menu.actions())
+        connect(entry, &QAction::changed, this, [this, adaptor] { emit adaptor->LayoutUpdated(++m_revision, 0); });
 }
 
 DBusMenuExporter::~DBusMenuExporter()
@@ -72,6 +76,12 @@ QAction* DBusMenuExporter::action(int id) const
         return nullptr;
     const auto actions = m_menu->actions();
     return id <= actions.size() ? actions.at(id - 1) : nullptr;
+}
+
+void DBusMenuExporter::aboutToShow()
+{
+    if (m_menu)
+        emit m_menu->aboutToShow();
 }
 
 bool DBusMenuExporter::has(int id) const
@@ -149,7 +159,7 @@ uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringL
     layout.properties = m_exporter.properties(layout.id, propertyNames);
     for (auto& child : layout.children)
         child.properties = m_exporter.properties(child.id, propertyNames);
-    return 1;
+    return m_exporter.revision();
 }
 
 QList<DBusMenuItemProperties> DBusMenuAdaptor::GetGroupProperties(const QList<int>& ids, const QStringList& propertyNames)
@@ -183,8 +193,11 @@ QList<int> DBusMenuAdaptor::EventGroup(const QList<DBusMenuEvent>& events)
     return unknown;
 }
 
-bool DBusMenuAdaptor::AboutToShow(int)
+bool DBusMenuAdaptor::AboutToShow(int id)
 {
+    // A change it makes is announced with LayoutUpdated, so the host needs no second look.
+    if (id == 0)
+        m_exporter.aboutToShow();
     return false;
 }
 

@@ -38,7 +38,8 @@ struct DBusMenuEvent {
 
 // A flat QMenu published over com.canonical.dbusmenu at one path of a connection, so a
 // StatusNotifier host draws it as its own menu: entry n is the menu's action n (from 1; 0 is the
-// root), a "clicked" event triggers the action. The menu's actions are read at each request.
+// root), a "clicked" event triggers the action. The menu's actions are read at each request; a
+// change to one of them is announced as a new layout revision.
 class DBusMenuExporter : public QObject {
     Q_OBJECT
 public:
@@ -52,6 +53,9 @@ public:
     QVariantMap properties(int id, const QStringList& names) const;
     // Whether an entry with this id exists.
     bool has(int id) const;
+    uint revision() const { return m_revision; }
+    // The host is about to show the menu: the menu's owner brings its entries up to date.
+    void aboutToShow();
     void trigger(int id, const QString& eventId);
 
 private:
@@ -60,10 +64,10 @@ private:
     QDBusConnection m_bus;
     QString m_path;
     QPointer<QMenu> m_menu;
+    uint m_revision = 1;
 };
 
-// The interface's calls, answered from the exporter. The menus here never change while shown, so
-// the layout keeps its first revision and no change is announced.
+// The interface's calls, answered from the exporter.
 class DBusMenuAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -88,6 +92,9 @@ public slots:
     QList<int> EventGroup(const QList<tallyvane::DBusMenuEvent>& events);
     bool AboutToShow(int id);
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
+
+signals:
+    void LayoutUpdated(uint revision, int parent);
 
 private:
     DBusMenuExporter& m_exporter;

@@ -69,6 +69,8 @@ public:
     virtual QWidget* makeDropdown(const StatusDropdownHooks& hooks) = 0;
     // The context menu's "Refresh".
     virtual void refresh() = 0;
+    // Whether that Refresh is offered now; read on every update and as the menu opens.
+    virtual bool canRefresh() const { return true; }
 };
 
 } // namespace tallyvane

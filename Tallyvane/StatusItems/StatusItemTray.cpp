@@ -170,6 +170,8 @@ void StatusItemTray::update()
         }
         if (entry->icon)
             draw(*entry, current);
+        if (entry->refresh)
+            entry->refresh->setEnabled(entry->item->canRefresh());
     }
 }
 
@@ -325,8 +327,14 @@ void StatusItemTray::addContextMenu(Entry& entry)
     const auto id = entry.item->id();
     entry.menu = std::make_unique<QMenu>();
     // An item that has no menu of its own refreshes itself: its menu has no Refresh.
-    if (entry.item->hasContextMenu())
-        entry.menu->addAction(QStringLiteral("Refresh"), this, [item = entry.item] { item->refresh(); });
+    if (entry.item->hasContextMenu()) {
+        entry.refresh
+            = entry.menu->addAction(QStringLiteral("Refresh"), this, [item = entry.item] { item->refresh(); });
+        entry.refresh->setEnabled(entry.item->canRefresh());
+        // The update's reading may be up to a tick old when the menu opens.
+        connect(entry.menu.get(), &QMenu::aboutToShow, this,
+            [refresh = entry.refresh, item = entry.item] { refresh->setEnabled(item->canRefresh()); });
+    }
     entry.menu->addAction(QStringLiteral("Settings\u2026"), this, [this, id] {
         if (auto* open = popup(id))
             open->close();
@@ -349,6 +357,7 @@ void StatusItemTray::hide(Entry& entry)
         delete entry.popup.data();
     }
     entry.icon.reset();
+    entry.refresh = nullptr;
     entry.menu.reset();
     forgetFace(entry);
 }

@@ -23,6 +23,7 @@
 #include "Tallyvane/StatusItems/PanelIcon.h"
 #include "Tallyvane/StatusItems/StatusItem.h"
 
+class QAction;
 class QMenu;
 
 namespace tallyvane {
@@ -120,6 +121,7 @@ private:
         // The unique name of the watcher the icon registered with; empty: the XEmbed route.
         QString watcher;
         std::unique_ptr<QMenu> menu;
+        QAction* refresh = nullptr; // the menu's Refresh; none in a menu without one
         // The item's render key and the context of the face last drawn; none: draw whatever it is.
         std::string key;
         std::optional<StatusItemContext> drawnFor;

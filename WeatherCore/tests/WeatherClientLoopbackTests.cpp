@@ -110,3 +110,60 @@ TEST_F(WeatherClientLoopback, OnlyPlainValidatorsAreKeptAndSentBack)
         EXPECT_TRUE(restarted.retries().hosts.empty());
     }
 }
+
+// Offline, then restarted within the cool-down: a Refresh in the new run asks the host that could
+// not be reached again, while a host that answered "busy" keeps the cool-down it asked for.
+TEST_F(WeatherClientLoopback, ARefreshAfterARestartAsksTheHostsThatCouldNotBeReached)
+{
+    const std::string host = WeatherServiceConfiguration {}.metNorwayHost;
+    const std::string busyHost = "api.brightsky.dev";
+    const std::string url = "https://" + host + "/weatherapi/locationforecast/2.0/complete?lat=59.9100&lon=10.7500";
+    const std::string busyURL = "https://" + busyHost + "/weather?lat=59.91";
+    LoopbackHttpsServer server({ host, busyHost });
+    server.get("/weatherapi/locationforecast/2.0/complete",
+        [](const httplib::Request&, httplib::Response& response) { response.set_content("{}", "application/json"); });
+    server.get("/weather", [](const httplib::Request&, httplib::Response& response) { response.status = 503; });
+    const auto reached
+        = WeatherClient::boundedTransport(std::make_shared<BoundedHTTP>(server.clientOptions({ host, busyHost })));
+    // A port nobody listens on any more: the connection is refused.
+    const auto offline = [&] {
+        const LoopbackHttpsServer gone({ host });
+        return WeatherClient::boundedTransport(std::make_shared<BoundedHTTP>(gone.clientOptions({ host })));
+    }();
+    const WeatherClient::Transport firstRun = [&](const HttpRequest& request, const std::set<std::string>& hosts,
+                                                  std::int64_t limit, std::stop_token stop) {
+        return (request.url.starts_with(url) ? offline : reached)(request, hosts, limit, stop);
+    };
+    const WeatherClient::BodyCheck check = [](std::string_view text, Date) { WeatherParser::topLevelObject(text); };
+    ManualClock clock(utc(2024, 3, 8, 12));
+    const auto cacheFile = AppFiles::folder("cache") / "http-weather.json";
+    {
+        WeatherClient client(cacheFile, clock, firstRun);
+        EXPECT_THROW(client.get(url, { host }, false, check, 1800), TransportError);
+        EXPECT_THROW(client.get(busyURL, { busyHost }, false, check, 1800), MeterError);
+    }
+    ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
+
+    clock.advance(Seconds(60));
+    WeatherClient restarted(cacheFile, clock, reached);
+    restarted.forgetUnreachedHosts();
+    EXPECT_NO_THROW(restarted.get(url, { host }, false, check, 1800)) << "the unreached host was not asked again";
+    EXPECT_THROW(restarted.get(busyURL, { busyHost }, false, check, 1800), MeterError);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2U) << "the busy host once before the restart, the unreached one once after";
+    EXPECT_EQ(requests[0].target, "/weather?lat=59.91");
+    EXPECT_EQ(requests[1].target, "/weatherapi/locationforecast/2.0/complete?lat=59.9100&lon=10.7500");
+}
+
+// Files written before unreached hosts were kept still load, with every cool-down in force.
+TEST(WeatherRetryStateJson, AFileWithoutUnreachedHostsLoadsWithItsCoolDowns)
+{
+    const WeatherRetryState state { .hosts = { { "api.met.no", utc(2024, 3, 8, 12, 5) } },
+        .unreached = { "api.met.no" } };
+    nlohmann::json older = state;
+    older.erase("unreached");
+    const auto loaded = older.get<WeatherRetryState>();
+    EXPECT_EQ(loaded.hosts, state.hosts);
+    EXPECT_TRUE(loaded.unreached.empty());
+    EXPECT_EQ(nlohmann::json(state).get<WeatherRetryState>(), state);
+}

@@ -47,6 +47,7 @@ public:
         return label;
     }
     void refresh() override { ++refreshes; }
+    bool canRefresh() const override { return refreshable; }
 
     void setText(std::string text) { m_text = std::move(text); }
 
@@ -56,6 +57,7 @@ public:
     int faceWidth = 30;
     bool fillsSlot = false; // draws the whole slot instead of faceWidth × 22
     int refreshes = 0;
+    bool refreshable = true;
     int dropdownsMade = 0;
     StatusDropdownHooks lastHooks;
     mutable QSizeF lastSlot; // of the last drawing

@@ -465,6 +465,42 @@ TEST_F(StatusNotifierTest, EachItemRegistersWithAnIdAndTitleOfItsOwn)
 
 // A host shows the item's tooltip while the pointer rests on it, and xfce's tray its title where
 // the tooltip is empty: over the open dropdown, either hides the dropdown's first line.
+TEST_F(StatusNotifierTest, TheMenusRefreshIsGreyedWhileTheItemCannotRefreshAndOfferedAfter)
+{
+    auto tray = showAll({ &item });
+    const QStringList names = registered();
+    ASSERT_EQ(names.size(), 1);
+    PanelHost host(m_private.address());
+    const QString menu = host.property(names[0], "Menu").value<QDBusObjectPath>().path();
+    const auto dbusmenu = [&](const char* method, const QVariantList& arguments) {
+        return host.ask(names[0], menu, QStringLiteral("com.canonical.dbusmenu"), QLatin1String(method), arguments);
+    };
+    const auto refreshEnabled = [&] {
+        const auto reply = dbusmenu("GetProperty", { 1, QStringLiteral("enabled") });
+        return reply.arguments().value(0).value<QDBusVariant>().variant().toString().toStdString();
+    };
+    QAction layoutUpdated;
+    ASSERT_TRUE(host.bus().connect(names[0], menu, QStringLiteral("com.canonical.dbusmenu"),
+        QStringLiteral("LayoutUpdated"), &layoutUpdated, SLOT(trigger())));
+    QSignalSpy updates(&layoutUpdated, &QAction::triggered);
+    ASSERT_EQ(refreshEnabled(), "true");
+
+    // A pass starts between two updates: the host's AboutToShow brings the entry up to date.
+    item.refreshable = false;
+    dbusmenu("AboutToShow", { 0 });
+    EXPECT_EQ(refreshEnabled(), "false");
+    EXPECT_TRUE(pumpUntil([&] { return updates.size() == 1; })) << "the greyed entry was not announced";
+    dbusmenu("Event", { 1, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QVariant(0))), 0u });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(item.refreshes, 0);
+
+    // It ends: the next update offers the entry again and says so.
+    item.refreshable = true;
+    tray->update();
+    EXPECT_TRUE(pumpUntil([&] { return updates.size() == 2; })) << "the offered entry was not announced";
+    EXPECT_EQ(refreshEnabled(), "true");
+}
+
 TEST_F(StatusNotifierTest, WhileItsDropdownIsOpenAnItemOffersNoTooltipAndNoTitle)
 {
     auto tray = showAll({ &item, &bandwidth });
@@ -1003,6 +1039,26 @@ TEST_F(StatusItemTrayTest, ContextMenuRefreshesOpensSettingsAndQuits)
     EXPECT_EQ(settingsOpened, std::vector<std::string> { "weather" });
     EXPECT_FALSE(tray.popup("weather") && tray.popup("weather")->isVisible());
     EXPECT_EQ(quits, 1);
+}
+
+TEST_F(StatusItemTrayTest, ContextMenuRefreshFollowsWhetherTheItemCanRefresh)
+{
+    tray.update();
+    auto* menu = tray.trayIcon("weather")->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    auto* refresh = menu->actions()[0];
+    EXPECT_TRUE(refresh->isEnabled());
+
+    weather.refreshable = false;
+    tray.update();
+    EXPECT_FALSE(refresh->isEnabled()) << "an update left Refresh offered";
+    weather.refreshable = true;
+    emit menu->aboutToShow();
+    EXPECT_TRUE(refresh->isEnabled()) << "opening the menu left Refresh greyed";
+    weather.refreshable = false;
+    emit menu->aboutToShow();
+    EXPECT_FALSE(refresh->isEnabled()) << "opening the menu left Refresh offered";
+    EXPECT_TRUE(menu->actions()[1]->isEnabled()) << "Settings… follows Refresh";
 }
 
 TEST_F(StatusItemTrayTest, AnItemWithoutAMenuTogglesOnEitherClick)

@@ -183,10 +183,15 @@ QWidget* WeatherStatusItem::makeDropdown(const StatusDropdownHooks& hooks)
 
 void WeatherStatusItem::refresh()
 {
+    if (canRefresh())
+        m_store.refresh();
+}
+
+bool WeatherStatusItem::canRefresh() const
+{
     // A pass under way is already the refresh asked for; starting it again would only lengthen
     // the wait by what it has run.
-    if (!m_store.isBusy())
-        m_store.refresh();
+    return !m_store.isBusy();
 }
 
 } // namespace tallyvane

@@ -35,6 +35,7 @@ public:
     StatusItemFace render(const StatusItemContext& context) const override;
     QWidget* makeDropdown(const StatusDropdownHooks& hooks) override;
     void refresh() override;
+    bool canRefresh() const override;
 
     // The whole title, as the tooltip's first line: the temperature with the condition and the
     // agreement word, "Weather --°" without a reading, or "Paused".

@@ -287,15 +287,18 @@ TEST_F(WeatherDropdownTest, RefreshOfflineAsksAgainAndEndsWithTheFailure)
 }
 
 // An open dropdown follows the pass as it starts and ends, not at its next 30 s tick: the failure
-// shows as soon as the pass gives up, and Refresh is offered only while no pass runs.
+// shows as soon as the pass gives up, and Refresh (the footer's and the item's menu's) is offered
+// only while no pass runs.
 TEST_F(WeatherDropdownTest, AnOpenDropdownShowsThePassAsItStartsAndEnds)
 {
     build(kOslo);
     ASSERT_TRUE(model->state().weatherBusy);
     open();
+    const WeatherStatusItem item(*model, *m_store);
     auto* refresh = page->findChild<MenuFooter*>()->refreshButton();
     EXPECT_EQ(text("emptyTitle"), "Loading forecast\u2026");
     EXPECT_FALSE(refresh->isEnabled()) << "a click would restart the pass under way";
+    EXPECT_FALSE(item.canRefresh()) << "the menu's Refresh is offered during the pass";
 
     ASSERT_TRUE(QTest::qWaitFor([this] { return !model->state().weatherBusy; }, 30'000));
     QApplication::processEvents();
@@ -303,6 +306,7 @@ TEST_F(WeatherDropdownTest, AnOpenDropdownShowsThePassAsItStartsAndEnds)
     EXPECT_EQ(text("emptyLine"), "Could not update. Any saved forecast is shown with its age.");
     EXPECT_EQ(refresh->text().toStdString(), "Could not update");
     EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_TRUE(item.canRefresh());
 
     // Read before the event loop runs again, which may already bring this pass's end.
     refresh->click();
@@ -310,6 +314,7 @@ TEST_F(WeatherDropdownTest, AnOpenDropdownShowsThePassAsItStartsAndEnds)
     EXPECT_EQ(text("emptyTitle"), "Loading forecast\u2026");
     EXPECT_EQ(text("emptyLine"), "Forecasts arrive automatically.");
     EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_FALSE(item.canRefresh());
 }
 
 // While a pass runs (here one whose services never answer), neither the footer nor the weather
