@@ -628,7 +628,7 @@ TEST_F(CardFixture, TheGustNoteKeepsEachFigureWithItsUnit)
         const QFontMetricsF metrics(note->font());
         int wrapped = 0;
         for (int width = int(std::ceil(metrics.horizontalAdvance(note->text())));
-            width > metrics.horizontalAdvance("gusts up to"); --width) {
+             width > metrics.horizontalAdvance("gusts up to"); --width) {
             // A note keeps its size (no shrinking) and wraps as it is painted.
             const auto lines = ReadoutValueLabel::fit(note->text(), note->font(), width, 1.0).lines;
             wrapped += lines.size() > 1;
