@@ -9,6 +9,15 @@ namespace tallyvane::MeterCards {
 
 namespace {
 
+// The text with each blank made a no-break space: a figure stays on the line of its unit.
+std::string unbroken(std::string_view text)
+{
+    std::string kept;
+    for (const char letter : text)
+        kept += letter == ' ' ? std::string_view("\u00a0") : std::string_view(&letter, 1);
+    return kept;
+}
+
 std::string lowerCase(std::string_view text)
 {
     std::string lower(text);
@@ -109,7 +118,7 @@ MeterCardContent weatherPanel(const OverviewBriefing& brief, const MeterCardCont
             false, brief.aqi->value > 100 });
     Readout wind { "Wind", units.windText(brief.current ? brief.current->windKph : std::nullopt) };
     if (brief.gustMax)
-        wind.note = "gusts up to " + units.windText(*brief.gustMax) + " in 24 h";
+        wind.note = "gusts up to " + unbroken(units.windText(*brief.gustMax)) + " in " + unbroken("24 h");
     card.readouts.push_back(std::move(wind));
     if (brief.sunrise || brief.sunset) {
         Readout sun { brief.sunrise ? "Sunrise" : "Sunset",

@@ -1,10 +1,13 @@
 #include "SystemCore/tests/MeasuredMemory.h"
 #include "Tallyvane/Overview/Page/DayChart.h"
 #include "Tallyvane/Overview/Page/MeterCardContent.h"
+#include "Tallyvane/Overview/Page/MeterPanel.h"
+#include "Tallyvane/Overview/Page/ReadoutValueLabel.h"
 #include "Tallyvane/Overview/tests/BriefingFixture.h"
 #include "Tallyvane/System/SystemDropdownTexts.h"
 #include "Tallyvane/Weather/Widgets/WeatherMenuSections.h"
 
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QTimeZone>
 
@@ -602,6 +605,41 @@ TEST_F(CardFixture, WeatherReadoutWordsAndWarnings)
     EXPECT_EQ(cardSpaces(*sun->note), "sunset 8:31 PM");
 }
 
+// The gust note as the card draws it, at every width from one line down to the first words alone:
+// it breaks between words, never between a figure and its unit ("24" at a line's end, "h" below).
+TEST_F(CardFixture, TheGustNoteKeepsEachFigureWithItsUnit)
+{
+    CombinedPoint now;
+    now.time = cardLocal(10, 14);
+    now.temperature = 7;
+    now.condition = "Cloudy";
+    now.windKph = 3;
+    brief.current = now;
+    brief.place = "Washington";
+    brief.gustMax = 29;
+    for (const auto unit : { WindSpeedUnit::milesPerHour, WindSpeedUnit::kilometersPerHour }) {
+        context.weather.windUnit = unit;
+        MeterPanel panel(MeterCards::weatherPanel(brief, context), {}, {});
+        const ReadoutValueLabel* note = nullptr;
+        for (const auto* label : panel.findChildren<ReadoutValueLabel*>())
+            if (label->text().startsWith("gusts"))
+                note = label;
+        ASSERT_TRUE(note);
+        const QFontMetricsF metrics(note->font());
+        int wrapped = 0;
+        for (int width = int(std::ceil(metrics.horizontalAdvance(note->text())));
+             width > metrics.horizontalAdvance("gusts up to"); --width) {
+            // A note keeps its size (no shrinking) and wraps as it is painted.
+            const auto lines = ReadoutValueLabel::fit(note->text(), note->font(), width, 1.0).lines;
+            wrapped += lines.size() > 1;
+            for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+                EXPECT_FALSE(lines[i].back().isDigit())
+                    << width << ": \"" << lines[i].toStdString() << "\" above \"" << lines[i + 1].toStdString() << "\"";
+        }
+        EXPECT_GT(wrapped, 0) << "never wrapped";
+    }
+}
+
 TEST_F(CardFixture, WeatherAgreementAndHourColumns)
 {
     CombinedPoint now;
@@ -645,7 +683,7 @@ TEST_F(CardFixture, WeatherAgreementAndHourColumns)
     brief.gustMax = 28.4;
     const auto windCard = MeterCards::weatherPanel(brief, context);
     ASSERT_TRUE(find(windCard, "Wind"));
-    EXPECT_EQ(find(windCard, "Wind")->note, "gusts up to 28 km/h in 24 h");
+    EXPECT_EQ(find(windCard, "Wind")->note, "gusts up to 28\u00a0km/h in 24\u00a0h");
     WeatherMenuSnapshot snap;
     snap.points = { now };
     snap.ctx = context.weather;

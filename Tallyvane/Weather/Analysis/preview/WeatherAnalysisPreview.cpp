@@ -22,6 +22,7 @@
 #include "Tallyvane/Weather/Dashboard/MacPopoverDaily.h"
 #include "Tallyvane/Weather/Dashboard/MacPopoverTrend.h"
 #include "Tallyvane/Weather/preview/WeatherPreviewStage.h"
+#include "WeatherCore/SolarCycle.h"
 
 using namespace tallyvane;
 
@@ -81,7 +82,8 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     const std::string view = argc > 1 ? argv[1] : "forecast";
-    WeatherPreviewStage stage(DefaultsStore::standardFile(), Place { "Lucerne", 47.05, 8.31 });
+    const Place lucerne { "Lucerne", 47.05, 8.31 };
+    WeatherPreviewStage stage(DefaultsStore::standardFile(), lucerne);
     DefaultsStore& defaults = stage.defaults;
     defaults.set(WeatherAnalysisView::kPageKey, { view });
     defaults.set(WeatherAnalysisView::kCompareKey, { true });
@@ -119,14 +121,18 @@ int main(int argc, char** argv)
     layout->addWidget(rainTrend);
     auto* daily = new MacPopoverDaily(&panels);
     std::vector<DailyForecast> days;
-    for (int day = 0; day < 8; ++day)
-        days.push_back({ .date = now + Seconds(86'400.0 * day),
+    for (int day = 0; day < 8; ++day) {
+        // Each day's own sunrise and sunset at the place, as the store gives them.
+        const Date date = now + Seconds(86'400.0 * day);
+        const auto sun = SolarCycle::sunriseSunset(date, Calendar::current(), lucerne.latitude, lucerne.longitude);
+        days.push_back({ .date = date,
             .highC = 12.0 + day % 3 - (day == 7 ? 9 : 0),
             .lowC = 3.0 + day % 2 - (day == 7 ? 9 : 0),
             .condition = day % 2 ? WeatherCondition::rain : WeatherCondition::partlyCloudy,
             .precipitationProbability = day % 3 ? std::optional(0.1 * day) : std::nullopt,
-            .sunrise = now + Seconds(3600),
-            .sunset = now + Seconds(10 * 3600) });
+            .sunrise = sun.sunrise,
+            .sunset = sun.sunset });
+    }
     daily->setValues(days, settings, now);
     daily->toggleDay(days[1].date);
     daily->toggleShowsAll();
