@@ -30,7 +30,6 @@ StatusDropdown::StatusDropdown(QWidget* parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(m_scroll);
-    setFixedWidth(MenuDropdown::width);
     // A popup has no title bar and no task-bar entry, so nothing shows an icon for it; without one
     // of its own it would take the application's, drawn at every size and sent to the window
     // system as each opening creates its window. The window system is handed the icon as the
@@ -50,8 +49,7 @@ void StatusDropdown::setContent(QWidget* content)
     m_content = content;
     if (!content)
         return;
-    // A page made 320 wide gives up the room of the frame, and of the scroll bar while it scrolls,
-    // rather than being cut at the right.
+    // A page made 320 wide gives up the room of the frame rather than being cut at the right.
     content->setMinimumWidth(0);
     content->setMaximumWidth(QWIDGETSIZE_MAX);
     m_scroll->setWidget(content);
@@ -64,6 +62,12 @@ int StatusDropdown::contentHeight() const
         return frame + 1;
     const int forWidth = m_content->hasHeightForWidth() ? m_content->heightForWidth(MenuDropdown::width - frame) : -1;
     return frame + std::max(forWidth > 0 ? forWidth : m_content->sizeHint().height(), m_content->minimumHeight());
+}
+
+QRect StatusDropdown::scrollBarGeometry() const
+{
+    const auto* bar = m_scroll->verticalScrollBar();
+    return bar->isVisible() ? QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()) : QRect();
 }
 
 namespace {
@@ -101,8 +105,16 @@ void StatusDropdown::refit()
 
 void StatusDropdown::fit()
 {
-    const auto frame = DropdownPlacement::frame(
-        m_anchor, availableArea(m_anchor.rect.center()), QSize(MenuDropdown::width, contentHeight()));
+    const auto area = availableArea(m_anchor.rect.center());
+    const int wanted = contentHeight();
+    auto frame = DropdownPlacement::frame(m_anchor, area, QSize(MenuDropdown::width, wanted));
+    // The scroll bar takes room of its own: the popup grows by its width, so the page keeps its
+    // width and its margin beside the bar rather than running under it.
+    if (frame.height() < wanted) {
+        const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
+        frame = DropdownPlacement::frame(m_anchor, area, QSize(MenuDropdown::width + bar, wanted));
+    }
+    setFixedWidth(frame.width());
     if (frame != geometry())
         setGeometry(frame);
 }

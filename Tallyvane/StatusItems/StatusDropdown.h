@@ -13,8 +13,9 @@ class QVBoxLayout;
 namespace tallyvane {
 
 // The frameless popup that hosts one meter's dropdown content: 320 px wide, as tall as the content
-// up to the room the screen leaves (the content scrolls beyond it), opened away from the panel,
-// closed by a click elsewhere. Ctrl+, asks for the meter's settings.
+// up to the room the screen leaves (beyond it the content scrolls and the popup is wider by the
+// scroll bar), opened away from the panel, closed by a click elsewhere. Ctrl+, asks for the meter's
+// settings.
 class StatusDropdown : public QFrame {
     Q_OBJECT
 public:
@@ -31,6 +32,8 @@ public:
     const DropdownPlacement::Anchor& anchor() const { return m_anchor; }
     // The height the content asks for, frame included, before any cap.
     int contentHeight() const;
+    // The vertical scroll bar on the desktop; empty while the content fits.
+    QRect scrollBarGeometry() const;
 
 signals:
     void settingsRequested();

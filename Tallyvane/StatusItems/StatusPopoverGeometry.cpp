@@ -56,6 +56,7 @@ nlohmann::json toJson(const Measure& measure)
         { "insideAvailableArea", shown && screen && screen->available.contains(measure.popover) },
         { "panelEdge", std::string(DropdownPlacement::name(measure.anchor.edge)) },
         { "event", measure.event },
+        { "scrollBar", rectangle(measure.scrollBar) },
     };
 }
 
@@ -66,6 +67,7 @@ Measure measure(const StatusDropdown& dropdown, const Opening& opening)
         .anchor = dropdown.anchor(),
         .popover = dropdown.isVisible() ? dropdown.frameGeometry() : QRect(),
         .content = QSize(MenuDropdown::width, dropdown.contentHeight()),
+        .scrollBar = dropdown.scrollBarGeometry(),
         .screens = {},
         .event = opening.event };
     for (const auto* screen : QGuiApplication::screens())

@@ -44,6 +44,7 @@ struct Measure {
     DropdownPlacement::Anchor anchor;
     QRect popover; // zero while the popup is not shown
     QSize content; // what the content asks for, before any cap
+    QRect scrollBar; // empty while the content fits
     std::vector<ScreenArea> screens;
     std::string event = "none";
 };
@@ -52,8 +53,9 @@ struct Measure {
 // grows downwards; false when it told none and "button" is all zero), "button", "anchor",
 // "anchorWindow", "popover", "contentWidth", "contentHeight", "screens" (each "frame" and
 // "visibleFrame"), "belowAnchor" (the popup's top at most 1 px above the anchor's bottom),
-// "fullyOnScreen" (inside the anchor's screen grown by 1 px), "insideAvailableArea", "panelEdge"
-// and "event" (the input that opened the dropdown). A rectangle is {"x", "y", "width", "height"}.
+// "fullyOnScreen" (inside the anchor's screen grown by 1 px), "insideAvailableArea", "panelEdge",
+// "event" (the input that opened the dropdown) and "scrollBar" (all zero while the content fits).
+// A rectangle is {"x", "y", "width", "height"}.
 nlohmann::json toJson(const Measure& measure);
 
 // The open dropdown as it stands, with the desktop's screens.

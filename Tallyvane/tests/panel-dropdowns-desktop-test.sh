@@ -7,7 +7,8 @@
 # area, its side next to the panel touching the panel's strip, and the program's own record of it
 # (cache/popover-geometry/<id>-settled.json, written with --capture-menu-bar-previews) must say the
 # same. The weather dropdown (a stored forecast of real service answers, with two alerts) is taller
-# than the room left and scrolls inside. Or, with "faces-<style>", the faces at the panel sizes hosts
+# than the room left and scrolls inside: the scroll bar widens it, nothing of the page is drawn in
+# the margin beside the bar, and scrolled to the end the page's bottom margin shows. Or, with "faces-<style>", the faces at the panel sizes hosts
 # use: trayer at 22, 24, 32 and 48 px, with the system item in that style. Each run is one CTest
 # test, so they run side by side. The program runs in a network namespace of its own with only a
 # loopback that is down. Screenshots stay in the artefact folder.
@@ -94,13 +95,30 @@ record_placement() { # <id>
   /usr/bin/python3 -c "import json, sys; r = json.load(open(sys.argv[1]))['popover']; print(r['width'], r['height'], r['x'], r['y'])" \
     "$XDG_DATA_HOME/Skyloam/cache/popover-geometry/$1-settled.json"
 }
+# The vertical scroll bar as the program placed it, "x y width height" (all zero while nothing scrolls).
+record_scroll_bar() { # <id>
+  /usr/bin/python3 -c "import json, sys; r = json.load(open(sys.argv[1]))['scrollBar']; print(r['x'], r['y'], r['width'], r['height'])" \
+    "$XDG_DATA_HOME/Skyloam/cache/popover-geometry/$1-settled.json"
+}
+# Pixels of a band of the screenshot that differ from the page's background: the colour of the
+# page's left margin (5 px inside the popup's left side) on the same row. Prints "<count> <first x,y>".
+foreign_pixels() { # <screenshot> <popup x> <band x> <band y> <band width> <band height>
+  convert "$1" -depth 8 rgb:- | /usr/bin/python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+screen, left, x0, y0, w, h = map(int, sys.argv[1:])
+pixel = lambda x, y: data[3 * (y * screen + x):3 * (y * screen + x) + 3]
+foreign = [(x, y) for y in range(y0, y0 + h) for x in range(x0, x0 + w) if pixel(x, y) != pixel(left + 5, y)]
+print(len(foreign), "%d,%d" % foreign[0] if foreign else "-")
+' "$(identify -format %w "$1")" "$2" "$3" "$4" "$5" "$6"
+}
 record_field() { # <id> <key>
   /usr/bin/python3 -c "import json, sys; v = json.load(open(sys.argv[1]))[sys.argv[2]]; print(str(v).lower() if isinstance(v, bool) else v)" \
     "$XDG_DATA_HOME/Skyloam/cache/popover-geometry/$1-settled.json" "$2"
 }
 
 dropdowns_at() { # <edge>
-  local edge=$1 ax ay aw ah ix iy iw ih w h x y window id
+  local edge=$1 ax ay aw ah ix iy iw ih w h x y window id bx by bw bh count first
   start_panel "$edge" 28
   start_program
   # Generous: a sanitizer build on a loaded machine can take a minute to start.
@@ -129,7 +147,27 @@ dropdowns_at() { # <edge>
     read -r w h x y < <(window_geometry "$window")
     import -window root "$artefacts/$edge-$id.png"
     echo "$edge panel, $id: ${w}x$h+$x+$y (content $(record_field "$id" contentHeight) px tall)"
-    ((w == 320)) || fail "$edge panel: the $id dropdown is $w px wide"
+    read -r bx by bw bh < <(record_scroll_bar "$id")
+    if ((bw > 0)); then
+      ((bx + bw == x + w - 1 && by > y && by + bh < y + h)) ||
+        fail "$edge panel: the $id scroll bar ${bw}x$bh+$bx+$by is not at the right of ${w}x$h+$x+$y"
+      # The page keeps its margin beside the bar: nothing of it is drawn in the ten columns left of
+      # the bar, on any row.
+      read -r count first < <(foreign_pixels "$artefacts/$edge-$id.png" "$x" $((bx - 10)) "$by" 10 "$bh")
+      echo "$edge panel, $id: scroll bar ${bw}x$bh+$bx+$by; $count pixels of the page beside it (first $first)"
+      ((count == 0)) || fail "$edge panel: the $id page runs under its scroll bar ($count pixels beside it, first at $first)"
+      # Scrolled to the end, the page's bottom margin shows above the popup's lower side: the end of
+      # the page (its footer) can be reached on the screen.
+      xdotool mousemove $((bx + bw / 2)) $((by + bh / 2))
+      for _ in $(seq 40); do xdotool click 5; done
+      sleep 0.5
+      import -window root "$artefacts/$edge-$id-end.png"
+      read -r count first < <(foreign_pixels "$artefacts/$edge-$id-end.png" "$x" $((x + 1)) $((y + h - 11)) $((bx - x - 1)) 10)
+      echo "$edge panel, $id scrolled to the end: $count pixels in the bottom margin (first $first)"
+      ((count == 0)) || fail "$edge panel: scrolled to the end, the $id page is cut at ${w}x$h+$x+$y"
+    fi
+    # 320 wide, and wider by the scroll bar while the content scrolls.
+    ((w == 320 + bw)) || fail "$edge panel: the $id dropdown is $w px wide (scroll bar ${bw} px)"
     ((x >= ax && y >= ay && x + w <= ax + aw && y + h <= ay + ah)) ||
       fail "$edge panel: the $id dropdown ${w}x$h+$x+$y leaves the available area ${aw}x$ah+$ax+$ay"
     case $edge in

@@ -1013,6 +1013,21 @@ TEST_F(StatusItemTrayTest, DropdownHooksOpenTheWindowAndFitTheHeight)
     auto* scroll = popup->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 4000);
+    // The bar widens the popup: the page keeps its width beside it rather than running under it.
+    const QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(popup->width(), 320 + bar->width());
+    EXPECT_EQ(popup->content()->width(), 320 - 2 * popup->frameWidth());
+    EXPECT_LE(
+        popup->content()->mapTo(popup, QPoint(popup->content()->width(), 0)).x(), bar->mapTo(popup, QPoint()).x());
+    EXPECT_EQ(popup->scrollBarGeometry(), QRect(bar->mapToGlobal(QPoint()), bar->size()));
+
+    // Content that fits again: the bar goes and the popup is 320 wide again.
+    popup->content()->setMinimumHeight(300);
+    weather.lastHooks.onResize();
+    QApplication::processEvents();
+    EXPECT_EQ(popup->width(), 320);
+    EXPECT_TRUE(popup->scrollBarGeometry().isEmpty());
 
     weather.lastHooks.openWindow();
     EXPECT_EQ(windowsOpened, std::vector<std::string> { "weather" });
@@ -1128,12 +1143,14 @@ TEST(StatusPopoverGeometryJson, SaysWhereTheDropdownIsAgainstTheAnchorAndTheScre
         .anchor = { QRect(600, 774, 24, 24), DropdownPlacement::PanelEdge::bottom },
         .popover = QRect(451, 40, 320, 732),
         .content = QSize(320, 1400),
+        .scrollBar = QRect(756, 41, 14, 730),
         .screens = { screen } };
     auto json = StatusPopoverGeometry::toJson(measure);
     EXPECT_EQ(json["phase"], "settled");
     EXPECT_EQ(json["panelEdge"], "bottom");
     EXPECT_EQ(json["popover"], (nlohmann::json { { "x", 451 }, { "y", 40 }, { "width", 320 }, { "height", 732 } }));
     EXPECT_EQ(json["contentHeight"], 1400);
+    EXPECT_EQ(json["scrollBar"], (nlohmann::json { { "x", 756 }, { "y", 41 }, { "width", 14 }, { "height", 730 } }));
     EXPECT_EQ(json["screens"][0]["visibleFrame"]["height"], 772);
     EXPECT_EQ(json["belowAnchor"], false) << "above a bottom panel";
     EXPECT_EQ(json["fullyOnScreen"], true);
