@@ -6,11 +6,21 @@
 
 namespace tallyvane::ChartScale {
 
-std::vector<double> valueTicks(double low, double high, int count)
+namespace {
+
+// A round step (1, 2 or 5 times a power of ten) and how its multiples are written exactly.
+struct ValueStep {
+    double step = 1;
+    double unit = 1;
+    double divisor = 1;
+
+    // Whole multiples of the step, divided by a power of ten below 1, so 0.6 is written as 6 / 10
+    // and not as 3 * 0.2 = 0.6000000000000001.
+    double multiple(double n) const { return n == 0 ? 0.0 : n * unit / divisor; }
+};
+
+ValueStep valueStep(double low, double high, int count)
 {
-    std::vector<double> ticks;
-    if (!std::isfinite(low) || !std::isfinite(high) || high <= low || count < 1)
-        return ticks;
     const double rough = (high - low) / count;
     const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
     double step = magnitude * 10;
@@ -19,14 +29,39 @@ std::vector<double> valueTicks(double low, double high, int count)
             step = factor * magnitude;
             break;
         }
-    // Whole multiples of the step, divided by a power of ten below 1, so 0.6 is written as 6 / 10
-    // and not as 3 * 0.2 = 0.6000000000000001.
-    const double factor = step / magnitude;
     const double divisor = magnitude < 1 ? std::round(1 / magnitude) : 1;
-    const double unit = magnitude < 1 ? factor : step;
-    for (double n = std::ceil(low / step); n * step <= high + step * 1e-9; n += 1)
-        ticks.push_back(n == 0 ? 0.0 : n * unit / divisor);
+    return { step, magnitude < 1 ? step / magnitude : step, divisor };
+}
+
+} // namespace
+
+std::vector<double> valueTicks(double low, double high, int count)
+{
+    std::vector<double> ticks;
+    if (!std::isfinite(low) || !std::isfinite(high) || high <= low || count < 1)
+        return ticks;
+    const ValueStep step = valueStep(low, high, count);
+    for (double n = std::ceil(low / step.step); n * step.step <= high + step.step * 1e-9; n += 1)
+        ticks.push_back(step.multiple(n));
     return ticks;
+}
+
+std::pair<double, double> markedRange(double low, double high, int count)
+{
+    if (!std::isfinite(low) || !std::isfinite(high) || high <= low || count < 1)
+        return { low, high };
+    // A wider range may call for a coarser step, whose marks the widened ends can miss: widen again
+    // until the step holds (once or twice at most).
+    for (int pass = 0; pass < 4; ++pass) {
+        const ValueStep step = valueStep(low, high, count);
+        const double lower = step.multiple(std::floor(low / step.step + 1e-9));
+        const double upper = step.multiple(std::ceil(high / step.step - 1e-9));
+        if (lower == low && upper == high)
+            break;
+        low = lower;
+        high = upper;
+    }
+    return { low, high };
 }
 
 double timeStep(double low, double high, int count)

@@ -7,8 +7,14 @@
 
 namespace tallyvane::ChartScale {
 
+// The number of marks an automatic value axis aims at.
+inline constexpr int kValueMarks = 5;
+
 // About `count` evenly spaced round values (1, 2 or 5 times a power of ten) inside [low, high].
 std::vector<double> valueTicks(double low, double high, int count);
+
+// [low, high] widened outward to the nearest of those values, so both ends carry a mark.
+std::pair<double, double> markedRange(double low, double high, int count);
 
 // Four or fewer time marks (Unix seconds) inside [low, high] on a round step (seconds, minutes,
 // hours or days); day steps fall on local midnights of the calendar.

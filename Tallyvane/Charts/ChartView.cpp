@@ -28,7 +28,6 @@ namespace {
 constexpr qreal kTopMargin = 8;
 constexpr qreal kRightMargin = 12;
 constexpr int kTimeMarks = 4;
-constexpr int kValueMarks = 5;
 
 QColor keyedColor(const std::string& key)
 {
@@ -367,7 +366,7 @@ std::vector<std::pair<double, std::string>> ChartView::yTickLabels() const
     if (m_content.yTicks)
         return *m_content.yTicks;
     std::vector<std::pair<double, std::string>> ticks;
-    for (double tick : ChartScale::valueTicks(m_yRange.first, m_yRange.second, kValueMarks))
+    for (double tick : ChartScale::valueTicks(m_yRange.first, m_yRange.second, ChartScale::kValueMarks))
         ticks.emplace_back(tick, valueText(tick));
     return ticks;
 }

@@ -28,7 +28,9 @@ void CPUStackChart::setBands(ChartContent content)
         }
     if (low < high)
         content.xDomain = std::pair(low, high);
-    content.yDomain = ChartScale::paddedRange(0, top, true);
+    // The scale ends on a labelled mark, so the stack never stands above the highest label.
+    const auto [yLow, yHigh] = ChartScale::paddedRange(0, top, true);
+    content.yDomain = ChartScale::markedRange(yLow, yHigh, ChartScale::kValueMarks);
     ChartView::setContent(std::move(content));
 }
 

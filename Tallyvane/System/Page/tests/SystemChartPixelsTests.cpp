@@ -1,10 +1,14 @@
-// The per-app CPU chart's time axis and the history charts' grid, as drawn in every look.
+// The per-app CPU chart's axes and the history charts' grid, as drawn in every look.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <cmath>
 #include <regex>
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
+#include "Tallyvane/System/Page/CPUStackChart.h"
 #include "Tallyvane/System/Page/CPUStackContent.h"
 #include "Tallyvane/System/Page/SystemHistoryContent.h"
 
@@ -60,6 +64,54 @@ TEST(SystemChartPixels, CPUTimeAxisHasAboutFiveMarksOfItsPeriod)
             }
             EXPECT_EQ(drawnLabels(image, plot, look.ratio, background(look.appearance)), int(labels.size()))
                 << look.name() << " live " << c.live;
+        }
+    }
+}
+
+// The per-app CPU chart's value scale ends on a labelled mark, so the stack never stands above the
+// highest label, live or over a day or a week.
+TEST(SystemChartPixels, CPUStackStaysUnderItsTopLabel)
+{
+    const QColor busy(200, 90, 40);
+    // 7.95 cores on an 8-core machine, a week's busiest buckets near 15, a whole 8, a fraction of one.
+    for (const double top : { 7.95, 14.93, 8.0, 0.37 }) {
+        CPUSteps steps { { "cc1plus", "Other" }, {}, {} };
+        for (int i = 0; i < 30; ++i) {
+            steps.times.push_back(dateFromUnixSeconds(1'765'800'000 + 2 * i));
+            steps.cores.insert(steps.cores.end(), { top, 0 });
+        }
+        auto content = CPUStackContent::content(steps, [&](const std::string&) { return busy; });
+        for (const Look& look : kLooks) {
+            const AppearanceScope scope(look.appearance);
+            CPUStackChart chart;
+            chart.setCalendar(Calendar::utc());
+            chart.resize(560, 210);
+            chart.setBands(content);
+            const QRectF plot = chart.plotRect();
+            const QImage image = render(chart, look.ratio);
+            keep(image, fmt::format("cpu-top {} {}", top, look.name()));
+            const QColor paper = background(look.appearance);
+            const auto scaled = [&](double points) { return int(std::lround(points * look.ratio)); };
+
+            // The band's top: the first row down the middle of the plot in its colour (the grid lines
+            // over it shift it a little).
+            int bandTop = -1;
+            for (int y = scaled(plot.top()); y < scaled(plot.bottom()) && bandTop < 0; ++y)
+                if (!inked(image, { scaled(plot.center().x()), y }, busy, 40))
+                    bandTop = y;
+            ASSERT_GE(bandTop, 0) << top << " " << look.name();
+
+            // The highest value label, right-aligned just left of the plot: the first run of inked rows.
+            const QRect labels(scaled(plot.left() - 16), 0, scaled(10), scaled(plot.bottom()));
+            const QRect ink = inkBounds(image, labels, paper);
+            ASSERT_FALSE(ink.isEmpty()) << top << " " << look.name();
+            int labelBottom = ink.top();
+            while (!inkBounds(image, QRect(labels.left(), labelBottom + 1, labels.width(), 1), paper).isEmpty())
+                ++labelBottom;
+            const double labelMiddle = (ink.top() + labelBottom) / 2.0;
+            EXPECT_LE(labelMiddle, bandTop + 1.5 * look.ratio)
+                << top << " cores " << look.name() << ": the top label is centred at row " << labelMiddle
+                << ", the band rises to row " << bandTop;
         }
     }
 }
