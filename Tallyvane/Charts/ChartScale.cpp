@@ -82,4 +82,23 @@ std::pair<double, double> paddedRange(double low, double high, bool includeZero)
     return { low, high };
 }
 
+std::pair<double, double> markedRange(double low, double high, int count)
+{
+    // Widening can make the step grow, which can leave an end past the marks again: a few rounds
+    // settle it (the step grows at most once or twice).
+    for (int round = 0; round < 4; ++round) {
+        const auto ticks = valueTicks(low, high, count);
+        if (ticks.size() < 2)
+            return { low, high };
+        const double step = ticks[1] - ticks[0];
+        const double first = ticks.front() > low + step * 1e-9 ? ticks.front() - step : ticks.front();
+        const double last = ticks.back() < high - step * 1e-9 ? ticks.back() + step : ticks.back();
+        if (first >= low && last <= high)
+            break;
+        low = std::min(low, first);
+        high = std::max(high, last);
+    }
+    return { low, high };
+}
+
 } // namespace tallyvane::ChartScale

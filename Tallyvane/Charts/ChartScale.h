@@ -7,6 +7,9 @@
 
 namespace tallyvane::ChartScale {
 
+// How many marks a chart's automatic value axis aims at.
+inline constexpr int kValueMarks = 5;
+
 // About `count` evenly spaced round values (1, 2 or 5 times a power of ten) inside [low, high].
 std::vector<double> valueTicks(double low, double high, int count);
 
@@ -20,5 +23,9 @@ double timeStep(double low, double high, int count = 4);
 // The range of the data, widened so a flat series still has height, with zero included for
 // values that are all of one sign when `includeZero`.
 std::pair<double, double> paddedRange(double low, double high, bool includeZero);
+
+// [low, high] widened out to the round marks of valueTicks about it, so that an axis of `count`
+// marks has one at or beyond each end and no value lies past the outermost marks.
+std::pair<double, double> markedRange(double low, double high, int count);
 
 } // namespace tallyvane::ChartScale

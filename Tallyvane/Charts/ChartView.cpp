@@ -28,7 +28,7 @@ namespace {
 constexpr qreal kTopMargin = 8;
 constexpr qreal kRightMargin = 12;
 constexpr int kTimeMarks = 4;
-constexpr int kValueMarks = 5;
+using ChartScale::kValueMarks;
 
 QColor keyedColor(const std::string& key)
 {

@@ -165,6 +165,38 @@ TEST(BandwidthPagePixels, InspectionRuleIsInTheSecondaryColour)
     }
 }
 
+// The volume chart's marks reach the tallest bar: the top grid line is drawn at or above the top of
+// a 9.02 MB bar, which no round mark below it (8 MB) may be; also for a small tallest bar.
+TEST(BandwidthPagePixels, VolumeGridReachesTheTallestBar)
+{
+    for (const double tallest : { 9.02e6, 7'310.0 }) {
+        const std::vector<TrafficBucket> buckets { { kStart, 3'600, tallest / 4, 2e3, 3'600 },
+            { kStart + Seconds(3'600), 3'600, tallest, 1e3, 3'600 },
+            { kStart + Seconds(7'200), 3'600, tallest / 2, 3e3, 3'600 } };
+        const ChartContent content = TrafficContent::directionBars(buckets, PageClock {});
+        const ChartPoint& bar = content.series.at(0).points.at(1);
+        for (const Look& look : kLooks) {
+            const Drawn drawn(content, look);
+            keep(drawn.image, "volume-grid " + std::to_string(int(tallest)) + " " + look.name());
+            const std::string what = look.name() + ", tallest " + std::to_string(tallest) + " B";
+            const int left = int((drawn.plot.left() + 2) * look.ratio);
+            const int right = int((drawn.plot.right() - 2) * look.ratio);
+            // The first row from the top that a grid line crosses from side to side.
+            int gridTop = -1;
+            for (int row = 0; row < drawn.image.height() && gridTop < 0; ++row)
+                if (rowCoverage(drawn.image, row, left, right, drawn.paper, 0) > 0.95)
+                    gridTop = row;
+            ASSERT_GE(gridTop, 0) << what;
+            // The bar's top, its ink far stronger than a grid line's.
+            const int column = int(drawn.logicalX((bar.x + bar.x1) / 2) * look.ratio);
+            const QRect ink = inkBounds(
+                drawn.image, QRect(column - 1, 0, 3, int(drawn.plot.bottom() * look.ratio)), drawn.paper, 80);
+            ASSERT_FALSE(ink.isEmpty()) << what;
+            EXPECT_LE(gridTop, ink.top()) << what << ": the top grid line lies below the bar's top";
+        }
+    }
+}
+
 // A failed check between two responses: an orange rule across the plot, 3 on and 3 off, at 70 %.
 TEST(BandwidthPagePixels, FailedCheckIsAFaintDashedOrangeRule)
 {
