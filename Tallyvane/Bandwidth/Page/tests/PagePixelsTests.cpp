@@ -176,23 +176,12 @@ TEST(BandwidthPagePixels, VolumeGridReachesTheTallestBar)
         const ChartContent content = TrafficContent::directionBars(buckets, PageClock {});
         const ChartPoint& bar = content.series.at(0).points.at(1);
         for (const Look& look : kLooks) {
-            const Drawn drawn(content, look);
-            keep(drawn.image, "volume-grid " + std::to_string(int(tallest)) + " " + look.name());
             const std::string what = look.name() + ", tallest " + std::to_string(tallest) + " B";
-            const int left = int((drawn.plot.left() + 2) * look.ratio);
-            const int right = int((drawn.plot.right() - 2) * look.ratio);
-            // The first row from the top that a grid line crosses from side to side.
-            int gridTop = -1;
-            for (int row = 0; row < drawn.image.height() && gridTop < 0; ++row)
-                if (rowCoverage(drawn.image, row, left, right, drawn.paper, 0) > 0.95)
-                    gridTop = row;
+            const auto [gridTop, barTop] = barAgainstGrid(
+                content, QSize(560, 220), look, (bar.x + bar.x1) / 2, "volume-grid " + std::to_string(int(tallest)));
             ASSERT_GE(gridTop, 0) << what;
-            // The bar's top, its ink far stronger than a grid line's.
-            const int column = int(drawn.logicalX((bar.x + bar.x1) / 2) * look.ratio);
-            const QRect ink = inkBounds(
-                drawn.image, QRect(column - 1, 0, 3, int(drawn.plot.bottom() * look.ratio)), drawn.paper, 80);
-            ASSERT_FALSE(ink.isEmpty()) << what;
-            EXPECT_LE(gridTop, ink.top()) << what << ": the top grid line lies below the bar's top";
+            ASSERT_GE(barTop, 0) << what;
+            EXPECT_LE(gridTop, barTop) << what << ": the top grid line lies below the bar's top";
         }
     }
 }
