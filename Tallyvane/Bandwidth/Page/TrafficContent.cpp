@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "BandwidthCore/ByteFormat.h"
+#include "Tallyvane/Charts/ChartScale.h"
 
 namespace tallyvane::TrafficContent {
 
@@ -175,8 +176,8 @@ ChartContent directionBars(const std::vector<TrafficBucket>& buckets, const Page
             content.markElements.push_back(
                 { bars->name, fmt::format("Time {}, MB {:.3g}", time, bars->points.back().y), bars->points.back() });
     }
-    // From zero up, also with nothing or only zeros to draw.
-    content.yDomain = std::pair(0.0, top > 0 ? top : 1.0);
+    // From zero up, also with nothing or only zeros to draw, to a mark at or above the tallest bar.
+    content.yDomain = ChartScale::markedRange(0.0, top > 0 ? top : 1.0, ChartScale::kValueMarks);
     content.series.push_back(std::move(download));
     content.series.push_back(std::move(upload));
     return content;

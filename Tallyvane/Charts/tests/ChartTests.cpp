@@ -101,6 +101,27 @@ TEST(ChartScale, ValueTicksAreRound)
     EXPECT_EQ(ChartScale::paddedRange(2, 5, true), (std::pair<double, double>(0, 5)));
 }
 
+// A range widened to its marks has a mark at or past each end, on the step the marks of the
+// widened range take, and a range that ends on marks keeps its ends.
+TEST(ChartScale, MarkedRangesEndOnMarks)
+{
+    struct Case {
+        double low, high;
+        std::pair<double, double> marked;
+    };
+    for (const auto& [low, high, marked] :
+        { Case { 0, 9.02, { 0, 10 } }, Case { 0, 8, { 0, 8 } }, Case { 0, 1, { 0, 1 } },
+            Case { 0, 0.00731, { 0, 0.008 } }, Case { -3.5, 41, { -20, 60 } }, Case { 0, 101, { 0, 150 } } }) {
+        const auto range = ChartScale::markedRange(low, high, 5);
+        EXPECT_NEAR(range.first, marked.first, 1e-12) << low << " to " << high;
+        EXPECT_NEAR(range.second, marked.second, 1e-12) << low << " to " << high;
+        const auto ticks = ChartScale::valueTicks(range.first, range.second, 5);
+        ASSERT_FALSE(ticks.empty());
+        EXPECT_LE(ticks.front(), low) << low << " to " << high;
+        EXPECT_GE(ticks.back(), high) << low << " to " << high;
+    }
+}
+
 TEST(ChartScale, TimeTicksFallOnRoundLocalTimes)
 {
     const auto berlin = Calendar::named("Europe/Berlin").value();

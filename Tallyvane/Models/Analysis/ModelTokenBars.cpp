@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ModelsCore/AccountAnalysisParser.h"
+#include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Models/Analysis/ActivityFormatting.h"
 
 namespace tallyvane::ModelTokenBars {
@@ -38,7 +39,7 @@ ChartContent content(
     double highest = 0;
     for (const auto& row : rows)
         highest = std::max(highest, static_cast<double>(row.tokens));
-    chart.yDomain = std::pair { 0.0, highest > 0 ? highest * 1.08 : 1.0 };
+    chart.yDomain = ChartScale::markedRange(0.0, highest > 0 ? highest * 1.08 : 1.0, ChartScale::kValueMarks);
     chart.valueText = [](double value) {
         if (!(value >= 0 && value < 9e15))
             return std::string();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Models/ModelTexts.h"
 #include "Tallyvane/Models/Page/ModelPastCyclesChart.h"
 #include "Tallyvane/Models/Page/PlottedValues.h"
@@ -64,7 +65,7 @@ ChartContent ModelDailyBars::content(Date now, const Calendar& calendar, const M
         }
         content.series.push_back(std::move(bars));
     }
-    content.yDomain = { 0, largest > 0 ? largest * 1.05 : 1 };
+    content.yDomain = ChartScale::markedRange(0, largest > 0 ? largest * 1.05 : 1, ChartScale::kValueMarks);
     return content;
 }
 

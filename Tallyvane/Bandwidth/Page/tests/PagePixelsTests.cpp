@@ -165,6 +165,27 @@ TEST(BandwidthPagePixels, InspectionRuleIsInTheSecondaryColour)
     }
 }
 
+// The volume chart's marks reach the tallest bar: the top grid line is drawn at or above the top of
+// a 9.02 MB bar, which no round mark below it (8 MB) may be; also for a small tallest bar.
+TEST(BandwidthPagePixels, VolumeGridReachesTheTallestBar)
+{
+    for (const double tallest : { 9.02e6, 7'310.0 }) {
+        const std::vector<TrafficBucket> buckets { { kStart, 3'600, tallest / 4, 2e3, 3'600 },
+            { kStart + Seconds(3'600), 3'600, tallest, 1e3, 3'600 },
+            { kStart + Seconds(7'200), 3'600, tallest / 2, 3e3, 3'600 } };
+        const ChartContent content = TrafficContent::directionBars(buckets, PageClock {});
+        const ChartPoint& bar = content.series.at(0).points.at(1);
+        for (const Look& look : kLooks) {
+            const std::string what = look.name() + ", tallest " + std::to_string(tallest) + " B";
+            const auto [gridTop, barTop] = barAgainstGrid(
+                content, QSize(560, 220), look, (bar.x + bar.x1) / 2, "volume-grid " + std::to_string(int(tallest)));
+            ASSERT_GE(gridTop, 0) << what;
+            ASSERT_GE(barTop, 0) << what;
+            EXPECT_LE(gridTop, barTop) << what << ": the top grid line lies below the bar's top";
+        }
+    }
+}
+
 // A failed check between two responses: an orange rule across the plot, 3 on and 3 off, at 70 %.
 TEST(BandwidthPagePixels, FailedCheckIsAFaintDashedOrangeRule)
 {

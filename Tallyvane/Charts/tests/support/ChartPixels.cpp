@@ -215,6 +215,28 @@ std::vector<int> innerDashLengths(const std::vector<Run>& runs)
     return lengths;
 }
 
+BarAgainstGrid barAgainstGrid(const ChartContent& content, QSize size, Look look, double barX, const std::string& name)
+{
+    QRectF plot;
+    std::pair<double, double> xRange;
+    const QImage image = renderChart(
+        content, size, look, [&](ChartView& chart) { xRange = chart.xRange(); }, &plot);
+    keep(image, name + " " + look.name());
+    const QColor paper = background(look.appearance);
+    BarAgainstGrid found;
+    const int left = int((plot.left() + 2) * look.ratio);
+    const int right = int((plot.right() - 2) * look.ratio);
+    for (int row = 0; row < image.height() && found.gridTop < 0; ++row)
+        if (rowCoverage(image, row, left, right, paper, 0) > 0.95)
+            found.gridTop = row;
+    const double x = plot.left() + (barX - xRange.first) / (xRange.second - xRange.first) * plot.width();
+    const QRect bar
+        = inkBounds(image, QRect(int(x * look.ratio) - 1, 0, 3, int(plot.bottom() * look.ratio)), paper, 80);
+    if (!bar.isEmpty())
+        found.barTop = bar.top();
+    return found;
+}
+
 double rowCoverage(const QImage& image, int y, int from, int to, QColor background, int reach)
 {
     if (to <= from)

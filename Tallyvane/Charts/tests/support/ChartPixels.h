@@ -60,6 +60,16 @@ QImage render(QWidget& widget, double ratio);
 QImage renderChart(const ChartContent& content, QSize size, Look look,
     const std::function<void(ChartView&)>& setup = {}, QRectF* plot = nullptr);
 
+// Where a bar stands against the value axis's last mark, in device rows of `content` rendered as
+// renderChart does (and kept as `name`): the first row from the top that a line crosses from side
+// to side of the plot, and the top of the bar around data x `barX`, whose ink is far stronger than
+// a grid line's. -1 for what is not drawn.
+struct BarAgainstGrid {
+    int gridTop = -1;
+    int barTop = -1;
+};
+BarAgainstGrid barAgainstGrid(const ChartContent& content, QSize size, Look look, double barX, const std::string& name);
+
 // A view built in the other appearance and then switched live to `to` (the desktop turning light or
 // dark while the program runs), beside the same view built fresh in `to`: the number of pixels
 // where the two pictures differ by more than `tolerance` in a channel. `build` makes the view, shown

@@ -683,6 +683,21 @@ TEST(TokenBarsTest, BarsRuleAndDayMarks)
     EXPECT_FALSE(ModelTokenBars::dayAt({}, 0));
 }
 
+// The marks of the token axis reach the tallest day: the top grid line is drawn at or above the top
+// of its bar, which no round mark below it (8M for 9.02M tokens) may be.
+TEST(TokenBarsTest, GridReachesTheTallestDay)
+{
+    const std::vector<ReportedTokenDay> rows { { "2026-03-05", 2'000'000 }, { "2026-03-06", 9'020'000 } };
+    const ChartContent content = ModelTokenBars::content(rows, std::nullopt);
+    for (const ChartPixels::Look& look : ChartPixels::kLooks) {
+        const auto [gridTop, barTop]
+            = ChartPixels::barAgainstGrid(content, QSize(400, 185), look, 1, "token-bars-grid");
+        ASSERT_GE(gridTop, 0) << look.name();
+        ASSERT_GE(barTop, 0) << look.name();
+        EXPECT_LE(gridTop, barTop) << look.name() << ": the top grid line lies below the bar's top";
+    }
+}
+
 // Assistive technology finds each bar under the chart, oldest first: its day key, then its count
 // grouped in the locale's way.
 TEST(TokenBarsTest, EachBarIsAnElementWithItsGroupedCount)

@@ -135,5 +135,26 @@ TEST(ModelDailyBarsPixels, EmptyDaysDrawNoBar)
     }
 }
 
+// The marks of the token axis reach the tallest day: the top grid line is drawn at or above the top
+// of its bar, which no round mark below it (8,000 for 9,020 tokens) may be.
+TEST(ModelDailyBarsPixels, GridReachesTheTallestDay)
+{
+    const auto calendar = Calendar::utc();
+    const Date now = calendar.instant(2026, 3, 15, 12);
+    const Date today = calendar.startOfDay(now);
+    const ModelDailyBars bars {
+        { { "Codex", QColor(0, 0, 255), { { calendar.addingDays(today, -1), 2'000 }, { today, 9'020 } } } }, 3
+    };
+    const auto content = bars.content(now, calendar, usFormat());
+    const auto& tallest = content.series.front().points.back();
+    for (const ChartPixels::Look& look : ChartPixels::kLooks) {
+        const auto [gridTop, barTop] = ChartPixels::barAgainstGrid(
+            content, QSize(300, 140), look, (tallest.x + tallest.x1) / 2, "daily-bars-grid");
+        ASSERT_GE(gridTop, 0) << look.name();
+        ASSERT_GE(barTop, 0) << look.name();
+        EXPECT_LE(gridTop, barTop) << look.name() << ": the top grid line lies below the bar's top";
+    }
+}
+
 } // namespace
 } // namespace tallyvane
