@@ -83,6 +83,13 @@ void MainWindow::showMainWindow()
         const QSize size = this->size();
         setRoot();
         resize(size);
+        // The focus left with the former root. A window being activated moves it to the first stop
+        // itself; one already active is given it here (the new root shown now, not when the event
+        // loop comes round), or its picked row would draw without it.
+        if (isActiveWindow() && centralWidget()) {
+            centralWidget()->show();
+            focusNextPrevChild(true);
+        }
     }
     WindowFront::bring(*this, true);
 }

@@ -145,7 +145,7 @@ std::vector<std::pair<std::string, QImage>> StatusItemTray::facesIn(const Status
             continue; // not in the panel
         StatusItemContext own = context;
         if (const QRect geometry = entry->icon->geometry(); geometry.isValid() && !geometry.isEmpty())
-            own.slot = geometry.size();
+            own.slot = placedFaceSlot(geometry.size());
         auto face = entry->item->render(own);
         if (face.image.isNull() || face.image.width() <= 0)
             continue;
@@ -224,7 +224,7 @@ void StatusItemTray::draw(Entry& entry, const StatusItemContext& panel)
     const QRect geometry = entry.icon->geometry();
     const bool placed = geometry.isValid() && !geometry.isEmpty();
     if (placed)
-        context.slot = geometry.size();
+        context.slot = placedFaceSlot(geometry.size());
     auto key = entry.item->renderKey(context);
     if (entry.drawnFor && entry.drawnFor->drawsAlike(context) && key == entry.key)
         return;

@@ -131,4 +131,10 @@ std::vector<StatusItemContext> trayFaceContexts(const StatusItemContext& panel)
     return contexts;
 }
 
+QSizeF placedFaceSlot(const QSize& place)
+{
+    const int side = std::min(place.width(), place.height());
+    return { qreal(side), qreal(side) };
+}
+
 } // namespace tallyvane

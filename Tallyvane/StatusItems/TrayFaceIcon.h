@@ -30,4 +30,10 @@ inline QIcon trayFaceIcon(const QImage& face)
 // it is the 22-point face at the ratio that fills the size, drawn afresh, not scaled.
 std::vector<StatusItemContext> trayFaceContexts(const StatusItemContext& panel);
 
+// The slot a face is drawn for in the place a tray embedded its icon in: the largest square in it.
+// Faces are laid out for a square; a tray that gives each icon its requested width and the panel's
+// whole height (22 x 46 px in a 48 px panel) would have a face stretched past its own sides, into
+// its neighbours' and off the place's edge. The icon centres the square face in the place.
+QSizeF placedFaceSlot(const QSize& place);
+
 } // namespace tallyvane

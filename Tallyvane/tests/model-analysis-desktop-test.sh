@@ -44,6 +44,9 @@ scene() {
   echo "show $2 $3 $4 $5 ${6:-Codex}" >&5
   wait_for 60 eval '(($(shown) > before))' || fail "the host did not show $1"
   wait_for 60 changed "$1" "$former" || fail "$1 looks empty or unchanged ($(colours "$1") colours)"
+  local blue
+  blue=$(toolkit_blue "$artefacts/$1.png")
+  ((blue == 0)) || fail "$1 draws $blue pixels in the toolkit's own link blue"
   former=$1
 }
 

@@ -204,8 +204,19 @@ defaults["system.menu.style"] = {"text": sys.argv[2]}
 json.dump(defaults, open(sys.argv[1], "w"))
 PY
 }
+# ink_outside_square <png> <x> <y> <width> <height>: the pixels of that place, outside the largest
+# square centred in it, that differ from the place's corner: a face is drawn for that square alone.
+ink_outside_square() {
+  local side=$(($4 < $5 ? $4 : $5)) left top ground
+  left=$((($4 - side) / 2))
+  top=$((($5 - side) / 2))
+  ground=$(convert "$1" -format "%[pixel:p{$2,$3}]" info:)
+  convert "$1" -crop "$4x$5+$2+$3" +repage -fill "$ground" \
+    -draw "rectangle $left,$top $((left + side - 1)),$((top + side - 1))" \
+    -fill white +opaque "$ground" -fill black -opaque "$ground" -format '%[fx:round(mean*w*h)]' info:
+}
 faces_of() { # <style>
-  local style=$1 size left top right width sides
+  local style=$1 size left top right width sides x y w h outside
   set_system_style "$style"
   for size in 22 24 32 48; do
     start_panel top "$size"
@@ -218,9 +229,15 @@ faces_of() { # <style>
     read -r right _ width _ < <(icons | tail -n1)
     sides=$(icons | awk '{print $3 "x" $4}' | sort -u | paste -sd' ')
     echo "$size-px panel, system item $style: icons $sides"
-    import -window root -crop "$((right + width - left))x$size+$left+$top" +repage "$work/faces.png"
+    import -window root "$work/panel.png"
+    convert "$work/panel.png" -crop "$((right + width - left))x$size+$left+$top" +repage "$work/faces.png"
     # Four times as large, without smoothing, to look at.
     convert "$work/faces.png" -filter point -resize 400% "$artefacts/faces-$size-system-$style.png"
+    # Each face keeps to its square: none runs into its neighbours or off its place's edge.
+    while read -r x y w h; do
+      outside=$(ink_outside_square "$work/panel.png" "$x" "$y" "$w" "$h")
+      ((outside == 0)) || fail "$size-px panel, system item $style: the face in the ${w}x$h place at $x,$y draws $outside pixels outside its square"
+    done < <(icons)
     stop_program
     stop_panel
   done

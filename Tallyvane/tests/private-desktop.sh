@@ -147,6 +147,12 @@ print(items[-1][name])
 PY
 }
 
+# toolkit_blue <png>: the pixels in pure blue (#0000FF), the toolkit's link colour where no palette
+# of ours sets one; the program draws its links in its palette's own blue.
+toolkit_blue() {
+  convert "$1" -fill white +opaque '#0000FF' -fill black -opaque '#0000FF' -format '%[fx:round((1-mean)*w*h)]' info:
+}
+
 # settled_shot <path>: a screenshot of the whole screen, taken once two in a row 0.3 s apart are the
 # same (a loaded machine may still be laying out a page seconds after the click that opened it);
 # fails after 60 s of change.

@@ -50,6 +50,8 @@ for pane in "${panes[@]}"; do
   convert "$work/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$artefacts/$pane.png"
   colours=$(convert "$artefacts/$pane.png" -format '%k' info:)
   ((colours > 40)) || fail "$pane looks empty ($colours colours)"
+  blue=$(toolkit_blue "$artefacts/$pane.png")
+  ((blue == 0)) || fail "$pane draws $blue pixels in the toolkit's own link blue"
   if [[ $pane != weather-sources* ]]; then
     grep -q "^shown $pane fits$" "$work/app.log" || fail "$pane does not fit the ${w}x$h window"
   fi

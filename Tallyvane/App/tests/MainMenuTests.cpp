@@ -1,6 +1,8 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -171,6 +173,41 @@ TEST_F(MainMenuTest, TheAppearanceItemsSetTheProgramsPaletteAndShowTheWindow)
     trigger("Review \u00b7 Increased contrast light");
     EXPECT_EQ(window(), QColor(Qt::white));
     EXPECT_EQ(text(), QColor(Qt::black));
+}
+
+// The window built again under the new palette draws as one opened fresh under it: the focus left with
+// the former pages, and the sidebar's picked row lost the focus frame a newly shown window draws on it.
+TEST_F(MainMenuTest, AWindowBuiltAgainForAnAppearanceDrawsAsAFreshOne)
+{
+    QObject meters; // stands for the status items: with them the window shows its sidebar
+    model().setPresentation(&meters);
+    build(MainMenu::DeveloperItems { .toggleDropdown = [](const std::string&) {}, .exportDropdownImages = [] {} });
+    const auto pickedRow = [](MainWindow& window) {
+        window.activateWindow();
+        QApplication::processEvents();
+        auto* sidebar = window.findChild<QListWidget*>();
+        if (!sidebar || !sidebar->currentItem())
+            return QImage();
+        return sidebar->viewport()->grab(sidebar->visualItemRect(sidebar->currentItem())).toImage();
+    };
+    for (const char* title : { "Review \u00b7 Dark", "Review \u00b7 Light" }) {
+        m_window->showMainWindow();
+        pickedRow(*m_window);
+        trigger(title);
+        const QImage switched = pickedRow(*m_window);
+        m_window->hide();
+        MainWindow fresh(model(), *m_defaults, m_events, m_panes);
+        fresh.showMainWindow();
+        const QImage opened = pickedRow(fresh);
+        fresh.close();
+        ASSERT_FALSE(opened.isNull()) << title;
+        ASSERT_EQ(switched.size(), opened.size()) << title;
+        const QPoint middle(opened.width() / 2, opened.height() / 4);
+        EXPECT_TRUE(switched == opened) << title << ": " << QColor(switched.pixel(middle)).name().toStdString()
+                                        << " where a fresh window draws "
+                                        << QColor(opened.pixel(middle)).name().toStdString();
+    }
+    model().setPresentation(nullptr);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "MeterCore/AppFiles.h"
+#include "Tallyvane/Kit/ReadableStyle.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisView.h"
 #include "Tallyvane/Models/Cards/preview/ModelsPreviewStage.h"
@@ -66,6 +67,8 @@ void writeRows(const std::filesystem::path& file, Date now)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // The program's style, whose palette gives the links their colour: the views look as they do there.
+    QApplication::setStyle(new ReadableStyle);
     ModelsPreviewStage stage;
     const auto rowsFile = stage.cacheFile(UsageStore::kRowsFile);
     if (!rowsFile)

@@ -27,6 +27,7 @@
 #include "MeterCore/tests/support/LoopbackHttpsServer.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
+#include "Tallyvane/Kit/ReadableStyle.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/LoopClock.h"
@@ -107,6 +108,8 @@ protected:
     {
         if (QGuiApplication::platformName() != "xcb")
             GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb)";
+        // The program's style: its palette gives the links their colour.
+        QApplication::setStyle(new ReadableStyle);
         const char* artefacts = std::getenv("TALLYVANE_ARTEFACTS");
         ASSERT_TRUE(artefacts);
         m_artefacts = artefacts;
@@ -164,6 +167,13 @@ protected:
         }
         const QPixmap picture = window.screen()->grabWindow(0);
         ASSERT_TRUE(picture.save(QString::fromStdString((m_artefacts / (name + ".png")).string())));
+        // Pure blue is the toolkit's link colour where no palette of ours sets one.
+        const QImage drawn = picture.toImage();
+        int toolkitBlue = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                toolkitBlue += (drawn.pixel(x, y) & 0xffffff) == 0x0000ff ? 1 : 0;
+        EXPECT_EQ(toolkitBlue, 0) << name;
     }
 
     std::filesystem::path m_artefacts;
