@@ -421,16 +421,22 @@ double BandwidthModel::currentRate(bool download) const
     if (!state.settings.bandwidth.collect || !state.traffic)
         return 0;
     const auto& latest = *state.traffic;
-    const int window = m_model.bandwidthSettings().current().rateSmoothingSeconds;
+    const auto chosen = m_model.bandwidthSettings().current();
+    const int window = chosen.rateSmoothingSeconds;
     if (window <= 1)
         return download ? latest.download : latest.upload;
+    // The loop's ticks land a little late or early, so the sample one step back is 3.05 s old as
+    // often as 2.95 s: a sample whose age on the sampling schedule (its age to the nearest whole
+    // step) is within the window counts, or a 3 s window would mostly hold the latest sample alone.
+    const double step = std::max(1, chosen.samplingIntervalSeconds);
+    const double reach = std::max(double(window), (std::floor(window / step) + 0.5) * step);
     const auto& samples = state.history.samples();
     const auto first = samples.size() - std::min(samples.size(), kSmoothingSamples);
     double sum = 0;
     std::size_t count = 0;
     for (auto i = first; i < samples.size(); ++i) {
         const double age = unixSeconds(latest.time) - unixSeconds(samples[i].time);
-        if (!(age <= window))
+        if (!(age <= reach))
             continue;
         sum += download ? samples[i].download : samples[i].upload;
         ++count;

@@ -10,6 +10,7 @@
 
 #include "BandwidthCore/ProcessTrafficSampler.h"
 #include "Tallyvane/Bandwidth/tests/StoreFixture.h"
+#include "Tallyvane/Bandwidth/tests/TrafficFeedFixture.h"
 
 using namespace tallyvane;
 namespace fs = std::filesystem;
@@ -36,6 +37,40 @@ TEST_F(BandwidthModelTest, AProcessFirstIntervalReachesTheBucketsWhole)
     EXPECT_EQ(std::count_if(store().buckets().begin(), store().buckets().end(),
                   [](const ActivityBucket& bucket) { return bucket.id == "812:curl"; }),
         1);
+}
+
+// The sampling loop's ticks land a little late or early, so the sample a step back is a few
+// hundredths of a second more or less than the step old. The shown rate averages the samples its
+// smoothing window spans on the sampling schedule: the one at the window's edge counts, one a step
+// beyond it does not.
+TEST_F(TrafficFeedTest, TheShownRateAveragesTheSamplesItsWindowSpansOnTheSchedule)
+{
+    struct Case {
+        int interval;
+        int smoothing;
+        double lateness;
+        int averaged;
+    };
+    const Case cases[] = { { 3, 3, 0.08, 2 }, { 3, 3, -0.08, 2 }, { 1, 3, 0.04, 4 }, { 2, 10, 0.06, 6 },
+        { 3, 10, 0.08, 4 }, { 3, 5, 0.08, 2 }, { 3, 5, -0.08, 2 }, { 2, 5, 0.06, 3 }, { 3, 1, 0.08, 1 } };
+    for (const auto& [interval, smoothing, lateness, averaged] : cases) {
+        auto settings = store().settings();
+        settings.samplingIntervalSeconds = interval;
+        settings.rateSmoothingSeconds = smoothing;
+        store().setSettings(settings);
+        model().clearTrafficHistory();
+        model().trafficPass();
+        // Samples of 1 to 8 MB/s, the fastest the newest.
+        const double gap = interval + lateness;
+        for (int n = 1; n <= 8; ++n) {
+            m_counters->received += std::uint64_t(n * 1'000'000 * gap);
+            m_clock.advance(Seconds(gap));
+            model().trafficPass();
+        }
+        const double newestMean = (17 - averaged) / 2.0 * 1'000'000;
+        EXPECT_NEAR(store().currentDownloadRate(), newestMean, 1)
+            << interval << " s steps, " << lateness << " s off, " << smoothing << " s window";
+    }
 }
 
 TEST_F(BandwidthModelTest, AfterSuspendTheNextPassOnlyLaysTheSamplersBaseline)

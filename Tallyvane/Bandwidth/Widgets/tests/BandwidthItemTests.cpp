@@ -23,7 +23,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "BandwidthCore/ByteFormat.h"
 #include "MeterCore/AppFiles.h"
+#include "Platform/Linux/InterfaceCounterReader.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthAppDirectory.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthMenuPopover.h"
 #include "Tallyvane/Bandwidth/Widgets/BandwidthRateChart.h"
@@ -414,6 +416,70 @@ TEST_F(BandwidthItemTest, AFailedCheckIsOfflineWhileBytesFlow)
     EXPECT_GT(store().currentDownloadRate(), 0);
     EXPECT_EQ(texts(*page, "statusChip"), QStringList { "Offline" });
     EXPECT_EQ(store().statusText(), "Internet down");
+}
+
+// A download paced by its reader reaches the interface in bursts: the counters below were recorded
+// beside a steady 2.2 MB/s download, at the sampling loop's ticks, which land a little before or
+// after each 3 s step. Every other window holds almost nothing. Read through the kernel's table,
+// the shown rate (the tooltip's and the dropdown's) is the mean of the latest sample and the one a
+// step before it, late or not, and so never falls to the few bytes of an empty window.
+TEST_F(BandwidthItemTest, BurstyCountersShowTheMeanOfTheLatestTwoSamples)
+{
+    namespace fs = std::filesystem;
+    const auto proc = root() / "proc-net";
+    const auto sys = root() / "sys-class-net";
+    fs::create_directories(proc);
+    fs::create_directories(sys / "eth0" / "device");
+    std::ofstream(sys / "eth0" / "flags") << "0x1003\n";
+    std::uint64_t received = 7'000'000'000;
+    std::uint64_t sent = 90'000'000;
+    // Rewritten in place: the reader keeps the table open and reads it again from its start.
+    const auto writeTable = [&] {
+        std::ofstream(proc / "dev")
+            << "Inter-|   Receive                                                |  Transmit\n"
+               " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo "
+               "colls carrier compressed\n"
+            << fmt::format("  eth0: {} 900 0 0 0 0 0 0 {} 700 0 0 0 0 0 0\n", received, sent);
+    };
+    writeTable();
+    m_interfaceCounters = std::make_shared<InterfaceCounterReader>(proc / "dev", sys);
+    m_defaults->set("rateSmoothingSeconds", { 3.0 });
+    model().trafficPass();
+    auto page = opened();
+
+    struct Window {
+        double seconds;
+        std::uint64_t received;
+        std::uint64_t sent;
+    };
+    const std::vector<Window> recorded { { 2.987, 8'119'440, 5'250 }, { 3.174, 10'682'482, 5'730 }, { 2.829, 132, 132 },
+        { 3.000, 10'646'062, 6'514 }, { 3.011, 2'211'824, 15'906 }, { 3.054, 13'477'468, 4'290 }, { 2.943, 132, 132 },
+        { 3.035, 10'663'766, 5'160 }, { 2.953, 66, 66 }, { 3.061, 10'432'586, 8'118 }, { 2.938, 16'628'472, 9'468 },
+        { 3.009, 9'871'640, 1'254 }, { 2.991, 378'158, 276 }, { 3.059, 10'448'822, 2'310 }, { 2.941, 132, 132 },
+        { 3.005, 10'083'688, 4'026 }, { 2.994, 10'606'728, 2'034 }, { 3.186, 198, 132 }, { 2.814, 10'163'028, 2'694 },
+        { 3.026, 132, 132 } };
+    double previous = 0;
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+        const auto& window = recorded[i];
+        received += window.received;
+        sent += window.sent;
+        writeTable();
+        m_clock.advance(Seconds(window.seconds));
+        model().trafficPass();
+        nextTurn();
+        const double rate = double(window.received) / window.seconds;
+        const double shown = i == 0 ? rate : (rate + previous) / 2;
+        previous = rate;
+        const auto line = item().toolTip().substr(item().toolTip().find('\n') + 1);
+        EXPECT_EQ(line.substr(0, line.find('\n')), "\u2193 " + model().rateText(shown)) << "window " << i;
+        const auto figure
+            = ByteFormat::speedParts(store().settings().units, store().settings().unitScale, false, shown);
+        EXPECT_EQ(texts(*page, "downloadRate"), QStringList { QString::fromStdString(figure.number) })
+            << "window " << i;
+        if (i > 0) {
+            EXPECT_GT(store().currentDownloadRate(), 1'000'000) << "window " << i << " of a 2.2 MB/s download";
+        }
+    }
 }
 
 // On screen, the dropdown has every reading brought to it as it is taken.
