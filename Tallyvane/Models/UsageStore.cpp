@@ -1,5 +1,9 @@
 #include "Tallyvane/Models/UsageStore.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include "MeterCore/StoredFile.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Platform/Qt/SleepNotifier.h"
@@ -34,15 +38,49 @@ std::optional<List> loadList(
 
 } // namespace
 
+// What the load read, and who reads it: the first of the worker and a main-thread reader that asks
+// before the worker began. Owns copies only: the store may end first.
+struct UsageStore::LoadSlot {
+    std::optional<std::filesystem::path> folder;
+    Date now;
+    // The model's readings at the store's start, recorded after the files on the main thread (the
+    // kinds' names read the process-wide account list).
+    ModelReadings readings;
+    std::atomic<bool> claimed = false;
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::optional<UsageRecorder> loaded;
+
+    // Reads both files, unless another thread began.
+    void read()
+    {
+        if (claimed.exchange(true))
+            return;
+        UsageRecorder recorder(loadList<UsageRecorder::History>(folder, kHistoryFile, kMaxHistoryFileBytes, now)
+                                   .value_or(UsageRecorder::History {}),
+            loadList<UsageRecorder::Rows>(folder, kRowsFile, kMaxRowsFileBytes, now), now);
+        {
+            std::lock_guard lock(mutex);
+            loaded.emplace(std::move(recorder));
+        }
+        ended.notify_all();
+    }
+
+    UsageRecorder take()
+    {
+        read();
+        std::unique_lock lock(mutex);
+        ended.wait(lock, [this] { return loaded.has_value(); });
+        return std::move(*loaded);
+    }
+};
+
 UsageStore::UsageStore(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_folder(m_services.model.cacheFolder())
     , m_preferences(m_services.defaults, [this] { preferencesChanged(); })
-    , m_recorder(loadList<UsageRecorder::History>(m_folder, kHistoryFile, kMaxHistoryFileBytes, m_services.clock.now())
-                     .value_or(UsageRecorder::History {}),
-          loadList<UsageRecorder::Rows>(m_folder, kRowsFile, kMaxRowsFileBytes, m_services.clock.now()),
-          m_services.clock.now())
+    , m_recorder(UsageRecorder::History {}, UsageRecorder::Rows {}, m_services.clock.now())
 {
     connect(&m_services.model, &AppModel::changed, this, [this](AppModelField field) {
         if (field == AppModelField::modelReadings) {
@@ -54,15 +92,71 @@ UsageStore::UsageStore(Services services, QObject* parent)
     });
     // The providers' switches and the models preferences are read from the defaults.
     connect(&m_services.defaults, &DefaultsStore::changed, this, [this] { ++m_panelVersion; });
-    record(m_services.model.state().modelReadings);
     if (m_services.sleep)
         connect(m_services.sleep, &SleepNotifier::willSleep, this, [this] { flushWrites(); });
+    m_load = std::make_shared<LoadSlot>();
+    m_load->folder = m_folder;
+    m_load->now = m_services.clock.now();
+    m_load->readings = m_services.model.state().modelReadings;
+    m_loadTask.start(
+        [this, slot = m_load](std::stop_token stop) { return awaitLoad(LoopGuard<UsageStore>(stop, this), slot); });
 }
 
-UsageStore::~UsageStore() = default;
+UsageStore::~UsageStore()
+{
+    joinLoad();
+    saveLoaded();
+}
+
+QCoro::Task<> UsageStore::awaitLoad(LoopGuard<UsageStore> guard, std::shared_ptr<LoadSlot> slot)
+{
+    UsageStore* store = guard.live();
+    if (!store)
+        co_return;
+    auto read = [slot](std::stop_token) { slot->read(); };
+    co_await store->m_services.model.workers().run(guard.stop(), read);
+    if (!(store = guard.live()))
+        co_return;
+    store->joinLoad();
+    if (store->saveLoaded()) {
+        emit store->changed();
+        emit store->detailedChanged();
+    }
+}
+
+void UsageStore::joinLoad() const
+{
+    if (!m_load)
+        return;
+    const auto slot = std::exchange(m_load, nullptr);
+    m_recorder = slot->take();
+    m_loadedUnsaved = m_recorder.record(slot->readings, ModelKind::all(), slot->now).rowsChanged;
+    ++m_rowsVersion;
+    ++m_panelVersion;
+}
+
+bool UsageStore::saveLoaded()
+{
+    const auto rowsDue = std::exchange(m_loadedUnsaved, std::nullopt);
+    if (!rowsDue)
+        return false;
+    if (*rowsDue)
+        saveRows();
+    saveHistory();
+    return true;
+}
+
+void UsageStore::flushWrites()
+{
+    joinLoad();
+    saveLoaded();
+    m_writer.flush();
+}
 
 void UsageStore::record(const ModelReadings& readings)
 {
+    joinLoad();
+    saveLoaded();
     const auto outcome = m_recorder.record(readings, ModelKind::all(), m_services.clock.now());
     ++m_panelVersion;
     if (outcome.rowsChanged) {
@@ -150,7 +244,8 @@ std::optional<ProviderKind> UsageStore::providerOf(const ModelKind& kind)
 
 ModelInsightSources UsageStore::insightSources(const LocalUsageLookup& local) const
 {
-    m_samples.update(detailed(), m_rowsVersion);
+    joinLoad();
+    m_samples.update(m_recorder.rows(), m_rowsVersion);
     return { m_services.model.state(), [this](const ModelKind& kind) { return isEnabled(kind); }, m_samples, local };
 }
 

@@ -13,6 +13,8 @@
 #include "ModelsCore/QuotaObservation.h"
 #include "ModelsCore/UsageRecords.h"
 #include "Tallyvane/Model/CoalescingWriter.h"
+#include "Tallyvane/Model/LoopGuard.h"
+#include "Tallyvane/Model/LoopTask.h"
 #include "Tallyvane/Model/ModelKind.h"
 #include "Tallyvane/Model/ModelReading.h"
 #include "Tallyvane/Models/MenuBarReading.h"
@@ -37,8 +39,15 @@ struct LocalUsageLookup;
 // ("cache/model-ui-history.json"), holds the models preferences, and turns the central model's
 // state into the status item's text, status and warnings and into the provider cards. It
 // re-announces every change of the central model as its own, so the models views follow the store
-// alone. Main thread only; the cache files are encoded and written on one ordered worker from
-// snapshots of the lists.
+// alone. Main thread only; the cache files are read on one of the model's workers and encoded and
+// written on one ordered worker from snapshots of the lists.
+//
+// Every reader of the lists joins the files' load: it takes the load in at once when the worker has
+// finished (as it has by the time a view first asks, at a usual start), waits for the rest of it
+// when the worker is still reading, and reads the files itself when no worker began. So no view
+// ever sees the lists before the files are in, a reading recorded meanwhile is recorded after them,
+// and no write replaces a file before it was read. The load's own delivery announces the lists as
+// changed unless a recording already wrote them.
 class UsageStore : public QObject {
     Q_OBJECT
 public:
@@ -61,20 +70,27 @@ public:
         SleepNotifier* sleep = nullptr;
     };
 
-    // Loads both files and records the model's current readings at once.
+    // Starts loading both files on a worker; the model's current readings are recorded after what
+    // they hold once the load is taken in.
     explicit UsageStore(Services services, QObject* parent = nullptr);
-    // Writes what is still waiting.
+    // Takes the load in and writes what is still waiting.
     ~UsageStore() override;
 
     // ---- Readings and usage files
-    const UsageRecorder::RowList& detailed() const { return m_recorder.rows(); }
-    const UsageRecorder::EntryList& history() const { return m_recorder.history(); }
+    const UsageRecorder::RowList& detailed() const { return recorder().rows(); }
+    const UsageRecorder::EntryList& history() const { return recorder().history(); }
     // Grows with every change of `detailed`.
-    std::uint64_t rowsVersion() const { return m_rowsVersion; }
+    std::uint64_t rowsVersion() const
+    {
+        joinLoad();
+        return m_rowsVersion;
+    }
+    // Whether the files' load was taken in (by a reader or by its delivery).
+    bool loaded() const { return m_load == nullptr; }
     // Records a readings dictionary (kind text to reading); the model's readings changes call it.
     void record(const ModelReadings& readings);
-    // Waits until both files are written as asked so far (tests, the end).
-    void flushWrites() { m_writer.flush(); }
+    // Waits until both files are written as asked so far (tests, before sleep, the end).
+    void flushWrites();
 
     // ---- Provider status pages
     const ProviderStatusSnapshot& providerStatuses() const { return m_statuses; }
@@ -131,6 +147,18 @@ signals:
     void detailedChanged();
 
 private:
+    struct LoadSlot;
+    static QCoro::Task<> awaitLoad(LoopGuard<UsageStore> guard, std::shared_ptr<LoadSlot> slot);
+    // Takes the files' load in when it was not yet, without a signal; the saves it asks for wait
+    // for saveLoaded.
+    void joinLoad() const;
+    const UsageRecorder& recorder() const
+    {
+        joinLoad();
+        return m_recorder;
+    }
+    // Asks for the saves of a load taken in; true when there was one.
+    bool saveLoaded();
     const ModelReading* reading(const ModelKind& kind) const;
     // The reading's observation and the models interval; no pace window.
     MenuBarTimes readingTimes(const ModelReading* reading) const;
@@ -146,12 +174,16 @@ private:
     Services m_services;
     std::optional<std::filesystem::path> m_folder;
     ModelsPreferences m_preferences;
-    UsageRecorder m_recorder;
-    std::uint64_t m_rowsVersion = 0;
+    // The files' load until it is taken in; then the recorder holds what it read.
+    mutable std::shared_ptr<LoadSlot> m_load;
+    mutable UsageRecorder m_recorder;
+    mutable std::uint64_t m_rowsVersion = 0;
+    // A load was taken in and its saves were not yet asked for; the rows file is due too.
+    mutable std::optional<bool> m_loadedUnsaved;
     ProviderStatusSnapshot m_statuses;
     // Grows with every change the panel reading may follow: the central model's (but traffic),
     // a record, the provider statuses, any user default.
-    std::uint64_t m_panelVersion = 0;
+    mutable std::uint64_t m_panelVersion = 0;
     struct PanelCache {
         std::uint64_t version = 0;
         // The further Claude accounts the kinds and their labels come from (a process-wide list).
@@ -162,6 +194,7 @@ private:
     };
     mutable std::optional<PanelCache> m_panel;
     mutable ModelSampleCache m_samples;
+    LoopTask m_loadTask;
     // Declared last: it is finished, with every write asked for, before the rest goes.
     CoalescingWriter m_writer { "tv-usage-save" };
 };

@@ -102,6 +102,9 @@ RootView::RootView(FrameHost& host, PageFactory pages, QWidget* parent)
     toolbar->addAction(m_primary);
     toolbar->addAction(m_refresh);
     toolbar->addAction(m_export);
+    // Shown once the page on show offers them.
+    m_refresh->setVisible(false);
+    m_export->setVisible(false);
     header->addWidget(toolbar);
     detailLayout->addLayout(header);
     detailLayout->addWidget(m_pageStack, 1);
@@ -114,8 +117,8 @@ RootView::RootView(FrameHost& host, PageFactory pages, QWidget* parent)
     m_splitter->setSizes({ 200, 620 });
 
     PaletteFollower::follow(*this, PaletteFollower::Aspect::symbol, [this] {
-        m_refresh->setIcon(Symbols::icon("arrow.clockwise"));
-        m_export->setIcon(Symbols::icon("square.and.arrow.up"));
+        m_toolbarIconsStale = true;
+        applyToolbarIcons();
     });
     m_refresh->setToolTip(QStringLiteral("Refresh current readings (Ctrl+R)"));
     m_export->setToolTip(QStringLiteral("Export the current selection as CSV (Shift+Ctrl+E)"));
@@ -228,6 +231,18 @@ void RootView::setPageActions(FramePage page, MeterPageActions actions)
         applyPageActions();
 }
 
+// Both icons come from the desktop's icon theme, which Qt reads in full the first time any theme
+// icon is asked for. The overview shows neither button, so a start on it leaves that read to the
+// first page that shows one.
+void RootView::applyToolbarIcons()
+{
+    if (!m_toolbarIconsStale || !(m_refresh->isVisible() || m_export->isVisible()))
+        return;
+    m_toolbarIconsStale = false;
+    m_refresh->setIcon(Symbols::icon("arrow.clockwise"));
+    m_export->setIcon(Symbols::icon("square.and.arrow.up"));
+}
+
 void RootView::applyPageActions()
 {
     const MeterPageActions& actions = m_actions[m_page];
@@ -235,6 +250,7 @@ void RootView::applyPageActions()
     m_refresh->setEnabled(actions.windowCanRefresh());
     m_export->setVisible(bool(actions.exportCSV));
     m_export->setEnabled(actions.windowCanExport());
+    applyToolbarIcons();
     m_primary->setVisible(actions.primary.has_value());
     m_primary->setText(actions.primary ? QString::fromStdString(actions.primary->title) : QString());
     m_host.setWindowCanRefresh(actions.windowCanRefresh());

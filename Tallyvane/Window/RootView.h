@@ -67,6 +67,8 @@ private:
     void rebuildSidebar(const FrameState& state);
     void showPage(FramePage page);
     void applyPageActions();
+    // Sets the Refresh and Export icons once either button is shown and the icons are not current.
+    void applyToolbarIcons();
 
     FrameHost& m_host;
     PageFactory m_pageFactory;
@@ -88,6 +90,8 @@ private:
     QAction* m_refresh;
     QAction* m_export;
     QAction* m_primary;
+    // The toolbar's icons wait for the palette or for a first button to show them.
+    bool m_toolbarIconsStale = true;
 };
 
 } // namespace tallyvane

@@ -1,5 +1,12 @@
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <mutex>
+#include <thread>
+
 #include <gtest/gtest.h>
 
+#include "MeterCore/StoredFile.h"
 #include "ModelsCore/QuotaAnalysis.h"
 #include "Tallyvane/Models/tests/UsageStoreFixture.h"
 
@@ -230,6 +237,93 @@ TEST_F(UsageStoreTest, StoredRowsPassThroughRecentRowsAtStart)
     publish("codex", { { window("7 days", 99) }, ago(60), ago(60), true });
     EXPECT_EQ(store().detailed().size(), 1u);
 }
+
+// The files are read on a worker: the main thread only takes in what it read.
+TEST_F(UsageStoreTest, FilesAreReadOffTheMainThread)
+{
+    const std::vector<UsageHistoryEntry> stored {
+        { "6F9619FF-8B86-D011-B42D-00C04FC964FF", ProviderKind::codex, ago(600), 30, 70, 50, 50, "Earlier run" },
+    };
+    writeFile(UsageStore::kHistoryFile, stored);
+    std::filesystem::create_directories(cache());
+    std::ofstream(file(UsageStore::kRowsFile)) << "[{";
+    std::mutex mutex;
+    std::optional<std::thread::id> readOn;
+    StoredFile::setNoticeSink([&](const StoredFile::Notice& notice) {
+        std::lock_guard lock(mutex);
+        if (notice.file == UsageStore::kRowsFile)
+            readOn = std::this_thread::get_id();
+    });
+    const auto said = [&] {
+        std::lock_guard lock(mutex);
+        return readOn.has_value();
+    };
+
+    auto& usage = store();
+    QElapsedTimer waited;
+    waited.start();
+    while (!said() && waited.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    StoredFile::setNoticeSink({});
+    ASSERT_TRUE(readOn) << "the undecodable rows file was not set aside";
+    EXPECT_NE(*readOn, std::this_thread::get_id());
+    EXPECT_EQ(asVector(usage.history()), stored);
+}
+
+// A reading recorded while the files still load is recorded after what they hold, and both are
+// written, however the load is taken in: by the recording itself, by a reader before it, by the
+// load's own delivery, or (for the reading the model held at the store's start) by the store's end.
+enum class LoadTakenIn { byTheRecording, byAReader, byItsDelivery, byTheEnd };
+
+class UsageStoreLoadTest : public UsageStoreTest, public testing::WithParamInterface<LoadTakenIn> { };
+
+TEST_P(UsageStoreLoadTest, AReadingRecordedWhileTheFilesLoadIsKeptWithThem)
+{
+    const QuotaObservation storedRow { "Codex", "7 days", 20, std::nullopt, ago(7'200), std::nullopt, std::nullopt,
+        true };
+    const UsageHistoryEntry storedEntry { "6F9619FF-8B86-D011-B42D-00C04FC964FF", ProviderKind::codex, ago(7'200), 30,
+        70, 20, 80, "Earlier run" };
+    writeFile(UsageStore::kRowsFile, std::vector { storedRow });
+    writeFile(UsageStore::kHistoryFile, std::vector { storedEntry });
+    const auto publishGemini = [this] { publish("gemini", reading({ window("7 days", 5) }, 60)); };
+
+    if (GetParam() == LoadTakenIn::byTheEnd)
+        publishGemini();
+    auto& usage = store();
+    if (GetParam() == LoadTakenIn::byAReader) {
+        EXPECT_EQ(usage.detailed().size(), 1u);
+    }
+    if (GetParam() == LoadTakenIn::byItsDelivery) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!usage.loaded() && waited.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(usage.loaded());
+    }
+    if (GetParam() == LoadTakenIn::byTheEnd) {
+        m_store.reset();
+    } else {
+        publishGemini();
+        usage.flushWrites();
+    }
+
+    const auto rows = nlohmann::json::parse(std::ifstream(file(UsageStore::kRowsFile)));
+    ASSERT_EQ(rows.size(), 2u) << rows;
+    EXPECT_EQ(rows[0].get<QuotaObservation>(), storedRow);
+    EXPECT_EQ(rows[1].at("provider"), "Gemini");
+    const auto history = nlohmann::json::parse(std::ifstream(file(UsageStore::kHistoryFile)));
+    ASSERT_EQ(history.size(), 2u) << history;
+    EXPECT_EQ(history[0].get<UsageHistoryEntry>(), storedEntry);
+    EXPECT_EQ(history[1].get<UsageHistoryEntry>().provider, ProviderKind::gemini);
+    if (m_store) {
+        EXPECT_EQ(asVector(usage.detailed()), rows.get<std::vector<QuotaObservation>>());
+        EXPECT_EQ(asVector(usage.history()), history.get<std::vector<UsageHistoryEntry>>());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, UsageStoreLoadTest,
+    testing::Values(
+        LoadTakenIn::byTheRecording, LoadTakenIn::byAReader, LoadTakenIn::byItsDelivery, LoadTakenIn::byTheEnd));
 
 } // namespace
 } // namespace tallyvane

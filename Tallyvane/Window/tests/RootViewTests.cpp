@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,29 @@ TEST(RootView, PageActionsDriveTheToolbarTheFlagsAndTheCommands)
     EXPECT_FALSE(host.canExport);
     view.handleCommand(MeterWindowCommand::refresh);
     EXPECT_EQ(refreshed, 1);
+}
+
+// The Refresh and Export icons are the icon theme's, whose first read is costly: a window that
+// opens on the overview, which shows neither button, leaves them unasked until a page shows one.
+TEST(RootView, ToolbarIconsWaitForAButtonToShowThem)
+{
+    MemoryHost host = sampleHost();
+    RootView view(host);
+    auto* toolbar = view.findChild<QToolBar*>();
+    ASSERT_NE(toolbar, nullptr);
+    auto* refreshButton = qobject_cast<QToolButton*>(toolbar->widgetForAction(view.refreshAction()));
+    ASSERT_NE(refreshButton, nullptr);
+    EXPECT_TRUE(view.refreshAction()->icon().isNull());
+    EXPECT_TRUE(view.exportAction()->icon().isNull());
+
+    view.setPageActions(FramePage::bandwidth, { [] {}, true, [] {}, true });
+    view.pickRow("bandwidth");
+    for (QAction* action : { view.refreshAction(), view.exportAction() }) {
+        SCOPED_TRACE(action->text().toStdString());
+        EXPECT_TRUE(action->isVisible());
+        EXPECT_FALSE(action->icon().isNull());
+    }
+    EXPECT_FALSE(refreshButton->icon().pixmap(16, 16).isNull());
 }
 
 // A page's own button stands first in the toolbar only while that page is shown, with the title
