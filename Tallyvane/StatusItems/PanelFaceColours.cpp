@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tallyvane {
 
@@ -33,6 +34,33 @@ QRect inkBounds(const QImage& image)
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+// The largest corner radius up to `largest` at which the rounded `area` still covers the ring of one
+// pixel around every ink pixel whole: a face that fills its slot has ink in the plate's corners,
+// where a full rounding would cut into it. A little is kept in hand for the rounding's smoothing.
+qreal clearingRadius(const QImage& ink, const QRectF& area, qreal largest)
+{
+    constexpr qreal kSmoothing = 0.5;
+    qreal radius = largest;
+    for (int y = 0; y < ink.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(ink.constScanLine(y));
+        for (int x = 0; x < ink.width(); ++x) {
+            if (qAlpha(row[x]) == 0)
+                continue;
+            // The ring's outer corner nearest each of the area's corners, measured from that corner's
+            // two edges. A point a and b in from them lies in a rounding of radius r up to
+            // a + b + sqrt(2ab).
+            const qreal left = x - 1 - area.left();
+            const qreal right = area.right() - (x + 2);
+            const qreal top = y - 1 - area.top();
+            const qreal bottom = area.bottom() - (y + 2);
+            for (const qreal a : { left, right })
+                for (const qreal b : { top, bottom })
+                    radius = std::min(radius, std::max(0.0, a + b + std::sqrt(std::max(0.0, 2 * a * b)) - kSmoothing));
+        }
+    }
+    return radius;
+}
+
 } // namespace
 
 PanelFaceColours panelFaceColours(DesktopColourScheme::Scheme scheme)
@@ -58,7 +86,7 @@ QImage onPlate(const QImage& face, const QColor& plate)
     painter.setPen(Qt::NoPen);
     painter.setBrush(plate);
     const QRectF area = QRectF(bounds.adjusted(-1, -1, 1, 1)).intersected(QRectF(result.rect()));
-    const qreal radius = std::min(area.width(), area.height()) / 5;
+    const qreal radius = clearingRadius(ink, area, std::min(area.width(), area.height()) / 5);
     painter.drawRoundedRect(area, radius, radius);
     painter.drawImage(QPointF(0, 0), ink);
     painter.end();

@@ -20,7 +20,8 @@ struct PanelFaceColours {
 
 PanelFaceColours panelFaceColours(DesktopColourScheme::Scheme scheme);
 
-// The face over a rounded plate of `plate` behind all of its ink, one device pixel beyond it.
+// The face over a rounded plate of `plate` behind all of its ink, one device pixel beyond it; its
+// corners are rounded less where ink reaches into them.
 QImage onPlate(const QImage& face, const QColor& plate);
 
 } // namespace tallyvane

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/PaletteFollower.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/TintedSymbols.h"
@@ -49,24 +50,32 @@ SidebarRowWidget::SidebarRowWidget(const SidebarRow& row, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(row.indented ? 30 : 4, 2, 4, 2);
     layout->setSpacing(row.indented ? 4 : 8);
+    // The tile's and the dot's colours have a light and a dark variant: drawn again whenever the
+    // palette changes, as the rows outlive a switch of the desktop's scheme.
     if (!row.symbol.empty()) {
         auto* tile = new QLabel(this);
-        tile->setPixmap(iconTile(row.symbol, row.colorKey, devicePixelRatioF()));
+        PaletteFollower::follow(
+            *tile, PaletteFollower::Aspect::symbol, [tile, symbol = row.symbol, colorKey = row.colorKey] {
+                tile->setPixmap(iconTile(symbol, colorKey, tile->devicePixelRatioF()));
+            });
         tile->setFixedSize(20, 20);
         layout->addWidget(tile);
     }
     if (row.providerDot) {
         auto* dot = new QLabel(this);
-        QPixmap pixmap(QSize(7, 7) * devicePixelRatioF());
-        pixmap.setDevicePixelRatio(devicePixelRatioF());
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(MeterChartStyle::providerColor(row.id.substr(std::string("models.").size())).resolve());
-        painter.drawEllipse(QRectF(0, 0, 7, 7));
-        painter.end();
-        dot->setPixmap(pixmap);
+        PaletteFollower::follow(
+            *dot, PaletteFollower::Aspect::symbol, [dot, provider = row.id.substr(std::string("models.").size())] {
+                QPixmap pixmap(QSize(7, 7) * dot->devicePixelRatioF());
+                pixmap.setDevicePixelRatio(dot->devicePixelRatioF());
+                pixmap.fill(Qt::transparent);
+                QPainter painter(&pixmap);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(MeterChartStyle::providerColor(provider).resolve());
+                painter.drawEllipse(QRectF(0, 0, 7, 7));
+                painter.end();
+                dot->setPixmap(pixmap);
+            });
         dot->setFixedSize(7, 7);
         layout->addWidget(dot);
     }

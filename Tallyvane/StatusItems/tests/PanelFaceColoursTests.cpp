@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "Tallyvane/StatusItems/MenuBarImageRenderer.h"
 #include "Tallyvane/StatusItems/PanelFaceColours.h"
 #include "Tallyvane/StatusItems/UsageStatusColor.h"
 #include "Tallyvane/TestSupport/Contrast.h"
@@ -65,6 +67,51 @@ TEST(PanelFaceColours, ThePlateLiesUnderTheInkOnePixelBeyondIt)
     QImage empty(4, 4, QImage::Format_ARGB32_Premultiplied);
     empty.fill(Qt::transparent);
     EXPECT_EQ(onPlate(empty, Qt::black), empty) << "nothing to lay a plate under";
+}
+
+// Ink pixels of `face` with a neighbour off the image or off the plate's full strength in `plated`:
+// ink that touches or crosses the plate's edge. The first one is told in `where`.
+int inkAtThePlatesEdge(const QImage& face, const QImage& plated, int plateAlpha, std::string& where)
+{
+    const QImage ink = face.convertToFormat(QImage::Format_ARGB32);
+    int count = 0;
+    for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width(); ++x) {
+            if (qAlpha(ink.pixel(x, y)) == 0)
+                continue;
+            bool touches = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const QPoint next(x + dx, y + dy);
+                    if (!ink.rect().contains(next))
+                        touches = true;
+                    else if (qAlpha(ink.pixel(next)) == 0 && plated.pixelColor(next).alpha() < plateAlpha - 1)
+                        touches = true;
+                }
+            if (touches && count++ == 0)
+                where = std::to_string(x) + "," + std::to_string(y);
+        }
+    return count;
+}
+
+// The models item's stacked face fills its slot: its plate still clears all of its ink, also at the
+// rounded corners, at every slot size and ratio a panel uses, for light and dark ink.
+TEST(PanelFaceColours, ThePlateClearsTheInkOfAFaceThatFillsItsSlot)
+{
+    for (const auto scheme : { PanelScheme::dark, PanelScheme::light }) {
+        const auto colours = panelFaceColours(scheme);
+        MenuBarImageRenderer::Options options;
+        options.foreground = colours.foreground;
+        for (const char* text : { "C \u2161  Cl \u2161", "C 100%  Cl 99%", "G! 90%  C 45%" })
+            for (const double side : { 22.0, 24.0, 32.0, 48.0 })
+                for (const qreal ratio : { 1.0, 2.0 }) {
+                    const QImage face = MenuBarImageRenderer::squareImage(text, options, { side, side }, ratio);
+                    std::string where;
+                    EXPECT_EQ(inkAtThePlatesEdge(face, onPlate(face, colours.plate), colours.plate.alpha(), where), 0)
+                        << text << " at " << side << " px, " << ratio << "x, scheme " << int(scheme) << ": first at "
+                        << where;
+                }
+    }
 }
 
 } // namespace

@@ -206,25 +206,31 @@ void drawNumbers(
     }
 }
 
-// The first of `texts` that fits at the largest size, else the last one as large as it fits: a
-// word, sign or unit is not worth shrinking the figure for. Even three quarters of the size leave
-// the digits of a 22-px slot some 4 px high, too small to read.
+// The first of `texts` that fits at a size near the largest, else the last one as large as it fits:
+// a word, sign or unit may cost the figure a fifth of its size, never a size below the largest of a
+// 22-px slot. Even three quarters of that leave its digits some 4 px high, too small to read; a
+// larger slot shows what a smaller one does.
 std::pair<QString, QFont> largeLine(std::initializer_list<QString> texts, double largest, double room)
 {
+    const double least = std::min(largest, std::max(MenuBarCanvas::stackedFontSize(22), 0.8 * largest));
     for (const auto& text : texts)
-        if (auto font = MenuBarCanvas::fittedFont(text, largest, largest, room))
+        if (auto font = MenuBarCanvas::fittedFont(text, largest, least, room))
             return { text, *font };
     return MenuBarCanvas::fittedLine({ *std::prev(texts.end()) }, largest, room);
+}
+
+QString withoutSign(const QString& percent)
+{
+    return percent.endsWith(QLatin1Char('%')) ? percent.chopped(1) : percent;
 }
 
 // The percent, its sign dropped where that keeps it large.
 std::pair<QString, QFont> percentLine(const std::string& percent, const QString& word, double largest, double room)
 {
     const auto text = QString::fromStdString(percent);
-    const auto bare = text.endsWith(QLatin1Char('%')) ? text.chopped(1) : text;
     if (word.isEmpty())
-        return largeLine({ text, bare }, largest, room);
-    return largeLine({ word + text, text, bare }, largest, room);
+        return largeLine({ text, withoutSign(text) }, largest, room);
+    return largeLine({ word + text, text, withoutSign(text) }, largest, room);
 }
 
 // The numbers style in a square: the CPU figure over the pressure dot and the swap, each without
@@ -265,18 +271,38 @@ void drawStackedNumbers(QPainter& painter, const SystemMenuFigures& figures, QCo
 // figures need; a percent sign that would shrink its figure past reading is left out.
 void drawStackedCompact(QPainter& painter, const SystemMenuFigures& figures, QColor foreground, QSizeF slot)
 {
-    const int lines = int(figures.showsCPU) + int(figures.showsMemory);
-    const double lineHeight = slot.height() / lines;
-    const double largest = MenuBarCanvas::stackedFontSize(slot.height());
-    const auto draw = [&](double top, const std::string& percent, QColor colour) {
-        const auto [shown, font] = percentLine(percent, QString(), largest, slot.width() - 2);
-        MenuBarCanvas::drawCentred(painter, QRectF(0, top, slot.width(), lineHeight), shown, font, colour);
+    struct Line {
+        QString percent;
+        QColor colour;
+        std::pair<QString, QFont> shown;
     };
+    std::vector<Line> lines;
     if (figures.showsCPU)
-        draw(0, figures.cpuText(), foreground);
+        lines.push_back({ QString::fromStdString(figures.cpuText()), foreground, {} });
     if (figures.showsMemory)
-        draw(figures.showsCPU ? lineHeight : 0, figures.memoryText(),
-            figures.pressured() ? pressureColor(figures.pressure, foreground) : foreground);
+        lines.push_back({ QString::fromStdString(figures.memoryText()),
+            figures.pressured() ? pressureColor(figures.pressure, foreground) : foreground, {} });
+    const double lineHeight = slot.height() / double(lines.size());
+    const double largest = MenuBarCanvas::stackedFontSize(slot.height());
+    const double room = slot.width() - 2;
+    for (auto& line : lines)
+        line.shown = percentLine(line.percent.toStdString(), QString(), largest, room);
+    // Both lines are percents and read as such alike: a figure without its sign over one with it
+    // reads as another kind of number. So either both keep their signs or neither does, at one size.
+    const bool signDropped
+        = std::any_of(lines.begin(), lines.end(), [](const Line& line) { return line.shown.first != line.percent; });
+    if (signDropped)
+        for (auto& line : lines)
+            line.shown = largeLine({ withoutSign(line.percent) }, largest, room);
+    const QFont font = std::min_element(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+        return a.shown.second.pointSizeF() < b.shown.second.pointSizeF();
+    })->shown.second;
+    double top = 0;
+    for (const auto& line : lines) {
+        MenuBarCanvas::drawCentred(
+            painter, QRectF(0, top, slot.width(), lineHeight), line.shown.first, font, line.colour);
+        top += lineHeight;
+    }
 }
 
 // The graph style in a square: the latest CPU readings as bars as tall as the square, as many as

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -6,6 +7,8 @@
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -305,6 +308,54 @@ TEST(RootView, PlaceNamesAreNeverMarkup)
         EXPECT_EQ(shown.toPlainText(), expected);
     }
     EXPECT_EQ(rows, 1);
+}
+
+// The sidebar's tiles and provider dots are coloured for the palette in force: a sidebar built
+// under a light palette and then switched to a dark one draws them as one built under the dark
+// palette. Drawn once when built, the weather and models tiles kept their light colours.
+TEST(RootView, TheSidebarsIconsFollowThePalette)
+{
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::Base, QColor(20, 20, 22));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Text, Qt::white);
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::WindowText, Qt::black);
+    light.setColor(QPalette::Text, Qt::black);
+    // Every icon of the sidebar's rows as drawn, from the top.
+    const auto icons = [](RootView& view) {
+        view.resize(900, 600);
+        view.show();
+        QCoreApplication::processEvents();
+        std::vector<QImage> drawn;
+        for (QLabel* label : view.sidebar()->findChildren<QLabel*>())
+            if (!label->pixmap().isNull())
+                drawn.push_back(label->grab().toImage());
+        return drawn;
+    };
+    MemoryHost host = sampleHost();
+    host.state.selection = "models"; // the providers' rows, with their dots
+    QApplication::setPalette(light);
+    RootView switched(host);
+    icons(switched);
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    const auto afterSwitch = icons(switched);
+    RootView fresh(host);
+    const auto built = icons(fresh);
+    QApplication::setPalette(original);
+    ASSERT_GE(built.size(), 6u) << "five tiles and the providers' dots";
+    ASSERT_EQ(afterSwitch.size(), built.size());
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        const QPoint middle(built[i].width() / 2, built[i].height() / 2);
+        EXPECT_TRUE(afterSwitch[i] == built[i])
+            << "icon " << i << ": " << afterSwitch[i].pixelColor(middle).name().toStdString()
+            << " where a fresh one draws " << built[i].pixelColor(middle).name().toStdString();
+    }
 }
 
 } // namespace

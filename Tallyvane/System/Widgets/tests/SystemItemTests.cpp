@@ -383,6 +383,69 @@ TEST(SystemMenuImage, FiguresOfThreeDigitsStayLegibleInA22PixelSlot)
     QApplication::setFont(original);
 }
 
+// What a line of a stacked face shows, told from its pixels: the one of `texts`, and its size, that
+// drawn centred in the line's part of the slot as the faces draw their lines gives the very same
+// pixels (the largest such size: sizes a pixel apart can draw alike); none when no text at any size
+// does.
+struct ShownLine {
+    QString text;
+    double points = 0;
+};
+
+std::optional<ShownLine> shownLine(const QImage& face, const QRectF& line, std::initializer_list<QString> texts)
+{
+    const qreal ratio = face.devicePixelRatio();
+    const QRect pixels(0, int(line.top() * ratio), face.width(), int(line.height() * ratio));
+    const QImage shown = face.copy(pixels);
+    for (const auto& text : texts)
+        for (double points = 30; points >= 4; points -= 0.5) {
+            QImage drawn = MenuBarCanvas::make(face.deviceIndependentSize(), ratio);
+            QPainter painter(&drawn);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            MenuBarCanvas::drawCentred(
+                painter, line, text, MenuBarCanvas::systemFont(points, QFont::DemiBold), Qt::black);
+            painter.end();
+            if (drawn.copy(pixels) == shown)
+                return ShownLine { text, points };
+        }
+    return std::nullopt;
+}
+
+// The compact face's two lines read as one kind of figure: both with their percent sign or, where
+// keeping it would shrink a figure below its size in a 22-px slot, both without; a slot larger than
+// another keeps every sign the smaller one shows. At 24 px "98" over "8%" lost the sign the 22-px
+// face kept.
+TEST(SystemMenuImage, TheCompactFacesLinesKeepTheirSignsAlikeInEverySlot)
+{
+    const double legible = MenuBarCanvas::stackedFontSize(22);
+    for (const auto& [cpu, memory] : { std::pair(99.0, 9.0), std::pair(100.0, 9.0), std::pair(9.0, 100.0) }) {
+        auto compact = figures(SystemMenuStyle::compact);
+        compact.cpu = cpu;
+        compact.memory = memory;
+        const std::array<QString, 2> percents { QString::fromStdString(compact.cpuText()),
+            QString::fromStdString(compact.memoryText()) };
+        std::array<bool, 2> signedBefore {};
+        for (const double side : { 22.0, 24.0, 26.0, 32.0, 48.0 }) {
+            SCOPED_TRACE(fmt::format("{} over {} at {} px", compact.cpuText(), compact.memoryText(), side));
+            const QImage face = SystemMenuImage::drawSquare(compact, Qt::black, 2, QSizeF(side, side));
+            std::array<bool, 2> signs {};
+            for (std::size_t i = 0; i < 2; ++i) {
+                const auto line = shownLine(
+                    face, QRectF(0, double(i) * side / 2, side, side / 2), { percents[i], percents[i].chopped(1) });
+                ASSERT_TRUE(line) << "line " << i << " shows " << percents[i].toStdString()
+                                  << " with or without its sign";
+                EXPECT_GE(line->points, legible) << line->text.toStdString();
+                signs[i] = line->text.endsWith(QLatin1Char('%'));
+                EXPECT_TRUE(signs[i] || !signedBefore[i])
+                    << line->text.toStdString() << ": a smaller slot showed the sign";
+            }
+            EXPECT_EQ(signs[0], signs[1]) << "one line with its sign, the other without";
+            signedBefore = signs;
+        }
+    }
+}
+
 TEST(SystemMenuImage, CompactMemoryTurnsToThePressureColourOnlyUnderPressure)
 {
     auto compact = figures(SystemMenuStyle::compact);
