@@ -117,4 +117,10 @@ std::pair<double, double> paddedRange(double low, double high, bool includeZero)
     return { low, high };
 }
 
+std::pair<double, double> automaticRange(double low, double high, bool includeZero)
+{
+    const auto [paddedLow, paddedHigh] = paddedRange(low, high, includeZero);
+    return markedRange(paddedLow, paddedHigh, kValueMarks);
+}
+
 } // namespace tallyvane::ChartScale

@@ -27,4 +27,8 @@ double timeStep(double low, double high, int count = 4);
 // values that are all of one sign when `includeZero`.
 std::pair<double, double> paddedRange(double low, double high, bool includeZero);
 
+// The range an automatic value axis shows: the padded range widened to its marks, so no value
+// stands above the highest label or below the lowest.
+std::pair<double, double> automaticRange(double low, double high, bool includeZero);
+
 } // namespace tallyvane::ChartScale
