@@ -20,6 +20,10 @@ std::pair<double, double> markedRange(double low, double high, int count);
 // hours or days); day steps fall on local midnights of the calendar.
 std::vector<double> timeTicks(double low, double high, const Calendar& calendar, int count = 4);
 
+// Time marks as near `count` as a round step comes: those of the step above or of the next finer
+// one, whichever are nearer in number (the coarser on a tie).
+std::vector<double> timeTicksNear(double low, double high, const Calendar& calendar, int count);
+
 // The round step in seconds those marks are set at; marks under a minute apart need their seconds.
 double timeStep(double low, double high, int count = 4);
 
