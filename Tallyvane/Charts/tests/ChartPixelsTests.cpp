@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -362,40 +361,6 @@ TEST(ChartPixels, ZeroBarsDrawNothing)
     }
 }
 
-// The rows a strongly red series covers in `region`: the grey paper, grid and labels never pass.
-std::pair<int, int> redRows(const QImage& image, QRect region)
-{
-    int top = INT_MAX;
-    int bottom = -1;
-    for (int y = region.top(); y <= region.bottom(); ++y)
-        for (int x = region.left(); x <= region.right(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (pixel.red() - pixel.green() > 80) {
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    return { top, bottom };
-}
-
-// The middle rows of the highest and the lowest value label, left of the plot.
-std::pair<double, double> labelMiddles(const QImage& image, const QRectF& plot, Look look)
-{
-    const QColor paper = background(look.appearance);
-    const QRect labels(0, 0, int((plot.left() - 4) * look.ratio), image.height());
-    std::vector<std::pair<int, int>> runs;
-    for (int y = labels.top(); y < labels.bottom(); ++y) {
-        const bool inked = !inkBounds(image, QRect(labels.left(), y, labels.width(), 1), paper).isEmpty();
-        if (inked && (runs.empty() || runs.back().second != y - 1))
-            runs.emplace_back(y, y);
-        else if (inked)
-            runs.back().second = y;
-    }
-    if (runs.empty())
-        return { NAN, NAN };
-    return { (runs.front().first + runs.front().second) / 2.0, (runs.back().first + runs.back().second) / 2.0 };
-}
-
 // An automatic value range ends on labelled marks: no data drawn stands above the highest label nor
 // below the lowest, for lines and bars, small, large and negative values.
 TEST(ChartPixels, AutomaticValueRangesEndOnLabelledMarks)
@@ -414,10 +379,11 @@ TEST(ChartPixels, AutomaticValueRangesEndOnLabelledMarks)
         { "signal in dBm", ChartMark::line, { -61, -52.4, -57, -63 } },
         { "noise in dBm", ChartMark::line, { -91, -95.2, -93, -92 } },
     };
+    const QColor red(230, 30, 30);
     for (const Case& chart : cases) {
         ChartSeries series;
         series.mark = chart.mark;
-        series.fixedColor = QColor(230, 30, 30);
+        series.fixedColor = red;
         series.lineWidth = 2;
         for (std::size_t i = 0; i < chart.values.size(); ++i) {
             const double x = double(i) * 2 + 0.5;
@@ -433,10 +399,11 @@ TEST(ChartPixels, AutomaticValueRangesEndOnLabelledMarks)
             QRectF plot;
             const QImage image = renderChart(content, QSize(320, 200), look, {}, &plot);
             keep(image, "automatic-range " + what);
-            const auto [dataTop, dataBottom] = redRows(
-                image, QRect(int(plot.left() * look.ratio), 0, int(plot.width() * look.ratio), image.height()));
+            const auto [dataTop, dataBottom] = rowsOf(
+                image, QRect(int(plot.left() * look.ratio), 0, int(plot.width() * look.ratio), image.height()), red);
             ASSERT_GE(dataBottom, 0) << what;
-            const auto [topLabel, bottomLabel] = labelMiddles(image, plot, look);
+            const auto [topLabel, bottomLabel] = labelRowMiddles(
+                image, QRect(0, 0, int((plot.left() - 4) * look.ratio), image.height()), background(look.appearance));
             ASSERT_TRUE(std::isfinite(topLabel)) << what;
             // A line's stroke reaches half its width past its value.
             const double reach = 1.5 * look.ratio;
