@@ -143,23 +143,9 @@ TEST(CompareChartPixels, GlobalModelDotsAreSixteenSquarePoints)
 // rises no higher than the top label.
 TEST(CompareChartPixels, TemperaturesStayUnderTheTopLabel)
 {
-    const Date now = Calendar::utc().instant(2026, 1, 10, 10);
-    WeatherContext context;
-    context.calendar = Calendar::utc();
-    context.now = now;
-    SourceForecast met;
-    met.source = WeatherSource::metNorway;
-    met.fetchedAt = now;
-    for (int hour = 0; hour < 24; ++hour) {
-        ForecastPoint point;
-        point.time = now + Seconds(hour * 3600.0);
-        point.temperature = 3.2 + 16.4 * (1 - std::cos(hour / 23.0 * 2 * M_PI)) / 2;
-        met.points.push_back(point);
-    }
-    const auto variable = WeatherCompareChart::Variable::temperature;
-    const auto items = WeatherCompareChart::items({ met }, variable, context, now);
-    const ChartContent content
-        = WeatherCompareChart::content(items, WeatherCompareChart::plotted({ met }, items), variable, context);
+    const ChartContent content = metNorwayContent(
+        Calendar::utc().instant(2026, 1, 10, 10),
+        [](int hour) { return 3.2 + 16.4 * (1 - std::cos(hour / 23.0 * 2 * M_PI)) / 2; }, 24);
     for (const Look& look : kLooks) {
         const QColor line = [&look] {
             const AppearanceScope scope(look.appearance);
