@@ -33,6 +33,40 @@ ValueStep valueStep(double low, double high, int count)
     return { step, magnitude < 1 ? step / magnitude : step, divisor };
 }
 
+// Steps under a minute keep a chart marked in the first minute of its readings.
+constexpr std::array<double, 21> kTimeSteps { 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 2 * 3600,
+    3 * 3600, 6 * 3600, 12 * 3600, 86400, 2 * 86400, 7 * 86400, 30 * 86400 };
+
+// The finest step that sets at most `count` marks apart over the range.
+std::size_t timeStepIndex(double low, double high, int count)
+{
+    for (std::size_t i = 0; i < kTimeSteps.size(); ++i)
+        if ((high - low) / kTimeSteps[i] <= std::max(count, 1))
+            return i;
+    return kTimeSteps.size() - 1;
+}
+
+std::vector<double> timeTicksAt(double low, double high, const Calendar& calendar, double step, int count)
+{
+    std::vector<double> ticks;
+    // Round steps are counted from local midnight so marks read 12:00, 6:00 PM, ...
+    const double midnight = unixSeconds(calendar.startOfDay(dateFromUnixSeconds(low)));
+    if (step >= 86400) {
+        const int days = int(step / 86400);
+        Date day = calendar.startOfDay(dateFromUnixSeconds(low));
+        if (unixSeconds(day) < low)
+            day = calendar.startOfNextDay(day);
+        while (unixSeconds(day) <= high && int(ticks.size()) < count * 2) {
+            ticks.push_back(unixSeconds(day));
+            day = calendar.addingDays(day, days);
+        }
+    } else {
+        for (double value = midnight + std::ceil((low - midnight) / step) * step; value <= high; value += step)
+            ticks.push_back(value);
+    }
+    return ticks;
+}
+
 } // namespace
 
 std::vector<double> valueTicks(double low, double high, int count)
@@ -66,37 +100,27 @@ std::pair<double, double> markedRange(double low, double high, int count)
 
 double timeStep(double low, double high, int count)
 {
-    // Steps under a minute keep a chart marked in the first minute of its readings.
-    static constexpr std::array<double, 21> steps { 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 2 * 3600,
-        3 * 3600, 6 * 3600, 12 * 3600, 86400, 2 * 86400, 7 * 86400, 30 * 86400 };
-    for (double candidate : steps)
-        if ((high - low) / candidate <= std::max(count, 1))
-            return candidate;
-    return steps.back();
+    return kTimeSteps[timeStepIndex(low, high, count)];
 }
 
 std::vector<double> timeTicks(double low, double high, const Calendar& calendar, int count)
 {
-    std::vector<double> ticks;
     if (!std::isfinite(low) || !std::isfinite(high) || high <= low || count < 1)
+        return {};
+    return timeTicksAt(low, high, calendar, timeStep(low, high, count), count);
+}
+
+std::vector<double> timeTicksNear(double low, double high, const Calendar& calendar, int count)
+{
+    if (!std::isfinite(low) || !std::isfinite(high) || high <= low || count < 1)
+        return {};
+    const std::size_t index = timeStepIndex(low, high, count);
+    auto ticks = timeTicksAt(low, high, calendar, kTimeSteps[index], count);
+    if (index == 0)
         return ticks;
-    const double step = timeStep(low, high, count);
-    // Round steps are counted from local midnight so marks read 12:00, 6:00 PM, ...
-    const double midnight = unixSeconds(calendar.startOfDay(dateFromUnixSeconds(low)));
-    if (step >= 86400) {
-        const int days = int(step / 86400);
-        Date day = calendar.startOfDay(dateFromUnixSeconds(low));
-        if (unixSeconds(day) < low)
-            day = calendar.startOfNextDay(day);
-        while (unixSeconds(day) <= high && int(ticks.size()) < count * 2) {
-            ticks.push_back(unixSeconds(day));
-            day = calendar.addingDays(day, days);
-        }
-    } else {
-        for (double value = midnight + std::ceil((low - midnight) / step) * step; value <= high; value += step)
-            ticks.push_back(value);
-    }
-    return ticks;
+    auto finer = timeTicksAt(low, high, calendar, kTimeSteps[index - 1], count);
+    const auto away = [count](const std::vector<double>& marks) { return std::abs(int(marks.size()) - count); };
+    return away(finer) < away(ticks) ? finer : ticks;
 }
 
 std::pair<double, double> paddedRange(double low, double high, bool includeZero)
@@ -115,6 +139,12 @@ std::pair<double, double> paddedRange(double low, double high, bool includeZero)
         return { low - pad, high + pad };
     }
     return { low, high };
+}
+
+std::pair<double, double> automaticRange(double low, double high, bool includeZero)
+{
+    const auto [paddedLow, paddedHigh] = paddedRange(low, high, includeZero);
+    return markedRange(paddedLow, paddedHigh, kValueMarks);
 }
 
 } // namespace tallyvane::ChartScale

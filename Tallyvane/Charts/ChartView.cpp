@@ -300,7 +300,7 @@ void ChartView::computeRanges()
         const double reach = m_content.xAxis == ChartAxis::time ? 30 : 1;
         m_xRange = { m_xRange.first - reach, m_xRange.first + reach };
     }
-    m_yRange = m_content.yDomain.value_or(ChartScale::paddedRange(yLow, yHigh, fillsToBase || yLow >= 0));
+    m_yRange = m_content.yDomain.value_or(ChartScale::automaticRange(yLow, yHigh, fillsToBase || yLow >= 0));
     if (!(m_yRange.second > m_yRange.first))
         m_yRange = ChartScale::paddedRange(m_yRange.first, m_yRange.first, false);
 }

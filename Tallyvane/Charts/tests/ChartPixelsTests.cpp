@@ -361,6 +361,60 @@ TEST(ChartPixels, ZeroBarsDrawNothing)
     }
 }
 
+// An automatic value range ends on labelled marks: no data drawn stands above the highest label nor
+// below the lowest, for lines and bars, small, large and negative values.
+TEST(ChartPixels, AutomaticValueRangesEndOnLabelledMarks)
+{
+    struct Case {
+        const char* name;
+        ChartMark mark;
+        std::vector<double> values;
+    };
+    const std::vector<Case> cases {
+        { "rate peaking past 0.08", ChartMark::line, { 0.012, 0.03, 0.083, 0.02, 0.05 } },
+        { "volumes past 30", ChartMark::bar, { 4, 12, 38.6, 21, 7 } },
+        { "a bar past 2", ChartMark::bar, { 0.4, 2.2, 1.1, 0.9 } },
+        { "tokens past 800k", ChartMark::bar, { 120'000, 920'800, 310'000, 505'000 } },
+        { "temperatures 3 to 19.6", ChartMark::line, { 3.2, 8, 19.6, 14, 6.5 } },
+        { "signal in dBm", ChartMark::line, { -61, -52.4, -57, -63 } },
+        { "noise in dBm", ChartMark::line, { -91, -95.2, -93, -92 } },
+    };
+    const QColor red(230, 30, 30);
+    for (const Case& chart : cases) {
+        ChartSeries series;
+        series.mark = chart.mark;
+        series.fixedColor = red;
+        series.lineWidth = 2;
+        for (std::size_t i = 0; i < chart.values.size(); ++i) {
+            const double x = double(i) * 2 + 0.5;
+            series.points.push_back({ x, chart.values[i], 0, chart.mark == ChartMark::bar ? x + 1 : NAN });
+        }
+        ChartContent content;
+        content.xAxis = ChartAxis::value;
+        content.xDomain = std::pair(0.0, double(chart.values.size()) * 2);
+        content.xTicks = std::vector<std::pair<double, std::string>> {};
+        content.series = { series };
+        for (const Look& look : kLooks) {
+            const std::string what = std::string(chart.name) + " " + look.name();
+            QRectF plot;
+            const QImage image = renderChart(content, QSize(320, 200), look, {}, &plot);
+            keep(image, "automatic-range " + what);
+            const auto [dataTop, dataBottom] = rowsOf(
+                image, QRect(int(plot.left() * look.ratio), 0, int(plot.width() * look.ratio), image.height()), red);
+            ASSERT_GE(dataBottom, 0) << what;
+            const auto [topLabel, bottomLabel] = labelRowMiddles(
+                image, QRect(0, 0, int((plot.left() - 4) * look.ratio), image.height()), background(look.appearance));
+            ASSERT_TRUE(std::isfinite(topLabel)) << what;
+            // A line's stroke reaches half its width past its value.
+            const double reach = 1.5 * look.ratio;
+            EXPECT_GE(dataTop, topLabel - reach)
+                << what << ": data rises to row " << dataTop << ", the highest label is centred at row " << topLabel;
+            EXPECT_LE(dataBottom, bottomLabel + reach) << what << ": data falls to row " << dataBottom
+                                                       << ", the lowest label is centred at row " << bottomLabel;
+        }
+    }
+}
+
 // In the first minute of readings a time axis is marked already: several distinct labels, each with
 // its grid line, for a single reading and for twenty seconds of them.
 TEST(ChartPixels, TimeAxesAreMarkedFromTheFirstReading)

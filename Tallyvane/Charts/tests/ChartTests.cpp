@@ -122,6 +122,34 @@ TEST(ChartScale, MarkedRangesEndOnMarks)
     }
 }
 
+// An automatic value axis ends on its marks at both ends: zero stays the base of values of one sign.
+TEST(ChartScale, AutomaticRangesEndOnMarks)
+{
+    struct Case {
+        double low, high;
+        bool includeZero;
+        std::pair<double, double> range;
+    };
+    for (const Case& c : std::vector<Case> {
+             { 0.012, 0.083, true, { 0, 0.1 } },
+             { 4, 38.6, true, { 0, 40 } },
+             { 0.4, 2.2, true, { 0, 2.5 } },
+             { 120'000, 920'800, true, { 0, 1'000'000 } },
+             { -95.2, -52.4, false, { -100, -50 } },
+             { 3.2, 19.6, false, { 0, 20 } },
+             { 30, 30, true, { 0, 30 } },
+             { 0, 0, true, { 0, 1 } },
+             { 80, 80, false, { 70, 90 } },
+         }) {
+        const auto range = ChartScale::automaticRange(c.low, c.high, c.includeZero);
+        EXPECT_EQ(range, c.range) << c.low << "..." << c.high;
+        const auto ticks = ChartScale::valueTicks(range.first, range.second, ChartScale::kValueMarks);
+        ASSERT_FALSE(ticks.empty()) << c.low << "..." << c.high;
+        EXPECT_EQ(ticks.front(), range.first) << c.low << "..." << c.high;
+        EXPECT_EQ(ticks.back(), range.second) << c.low << "..." << c.high;
+    }
+}
+
 TEST(ChartScale, TimeTicksFallOnRoundLocalTimes)
 {
     const auto berlin = Calendar::named("Europe/Berlin").value();

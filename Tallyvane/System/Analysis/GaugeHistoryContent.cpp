@@ -169,7 +169,7 @@ ChartContent chart(const GaugeHistorySpec& spec, const std::vector<GaugePlot>& p
         content.series.push_back(std::move(symbols));
     }
     if (low <= high)
-        content.yDomain = ChartScale::paddedRange(low, high, includesZero(spec));
+        content.yDomain = ChartScale::automaticRange(low, high, includesZero(spec));
     if (inspection) {
         ChartSeries rule;
         rule.name = "Inspection";

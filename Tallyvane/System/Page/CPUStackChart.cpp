@@ -29,8 +29,7 @@ void CPUStackChart::setBands(ChartContent content)
     if (low < high)
         content.xDomain = std::pair(low, high);
     // The scale ends on a labelled mark, so the stack never stands above the highest label.
-    const auto [yLow, yHigh] = ChartScale::paddedRange(0, top, true);
-    content.yDomain = ChartScale::markedRange(yLow, yHigh, ChartScale::kValueMarks);
+    content.yDomain = ChartScale::automaticRange(0, top, true);
     ChartView::setContent(std::move(content));
 }
 

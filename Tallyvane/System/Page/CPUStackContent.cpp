@@ -205,13 +205,19 @@ void markTime(ChartContent& chart, bool live, const Calendar& calendar, ClockTex
             high = std::max(high, std::isfinite(point.x1) ? point.x1 : point.x);
         }
     auto& marks = chart.xTicks.emplace();
-    // In the first minute of readings the marks are seconds apart and read with their seconds.
-    const bool seconds = ChartScale::timeStep(low, high, 5) < 60;
-    for (const double tick : ChartScale::timeTicks(low, high, calendar, 5)) {
+    const auto ticks = ChartScale::timeTicksNear(low, high, calendar, 5);
+    // Labels never repeat: marks seconds apart (the first minute of readings) read with their
+    // seconds, and a day's or a week's marks under an hour apart with their minutes.
+    const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : ChartScale::timeStep(low, high, 5);
+    for (const double tick : ticks) {
         const auto local = calendar.local(dateFromUnixSeconds(tick));
-        marks.emplace_back(tick,
-            live ? (seconds ? ClockText::hourMinuteSecond(local, cycle) : ClockText::hourMinute(local, cycle))
-                 : ClockText::weekday(local) + " " + ClockText::hour(local, cycle));
+        if (live)
+            marks.emplace_back(
+                tick, step < 60 ? ClockText::hourMinuteSecond(local, cycle) : ClockText::hourMinute(local, cycle));
+        else
+            marks.emplace_back(tick,
+                ClockText::weekday(local) + " "
+                    + (step < 3600 ? ClockText::hourMinute(local, cycle) : ClockText::hour(local, cycle)));
     }
 }
 

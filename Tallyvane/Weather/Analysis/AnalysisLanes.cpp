@@ -178,7 +178,7 @@ ChartContent laneChart(const Lane& lane, const std::vector<CombinedPoint>& visib
     content.series = std::move(lines);
     content.series.push_back(std::move(marks));
     if (low <= high)
-        content.yDomain = ChartScale::paddedRange(lane.includesZero ? std::min(low, 0.0) : low,
+        content.yDomain = ChartScale::automaticRange(lane.includesZero ? std::min(low, 0.0) : low,
             lane.includesZero ? std::max(high, 0.0) : high, lane.includesZero);
     if (inspect)
         content.series.push_back(inspectionRule(*inspect));

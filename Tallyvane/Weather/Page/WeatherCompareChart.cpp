@@ -339,7 +339,7 @@ ChartContent content(const std::vector<Item>& items, const std::vector<SourceFor
     // Temperature and pressure are fitted to the data; the other variables start at zero.
     const bool fitted = variable == Variable::temperature || variable == Variable::pressure;
     if (low <= high)
-        content.yDomain = ChartScale::paddedRange(low, high, !fitted);
+        content.yDomain = ChartScale::automaticRange(low, high, !fitted);
     return content;
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Tallyvane/Charts/ChartView.h"
@@ -332,6 +333,40 @@ QRect inkBounds(const QImage& image, QRect region, QColor background, int tolera
             if (inked(image, { x, y }, background, tolerance))
                 bounds |= QRect(x, y, 1, 1);
     return bounds;
+}
+
+std::pair<int, int> rowsOf(const QImage& image, QRect region, QColor paint, int tolerance)
+{
+    region = region.intersected(image.rect());
+    int top = INT_MAX;
+    int bottom = -1;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - paint.red()) <= tolerance && std::abs(pixel.green() - paint.green()) <= tolerance
+                && std::abs(pixel.blue() - paint.blue()) <= tolerance) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    return { top, bottom };
+}
+
+std::pair<double, double> labelRowMiddles(const QImage& image, QRect region, QColor background)
+{
+    region = region.intersected(image.rect());
+    std::vector<std::pair<int, int>> runs;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        if (inkBounds(image, QRect(region.left(), y, region.width(), 1), background).isEmpty())
+            continue;
+        if (runs.empty() || runs.back().second != y - 1)
+            runs.emplace_back(y, y);
+        else
+            runs.back().second = y;
+    }
+    if (runs.empty())
+        return { NAN, NAN };
+    return { (runs.front().first + runs.front().second) / 2.0, (runs.back().first + runs.back().second) / 2.0 };
 }
 
 int inkGroups(const QImage& image, QRect region, Qt::Orientation along, int gap, QColor background)

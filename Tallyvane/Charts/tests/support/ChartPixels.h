@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Tallyvane/Charts/ChartContent.h"
@@ -125,6 +126,14 @@ double coveredArea(const QImage& image, QRect region, QColor background, QColor 
 
 // The bounding box of the inked pixels in `region`; empty when nothing is drawn there.
 QRect inkBounds(const QImage& image, QRect region, QColor background, int tolerance = 24);
+
+// The topmost and lowest rows of `region` holding a pixel within `tolerance` of `paint` in every
+// channel; (INT_MAX, -1) when there is none: how far a series reaches up and down.
+std::pair<int, int> rowsOf(const QImage& image, QRect region, QColor paint, int tolerance = 60);
+
+// The middle rows of the first and the last run of inked rows in `region`: in a strip left of the
+// plot, the highest and the lowest value label. NaN when nothing is inked.
+std::pair<double, double> labelRowMiddles(const QImage& image, QRect region, QColor background);
 
 // Groups of inked lines across `region` (columns when `along` is horizontal, rows when vertical),
 // apart by more than `gap` bare lines: the labels of an axis, say.

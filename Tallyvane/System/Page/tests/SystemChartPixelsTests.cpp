@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <regex>
+#include <set>
 
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
@@ -64,6 +65,31 @@ TEST(SystemChartPixels, CPUTimeAxisHasAboutFiveMarksOfItsPeriod)
             }
             EXPECT_EQ(drawnLabels(image, plot, look.ratio, background(look.appearance)), int(labels.size()))
                 << look.name() << " live " << c.live;
+        }
+    }
+}
+
+// The marks of a day or of a week never repeat a label and come near five: half an hour of today's
+// steps is marked with its minutes, five days of a week once a day.
+TEST(SystemChartPixels, CPUDayAndWeekMarksNeverRepeatALabel)
+{
+    const double start = 1'765'800'000 + 7 * 60; // a Monday, seven minutes past 12:00 UTC
+    for (const double span : { 1800.0, 3 * 3600.0, 5 * 86400.0 + 3 * 3600, 7 * 86400.0 }) {
+        auto content = CPUStackContent::content(steps(start, span, 600), [](const std::string&) { return QColor(); });
+        CPUStackContent::markTime(content, false, Calendar::utc(), ClockText::HourCycle::twentyFourHour);
+        for (const Look& look : kLooks) {
+            const std::string what = std::to_string(int(span)) + " s " + look.name();
+            QRectF plot;
+            std::vector<std::pair<std::string, std::string>> labels;
+            const QImage image = renderChart(
+                content, QSize(560, 200), look, [&](ChartView& chart) { labels = chart.xTickLabels(); }, &plot);
+            keep(image, "cpu-period " + what);
+            std::set<std::string> distinct;
+            for (const auto& label : labels)
+                EXPECT_TRUE(distinct.insert(label.first).second) << what << ": " << label.first << " again";
+            EXPECT_GE(labels.size(), 4u) << what;
+            EXPECT_LE(labels.size(), 6u) << what;
+            EXPECT_EQ(drawnLabels(image, plot, look.ratio, background(look.appearance)), int(labels.size())) << what;
         }
     }
 }

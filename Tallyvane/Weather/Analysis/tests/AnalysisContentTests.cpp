@@ -204,7 +204,7 @@ TEST(AnalysisLanes, LanesConvertMarkOnlyPresentValuesAndKeepTheirAxes)
     EXPECT_DOUBLE_EQ(seriesNamed(lane("Dew point"), "Dew point")->points[0].y, 68);
     EXPECT_EQ(lane("Dew point").yAxisLabel, "\u00b0F");
     EXPECT_FALSE(seriesNamed(lane("Wind direction"), "Run 0")); // points only
-    EXPECT_GT(lane("Pressure").yDomain->first, 900); // not forced down to zero
+    EXPECT_GE(lane("Pressure").yDomain->first, 900); // not forced down to zero
     EXPECT_LE(lane("Wind").yDomain->first, 0);
     EXPECT_FALSE(lane("Clear-sky UV").yDomain); // nothing to plot: an empty lane
     EXPECT_EQ(AnalysisLanes::laneAccessibleName(lanes[3]), "Wind gusts forecast; missing values are not zero");

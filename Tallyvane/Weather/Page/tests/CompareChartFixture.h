@@ -1,12 +1,15 @@
 #pragma once
 
+#include <functional>
+
 #include "Tallyvane/Charts/ChartContent.h"
 #include "Tallyvane/Weather/Page/WeatherCompareChart.h"
 
 namespace tallyvane::comparefixture {
 
-// Two days of one source's hourly temperatures from `now`, the comparison chart's content for them.
-inline ChartContent metNorwayContent(Date now)
+// `hours` of one source's hourly temperatures from `now` (two days rising and falling by a few
+// degrees unless `temperature` gives them), the comparison chart's content for them.
+inline ChartContent metNorwayContent(Date now, const std::function<double(int hour)>& temperature = {}, int hours = 48)
 {
     WeatherContext context;
     context.calendar = Calendar::utc();
@@ -15,10 +18,10 @@ inline ChartContent metNorwayContent(Date now)
     SourceForecast met;
     met.source = WeatherSource::metNorway;
     met.fetchedAt = now;
-    for (int hour = 0; hour < 48; ++hour) {
+    for (int hour = 0; hour < hours; ++hour) {
         ForecastPoint point;
         point.time = now + Seconds(hour * 3600.0);
-        point.temperature = 10 + hour % 5;
+        point.temperature = temperature ? temperature(hour) : 10 + hour % 5;
         met.points.push_back(point);
     }
     const auto items = WeatherCompareChart::items({ met }, WeatherCompareChart::Variable::temperature, context, now);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -135,6 +136,34 @@ TEST(CompareChartPixels, GlobalModelDotsAreSixteenSquarePoints)
                 if (with.pixel(x, y) != without.pixel(x, y))
                     ink += opacityOver(with.pixelColor(x, y), without.pixelColor(x, y), purple);
         EXPECT_NEAR(ink / (look.ratio * look.ratio) / kDots, 16, 1.2) << look.name();
+    }
+}
+
+// Temperatures fitted to their data still end on labelled marks: a day from 3.2 to 19.6 degrees
+// rises no higher than the top label.
+TEST(CompareChartPixels, TemperaturesStayUnderTheTopLabel)
+{
+    const ChartContent content = metNorwayContent(
+        Calendar::utc().instant(2026, 1, 10, 10),
+        [](int hour) { return 3.2 + 16.4 * (1 - std::cos(hour / 23.0 * 2 * M_PI)) / 2; }, 24);
+    for (const Look& look : kLooks) {
+        const QColor line = [&look] {
+            const AppearanceScope scope(look.appearance);
+            return WeatherCompareChart::sourceColor(WeatherSource::metNorway);
+        }();
+        QRectF plot;
+        const QImage image = renderChart(content, QSize(600, 220), look, {}, &plot);
+        keep(image, "compare-temperature-top " + look.name());
+        const auto scaled = [&](double points) { return int(std::lround(points * look.ratio)); };
+        const int lineTop
+            = rowsOf(image, QRect(scaled(plot.left()), 0, scaled(plot.width()), image.height()), line).first;
+        ASSERT_LT(lineTop, image.height()) << look.name();
+        const double topLabel = labelRowMiddles(image,
+            QRect(scaled(plot.left() - 16), 0, scaled(10), scaled(plot.center().y())), background(look.appearance))
+                                    .first;
+        ASSERT_TRUE(std::isfinite(topLabel)) << look.name();
+        EXPECT_GE(lineTop, topLabel - 1.5 * look.ratio)
+            << look.name() << ": the line rises to row " << lineTop << ", the top label is centred at row " << topLabel;
     }
 }
 
