@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "MeterCore/ProcessAttribution.h"
 
@@ -38,6 +39,7 @@ std::vector<ProcessReading> ProcessReader::read(std::vector<ProcessReading> stor
     if (table.empty())
         return {};
     const auto now = m_clock.now();
+    m_unitsBeforeRead = std::exchange(m_unitsSeen, {});
     auto snapshot = loadHelperSnapshot(now);
     const bool builtIn = !snapshot;
     if (builtIn) {
@@ -234,6 +236,32 @@ std::optional<ProcessReader::HelperSnapshot> ProcessReader::lastSnapshot()
     return m_lastSnapshot;
 }
 
+UnitsBetweenReads ProcessReader::unitsBeforeLastRead()
+{
+    std::lock_guard lock(m_mutex);
+    return m_unitsBeforeRead;
+}
+
+void ProcessReader::noteUnit(const ProcessEntry& entry)
+{
+    const auto cgroup = m_source.cgroup(entry.pid);
+    const auto found = cgroup ? ProcessAttribution::applicationUnit(*cgroup) : std::nullopt;
+    if (!found)
+        return;
+    const std::string unit(*found);
+    const auto folder = folderOf(unit);
+    if (!m_unitsSeen.folders.contains(folder)) {
+        if (auto read = m_source.cgroupCPU(folder)) {
+            for (auto& [name, nanos] : read->children) {
+                read->nanos -= std::min(nanos, read->nanos);
+                nanos = 0;
+            }
+            m_unitsSeen.folders.emplace(folder, std::move(*read));
+        }
+    }
+    m_unitsSeen.parents[unit].insert_or_assign(entry.pid, entry.ppid);
+}
+
 void ProcessReader::watch(const ProcessEntry& entry, const std::string& identity, Date now, std::uint64_t& sum)
 {
     Watched watched;
@@ -244,6 +272,7 @@ void ProcessReader::watch(const ProcessEntry& entry, const std::string& identity
     watched.seenPass = m_trackPasses;
     auto& kept = m_young.insert_or_assign(identity, std::move(watched)).first->second;
     m_youngByPid.insert_or_assign(entry.pid, identity);
+    noteUnit(entry);
     look(kept, entry.cpuNanos.value_or(0), now, sum);
 }
 

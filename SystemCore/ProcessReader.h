@@ -14,6 +14,7 @@
 #include "SystemCore/HelperSnapshot.h"
 #include "SystemCore/LocalProcessCollector.h"
 #include "SystemCore/ProcessTableSource.h"
+#include "SystemCore/UnitCPU.h"
 
 namespace tallyvane {
 
@@ -65,6 +66,8 @@ public:
 
     // The snapshot the last read used; none before the first read of a non-empty table.
     std::optional<HelperSnapshot> lastSnapshot();
+    // The application units the watch met between the read before the last and the last.
+    UnitsBetweenReads unitsBeforeLastRead();
 
     // CPU percent (of one core) the user's young processes used since the previous call, those
     // whose parent counts reaped children left out: what only the watch sees whole.
@@ -129,6 +132,8 @@ private:
     std::optional<std::string> path(std::int32_t pid, ProcessKey key);
     // Watches a process from now on, with a first look at it.
     void watch(const ProcessEntry& entry, const std::string& identity, Date now, std::uint64_t& sum);
+    // Notes the application unit of a newly watched process, and its folder when first met.
+    void noteUnit(const ProcessEntry& entry);
     void look(Watched& watched, std::uint64_t cpu, Date now, std::uint64_t& sum);
     // Whether the last read found the process's parent counting reaped children.
     bool credited(const Young& young) const;
@@ -166,6 +171,8 @@ private:
     std::unordered_set<std::int32_t> m_reapers;
     LocalProcessCollector m_local;
     std::optional<HelperSnapshot> m_lastSnapshot;
+    UnitsBetweenReads m_unitsSeen; // since the last read
+    UnitsBetweenReads m_unitsBeforeRead;
     // The block of the list before the last, for the next read's list.
     std::vector<ProcessReading> m_spare;
     // What the last read returned; compared, never followed.

@@ -4,13 +4,13 @@
 
 namespace tallyvane {
 
-namespace {
-
 std::string folderOf(const std::string& unit)
 {
     const auto slash = unit.rfind('/');
     return slash == 0 || slash == std::string::npos ? std::string("/") : unit.substr(0, slash);
 }
+
+namespace {
 
 std::string pathIn(const std::string& folder, const std::string& name)
 {
@@ -19,11 +19,14 @@ std::string pathIn(const std::string& folder, const std::string& name)
 
 } // namespace
 
-UnitFolders UnitFolderReader::read(ProcessTableSource& table, const std::vector<ProcessReading>& readings)
+UnitFolders UnitFolderReader::read(
+    ProcessTableSource& table, const std::vector<ProcessReading>& readings, const UnitsBetweenReads& between)
 {
     for (const ProcessReading& reading : readings)
         if (reading.unit)
             m_known.insert(folderOf(*reading.unit));
+    for (const auto& [folder, cpu] : between.folders)
+        m_known.insert(folder);
     UnitFolders folders;
     for (auto folder = m_known.begin(); folder != m_known.end();) {
         if (auto read = table.cgroupCPU(*folder)) {
@@ -36,8 +39,8 @@ UnitFolders UnitFolderReader::read(ProcessTableSource& table, const std::vector<
     return folders;
 }
 
-UnitCPU::Figures UnitCPU::figures(
-    const UnitFolders& folders, const std::vector<ProcessReading>& readings, Date time, double interval, int processors)
+UnitCPU::Figures UnitCPU::figures(const UnitFolders& folders, const std::vector<ProcessReading>& readings, Date time,
+    double interval, int processors, const UnitsBetweenReads& between)
 {
     Figures figures;
     std::unordered_map<std::string, double> percents; // every unit of a folder read at both passes
@@ -45,10 +48,12 @@ UnitCPU::Figures UnitCPU::figures(
     const auto percent = [&](double nanos) { return std::min(nanos / (interval * 1e9) * 100, cap); };
     if (interval > 0) {
         for (const auto& [folder, now] : folders) {
-            const auto before = m_previous.find(folder);
-            if (before == m_previous.end())
+            const auto previous = m_previous.find(folder);
+            const auto seen = between.folders.find(folder);
+            if (previous == m_previous.end() && seen == between.folders.end())
                 continue;
-            const auto& was = before->second.children;
+            const CgroupCPU& before = previous != m_previous.end() ? previous->second : seen->second;
+            const auto& was = before.children;
             double grown = 0; // by the units listed now
             for (const auto& [name, nanos] : now.children) {
                 const auto found = was.find(name);
@@ -57,18 +62,24 @@ UnitCPU::Figures UnitCPU::figures(
                 grown += double(nanos - since);
                 percents[pathIn(folder, name)] = percent(double(nanos - since));
             }
-            if (now.holdsProcesses || before->second.holdsProcesses || now.nanos < before->second.nanos)
+            if (now.holdsProcesses || before.holdsProcesses || now.nanos < before.nanos)
                 continue;
             std::vector<std::string> removed;
             double weights = 0;
-            for (const auto& [name, nanos] : was) {
+            std::set<std::string> gone; // by name
+            for (const auto& [name, nanos] : was)
+                gone.insert(name);
+            for (const auto& [unit, parents] : between.parents)
+                if (folderOf(unit) == folder)
+                    gone.insert(unit.substr(unit.rfind('/') + 1));
+            for (const auto& name : gone) {
                 if (now.children.contains(name))
                     continue;
                 removed.push_back(pathIn(folder, name));
                 const auto last = m_previousPercents.find(removed.back());
                 weights += last == m_previousPercents.end() ? 0 : last->second;
             }
-            const double left = std::max(double(now.nanos - before->second.nanos) - grown, 0.0);
+            const double left = std::max(double(now.nanos - before.nanos) - grown, 0.0);
             for (const auto& unit : removed) {
                 const auto last = m_previousPercents.find(unit);
                 const double share = weights > 0 ? (last == m_previousPercents.end() ? 0 : last->second) / weights
@@ -104,6 +115,16 @@ UnitCPU::Figures UnitCPU::figures(
         const auto found = percents.find(unit);
         if (!allNew.contains(unit) && found != percents.end())
             figures.ended.push_back(ProcessAttribution::EndedUnit { trail, found->second });
+    }
+    for (const auto& [unit, parents] : between.parents) {
+        const auto found = percents.find(unit);
+        const auto app = ProcessAttribution::applicationIdOfUnit(unit.substr(unit.rfind('/') + 1));
+        if (allNew.contains(unit) || m_trails.contains(unit) || found == percents.end() || !app)
+            continue;
+        const auto first = std::find_if(
+            parents.begin(), parents.end(), [&](const auto& each) { return !parents.contains(each.second); });
+        const std::int32_t launcher = first == parents.end() ? 0 : first->second;
+        figures.ended.push_back(ProcessAttribution::EndedUnit { { *app, launcher }, found->second });
     }
 
     m_previous = folders;

@@ -118,4 +118,42 @@ TEST(UnitCPU, AUnitRemovedSinceThePreviousReadCountsWhatItsFolderKept)
     }
 }
 
+// A unit that started and was removed between two reads is known only from the watch of young
+// processes, which saw the folder before it; its launcher is the parent outside it.
+TEST(UnitCPU, AUnitMadeAndRemovedBetweenReadsCountsWhatItsFolderGrewBy)
+{
+    const std::string name = "app-org.example.Player-1.scope";
+    UnitsBetweenReads between;
+    // The player's make (10, started by 300) and its child (11).
+    between.parents[player] = { { 10, 300 }, { 11, 10 } };
+    struct Case {
+        const char* what;
+        std::optional<CgroupCPU> previous;
+        UnitsBetweenReads between;
+        CgroupCPU now;
+        double expected; // percent of one core over the 10 s
+    };
+    auto seen = between;
+    // At the watch's look the player had used 1 s of the folder's 5 s.
+    seen.folders.emplace(apps, folder(4 * second, { { name, 0 } }));
+    const Case cases[] = {
+        { "in a folder not read before", std::nullopt, seen, folder(8 * second, {}), 40 },
+        { "in a folder read before, beside the editor",
+            folder(9 * second, { { "app-org.example.Editor-2.scope", 4 * second } }), between,
+            folder(16 * second, { { "app-org.example.Editor-2.scope", 6 * second } }), 50 },
+    };
+    for (const auto& c : cases) {
+        UnitCPU units;
+        UnitFolders first;
+        if (c.previous)
+            first.emplace(apps, *c.previous);
+        units.figures(first, {}, at(-10), 0, 8);
+        const auto figures = units.figures({ { apps, c.now } }, {}, at(0), 10, 8, c.between);
+        ASSERT_EQ(figures.ended.size(), 1u) << c.what;
+        EXPECT_EQ(figures.ended[0].trail, (ProcessAttribution::UnitTrail { "org.example.Player", 300 })) << c.what;
+        EXPECT_NEAR(figures.ended[0].cpu, c.expected, 1e-9) << c.what;
+        EXPECT_TRUE(figures.live.empty()) << c.what;
+    }
+}
+
 } // namespace

@@ -46,6 +46,7 @@ struct ProcessMonitor::Pass {
     Date readAt; // when the table was read
     // The cgroups that hold the readings' application units, and those that held units before.
     UnitFolders unitFolders;
+    UnitsBetweenReads unitsBetween; // met by the watch since the read before
     std::optional<HelperSnapshot> helper;
     std::optional<CPUCounters::Ticks> ticks;
 };
@@ -364,8 +365,9 @@ void ProcessMonitor::startSampling()
         Pass pass;
         pass.readings = hold->reader.read(spare->take());
         pass.readAt = clock.now();
+        pass.unitsBetween = hold->reader.unitsBeforeLastRead();
         if (hold->table)
-            pass.unitFolders = folders->read(*hold->table, pass.readings);
+            pass.unitFolders = folders->read(*hold->table, pass.readings, pass.unitsBetween);
         pass.helper = hold->reader.lastSnapshot();
         pass.ticks = hold->ticks ? hold->ticks->cpuTicks() : std::nullopt;
         return pass;
@@ -397,7 +399,8 @@ void ProcessMonitor::apply(Pass pass)
     if (!total && m_totalCPU)
         total = m_totalCPU();
 
-    const auto units = cycle.units.figures(pass.unitFolders, pass.readings, now, interval, processors);
+    const auto units
+        = cycle.units.figures(pass.unitFolders, pass.readings, now, interval, processors, pass.unitsBetween);
     ProcessUsageSnapshot snapshot = ProcessAttribution::snapshot(pass.readings, cycle.previousCPU, m_estimates,
         m_estimatedAt, total, now, cycle.childCPU, interval, units.live, units.ended, &cycle.units.trails());
     // Known from the start of the source; asked here, never while a worker reads.

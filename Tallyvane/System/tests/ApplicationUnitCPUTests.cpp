@@ -96,6 +96,9 @@ struct Load {
     const char* makefile = nullptr;
     // Moved into its unit only after the monitor has read it outside.
     bool movedAfterARead = false;
+    // Seconds between the monitor's reads: at the program's own interval a short load starts and
+    // ends between two reads, its unit made and removed unread.
+    double readSeconds = kReadSeconds;
 };
 
 // Two threads that keep two cores busy until the process has used 3 CPU-seconds.
@@ -119,6 +122,10 @@ const Load kMake { "MakeWithTwoJobs", { "make", "--version" }, { "make", "-s", "
     "all: a b c d e f g h\n"
     "a b c d e f g h:\n"
     "\t@sh -c 'i=0; while [ $$i -lt 400000 ]; do i=$$((i+1)); done'\n" };
+
+// The same, at the program's own read interval, longer than the whole make.
+const Load kMakeBetweenReads { "MakeWithTwoJobsBetweenTwoReads", kMake.probe, kMake.command, kMake.makefile, false,
+    ProcessMonitor::kReadInterval };
 
 struct Placement {
     const char* name;
@@ -195,12 +202,13 @@ protected:
         double live = 0;
         double stored = 0;
         double kernel = 0;
+        std::string apps; // the applications of each snapshot that used a core's hundredth, for a failure
     };
 
     Measured measure()
     {
         const Load& load = GetParam().load;
-        startMonitor(Seconds(kReadSeconds), archiveFile());
+        startMonitor(Seconds(load.readSeconds), archiveFile());
         // The first snapshot: the reads before the load have been taken.
         while (!m_monitor->latest())
             follow();
@@ -232,11 +240,15 @@ protected:
         measured.kernel = usageNanos(unit).value_or(0) / 1e9;
         EXPECT_EQ(::rmdir(unit.c_str()), 0) << "the empty unit goes";
 
-        followPast(m_clock.now() + Seconds(kReadSeconds));
+        followPast(m_clock.now() + Seconds(load.readSeconds));
         std::optional<Date> previous;
         for (const auto& snapshot : m_monitor->live()) {
-            const double interval = previous ? (snapshot.time - *previous).count() : kReadSeconds;
+            const double interval = previous ? (snapshot.time - *previous).count() : load.readSeconds;
             previous = snapshot.time;
+            measured.apps += "\n ";
+            for (const auto& app : snapshot.apps)
+                if (app.cpu >= 1)
+                    measured.apps += " " + app.name + " " + std::to_string(int(app.cpu)) + "%";
             for (const auto& app : snapshot.apps)
                 if (app.name == loadApp())
                     measured.live += app.cpu / 100 * interval;
@@ -248,7 +260,7 @@ protected:
         if (stored)
             for (const auto& bucket : stored->buckets)
                 if (const auto found = bucket.apps.find(loadApp()); found != bucket.apps.end())
-                    measured.stored += found->second.cpuSum / 100 * kReadSeconds;
+                    measured.stored += found->second.cpuSum / 100 * load.readSeconds;
         return measured;
     }
 
@@ -264,8 +276,8 @@ TEST_P(ApplicationUnitCPUTest, CountsWhatItsUnitUsedOverTheRunLiveAndStored)
     const double stored = measured.stored / measured.kernel;
     std::cout << GetParam().placement.name << " " << GetParam().load.name << ": cpu.stat " << measured.kernel
               << " CPU-s, live " << live << ", stored " << stored << " of it\n";
-    EXPECT_GE(live, 0.95);
-    EXPECT_LE(live, 1.05);
+    EXPECT_GE(live, 0.95) << measured.apps;
+    EXPECT_LE(live, 1.05) << measured.apps;
     EXPECT_GE(stored, 0.95);
     EXPECT_LE(stored, 1.05);
 }
@@ -273,7 +285,8 @@ TEST_P(ApplicationUnitCPUTest, CountsWhatItsUnitUsedOverTheRunLiveAndStored)
 INSTANTIATE_TEST_SUITE_P(Loads, ApplicationUnitCPUTest,
     ::testing::Values(Case { kUserManager, kBusyThreads }, Case { kUserManager, kShortChildren },
         Case { kUserManager, kMake }, Case { kUserManager, kBusyThreadsMovedLate }, Case { kOutside, kBusyThreads },
-        Case { kOutside, kShortChildren }, Case { kOutside, kMake }),
+        Case { kUserManager, kMakeBetweenReads }, Case { kOutside, kShortChildren }, Case { kOutside, kMake },
+        Case { kOutside, kMakeBetweenReads }),
     [](const ::testing::TestParamInfo<Case>& each) {
         return std::string(each.param.placement.name) + "_" + each.param.load.name;
     });
