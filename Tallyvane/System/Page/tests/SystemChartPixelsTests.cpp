@@ -1,6 +1,9 @@
 // The per-app CPU chart's axes and the history charts' grid, as drawn in every look.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -113,6 +116,56 @@ TEST(SystemChartPixels, CPUStackStaysUnderItsTopLabel)
                 << top << " cores " << look.name() << ": the top label is centred at row " << labelMiddle
                 << ", the band rises to row " << bandTop;
         }
+    }
+}
+
+// Pointing anywhere across a step, the read-out names the stack drawn under the pointer: its
+// cores are the height of the band in that column, on both sides of the halfway point.
+TEST(SystemChartPixels, TheCPUReadoutReadsTheStackDrawnUnderThePointer)
+{
+    const QColor busy(200, 90, 40);
+    auto steps = std::make_shared<CPUSteps>(CPUSteps { { "cc1plus", "Other" }, {}, {} });
+    for (int i = 0; i < 12; ++i) {
+        steps->times.push_back(dateFromUnixSeconds(1'765'800'000 + 600 * i));
+        steps->cores.insert(steps->cores.end(), { i % 2 ? 6.0 : 2.0 + i % 3, 0 });
+    }
+    auto content = CPUStackContent::content(*steps, [&](const std::string&) { return busy; });
+    CPUStackContent::setReadout(content, steps, false, Calendar::utc(), ClockText::HourCycle::twentyFourHour);
+    const std::regex busyCores(R"( · (\d+\.\d) cores busy · )");
+    for (const Look& look : kLooks) {
+        const AppearanceScope scope(look.appearance);
+        CPUStackChart chart;
+        chart.setCalendar(Calendar::utc());
+        chart.resize(560, 210);
+        chart.setBands(content);
+        const QRectF plot = chart.plotRect();
+        const auto [xLow, xHigh] = chart.xRange();
+        const auto [yLow, yHigh] = chart.yRange();
+        const QImage image = render(chart, look.ratio);
+        keep(image, std::string("cpu-readout ") + look.name());
+        for (std::size_t t = 2; t + 2 < steps->times.size(); ++t)
+            for (const double across : { 0.1, 0.35, 0.65, 0.9 }) {
+                const double time = unixSeconds(steps->times[t]) + 600 * across;
+                const QPointF at(plot.left() + plot.width() * (time - xLow) / (xHigh - xLow), plot.center().y());
+                QMouseEvent move(
+                    QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(&chart, &move);
+                const auto readout = chart.currentReadout();
+                ASSERT_TRUE(readout);
+                std::smatch read;
+                ASSERT_TRUE(std::regex_search(readout->title, read, busyCores)) << readout->title;
+                // The band's top in the pointer's column (the grid lines over it shift it a little).
+                const int x = int(at.x() * look.ratio);
+                const int bottom = int(std::lround(plot.bottom() * look.ratio));
+                int top = -1;
+                for (int y = int(std::lround(plot.top() * look.ratio)); y < bottom && top < 0; ++y)
+                    if (!inked(image, { x, y }, busy, 40))
+                        top = y;
+                ASSERT_GE(top, 0) << look.name() << " " << t << " " << across;
+                const double drawn = yLow + (yHigh - yLow) * (bottom - top) / (plot.height() * look.ratio);
+                EXPECT_NEAR(std::stod(read[1]), drawn, 0.3)
+                    << look.name() << ": step " << t << " + " << across << " reads \"" << readout->title << "\"";
+            }
     }
 }
 
