@@ -37,6 +37,25 @@ std::vector<CPUPoint> steps(double start, double span, double step)
     return series;
 }
 
+// The chart 560 × 210 points over `content`, in UTC.
+void showBands(CPUStackChart& chart, const ChartContent& content)
+{
+    chart.setCalendar(Calendar::utc());
+    chart.resize(560, 210);
+    chart.setBands(content);
+}
+
+// The top row of the band of `colour` in the plot's column at `x` points: the first row down in
+// that colour (the grid lines over it shift it a little); -1 when the column has none.
+int bandTop(const QImage& image, const QRectF& plot, double ratio, double x, QColor colour)
+{
+    const int column = int(std::lround(x * ratio));
+    for (int y = int(std::lround(plot.top() * ratio)); y < int(std::lround(plot.bottom() * ratio)); ++y)
+        if (!inked(image, { column, y }, colour, 40))
+            return y;
+    return -1;
+}
+
 TEST(SystemChartPixels, CPUTimeAxisHasAboutFiveMarksOfItsPeriod)
 {
     const double start = 1'765'800'000 + 7 * 60; // a Monday, seven minutes past 12:00 UTC
@@ -87,22 +106,16 @@ TEST(SystemChartPixels, CPUStackStaysUnderItsTopLabel)
         for (const Look& look : kLooks) {
             const AppearanceScope scope(look.appearance);
             CPUStackChart chart;
-            chart.setCalendar(Calendar::utc());
-            chart.resize(560, 210);
-            chart.setBands(content);
+            showBands(chart, content);
             const QRectF plot = chart.plotRect();
             const QImage image = render(chart, look.ratio);
             keep(image, fmt::format("cpu-top {} {}", top, look.name()));
             const QColor paper = background(look.appearance);
             const auto scaled = [&](double points) { return int(std::lround(points * look.ratio)); };
 
-            // The band's top: the first row down the middle of the plot in its colour (the grid lines
-            // over it shift it a little).
-            int bandTop = -1;
-            for (int y = scaled(plot.top()); y < scaled(plot.bottom()) && bandTop < 0; ++y)
-                if (!inked(image, { scaled(plot.center().x()), y }, busy, 40))
-                    bandTop = y;
-            ASSERT_GE(bandTop, 0) << top << " " << look.name();
+            // The band's top down the middle of the plot.
+            const int bandRow = bandTop(image, plot, look.ratio, plot.center().x(), busy);
+            ASSERT_GE(bandRow, 0) << top << " " << look.name();
 
             // The highest value label, right-aligned just left of the plot: the first run of inked rows.
             const QRect labels(scaled(plot.left() - 16), 0, scaled(10), scaled(plot.bottom()));
@@ -112,9 +125,9 @@ TEST(SystemChartPixels, CPUStackStaysUnderItsTopLabel)
             while (!inkBounds(image, QRect(labels.left(), labelBottom + 1, labels.width(), 1), paper).isEmpty())
                 ++labelBottom;
             const double labelMiddle = (ink.top() + labelBottom) / 2.0;
-            EXPECT_LE(labelMiddle, bandTop + 1.5 * look.ratio)
+            EXPECT_LE(labelMiddle, bandRow + 1.5 * look.ratio)
                 << top << " cores " << look.name() << ": the top label is centred at row " << labelMiddle
-                << ", the band rises to row " << bandTop;
+                << ", the band rises to row " << bandRow;
         }
     }
 }
@@ -135,9 +148,7 @@ TEST(SystemChartPixels, TheCPUReadoutReadsTheStackDrawnUnderThePointer)
     for (const Look& look : kLooks) {
         const AppearanceScope scope(look.appearance);
         CPUStackChart chart;
-        chart.setCalendar(Calendar::utc());
-        chart.resize(560, 210);
-        chart.setBands(content);
+        showBands(chart, content);
         const QRectF plot = chart.plotRect();
         const auto [xLow, xHigh] = chart.xRange();
         const auto [yLow, yHigh] = chart.yRange();
@@ -154,15 +165,11 @@ TEST(SystemChartPixels, TheCPUReadoutReadsTheStackDrawnUnderThePointer)
                 ASSERT_TRUE(readout);
                 std::smatch read;
                 ASSERT_TRUE(std::regex_search(readout->title, read, busyCores)) << readout->title;
-                // The band's top in the pointer's column (the grid lines over it shift it a little).
-                const int x = int(at.x() * look.ratio);
-                const int bottom = int(std::lround(plot.bottom() * look.ratio));
-                int top = -1;
-                for (int y = int(std::lround(plot.top() * look.ratio)); y < bottom && top < 0; ++y)
-                    if (!inked(image, { x, y }, busy, 40))
-                        top = y;
+                // The band's top in the pointer's column, in cores.
+                const int top = bandTop(image, plot, look.ratio, at.x(), busy);
                 ASSERT_GE(top, 0) << look.name() << " " << t << " " << across;
-                const double drawn = yLow + (yHigh - yLow) * (bottom - top) / (plot.height() * look.ratio);
+                const double drawn
+                    = yLow + (yHigh - yLow) * (plot.bottom() * look.ratio - top) / (plot.height() * look.ratio);
                 EXPECT_NEAR(std::stod(read[1]), drawn, 0.3)
                     << look.name() << ": step " << t << " + " << across << " reads \"" << readout->title << "\"";
             }
