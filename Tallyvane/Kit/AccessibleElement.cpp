@@ -131,9 +131,22 @@ void hide(QWidget& widget)
         parent->setProperty(kHidesChildren, true);
 }
 
-void setValue(QWidget& widget, const QString& value)
+QString spoken(QString text)
+{
+    for (const QChar unbroken : { QChar(0x00a0), QChar(0x202f), QChar(0x2007) })
+        text.replace(unbroken, QLatin1Char(' '));
+    return text;
+}
+
+void setName(QWidget& widget, const QString& name)
+{
+    widget.setAccessibleName(spoken(name));
+}
+
+void setValue(QWidget& widget, const QString& shown)
 {
     install();
+    const QString value = spoken(shown);
     if (widget.property(kValue).toString() == value && widget.property(kValue).isValid())
         return;
     widget.setProperty(kValue, value);

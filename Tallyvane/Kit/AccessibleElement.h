@@ -18,6 +18,13 @@ void combine(QWidget& widget);
 // The parent is then offered as a plain group. Call before the parent's interface exists.
 void hide(QWidget& widget);
 
+// The text as a screen reader should be handed it: the no-break spaces that keep a figure with its
+// unit on screen become plain spaces, which every reader and braille display takes as a space.
+QString spoken(QString text);
+
+// Names the widget by the spoken form of `name`.
+void setName(QWidget& widget, const QString& name);
+
 // Gives the widget an accessibility value (a tile's figures), announcing a change. AT-SPI exports
 // a value only for numeric widgets, so the text is also the element's description unless the
 // widget has one of its own: that is what a Linux screen reader reads after the name.

@@ -124,9 +124,11 @@ void ModelActivityExplorer::rebuild()
     case ActivityExplorerContent::Case::codexDays: {
         auto* chart = new ChartView;
         chart->setObjectName(QStringLiteral("tokenBars"));
-        auto bars = ModelTokenBars::content(m_content.chartRows, m_state.selectedDay);
+        auto bars = ModelTokenBars::content(m_content.chartRows, m_content.markedDay);
+        // The selected date's rule in the text colour, resolved at each paint so it follows the
+        // appearance.
         if (bars.series.size() > 1)
-            bars.series.back().fixedColor = TextStyles::color(Tone::primary);
+            bars.series.back().colorKey = "primary";
         chart->setContent(std::move(bars));
         chart->setFixedHeight(200);
         chart->setAccessibleName(QStringLiteral("Codex provider-reported daily token activity"));

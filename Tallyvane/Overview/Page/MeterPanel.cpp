@@ -111,8 +111,9 @@ void showReadout(
     TextStyles::applyColor(value, [readout] { return MeterPanel::readoutColor(readout); });
     note.setText(QString::fromStdString(readout.note.value_or(std::string())));
     note.setVisible(readout.note.has_value());
-    cell.setAccessibleName(QString::fromStdString(
-        readout.label + ": " + readout.value + (readout.note ? ", " + *readout.note : std::string())));
+    AccessibleElement::setName(cell,
+        QString::fromStdString(
+            readout.label + ": " + readout.value + (readout.note ? ", " + *readout.note : std::string())));
 }
 
 } // namespace

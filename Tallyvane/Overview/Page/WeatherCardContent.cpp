@@ -9,6 +9,10 @@ namespace tallyvane::MeterCards {
 
 namespace {
 
+// The dot between a figure and its word: held to the word, so a wrap never leaves it at a line's
+// end.
+constexpr const char* kDotBetween = " \u00b7\u00a0";
+
 // The text with each blank made a no-break space: a figure stays on the line of its unit.
 std::string unbroken(std::string_view text)
 {
@@ -106,7 +110,7 @@ MeterCardContent weatherPanel(const OverviewBriefing& brief, const MeterCardCont
         card.readouts.push_back({ "Rain", brief.rainChip, rainSpan });
     if (brief.uvTomorrowPeak) {
         const double peak = *brief.uvTomorrowPeak;
-        Readout uv { "UV tomorrow", wholeText(peak) + " \u00b7 " + uvIndexWord(peak) };
+        Readout uv { "UV tomorrow", wholeText(peak) + kDotBetween + uvIndexWord(peak) };
         if (brief.uvTomorrowWindow)
             uv.note = uvWindowText(*brief.uvTomorrowWindow, context.time);
         uv.warn = peak >= 8;
@@ -114,8 +118,8 @@ MeterCardContent weatherPanel(const OverviewBriefing& brief, const MeterCardCont
     }
     if (brief.aqi)
         card.readouts.push_back({ "Air quality",
-            std::to_string(brief.aqi->value) + " \u00b7 " + lowerCase(usAirQualityCategory(brief.aqi->value)), "US AQI",
-            false, brief.aqi->value > 100 });
+            std::to_string(brief.aqi->value) + kDotBetween + lowerCase(usAirQualityCategory(brief.aqi->value)),
+            "US AQI", false, brief.aqi->value > 100 });
     Readout wind { "Wind", units.windText(brief.current ? brief.current->windKph : std::nullopt) };
     if (brief.gustMax)
         wind.note = "gusts up to " + unbroken(units.windText(*brief.gustMax)) + " in " + unbroken("24 h");

@@ -162,8 +162,10 @@ ChartContent content(const CPUSteps& steps, const ColorOf& color, double loneSte
     for (const std::size_t n : order) {
         ChartSeries band;
         band.name = steps.names[n];
-        // Step edges: each time step's stack stands until the next one. Filled on whole pixels, a
-        // week of steps paints in a fraction of what antialiased polygons of the same bands take.
+        // Step edges: each time step's stack stands from halfway after the previous step to halfway
+        // before the next, so the stack under the pointer is the step the read-out names (the
+        // nearest). Filled on whole pixels, a week of steps paints in a fraction of what
+        // antialiased polygons of the same bands take.
         band.mark = ChartMark::bar;
         band.fixedColor = band.name == CPURows::kOther ? systemColor(SystemColor::gray) : color(band.name);
         if (band.name == CPURows::kOther)
@@ -178,15 +180,20 @@ ChartContent content(const CPUSteps& steps, const ColorOf& color, double loneSte
             step = std::min(step, (steps.times[t] - steps.times[t - 1]).count());
     if (!std::isfinite(step))
         step = loneStep;
+    // A step reaches halfway to a neighbour at the usual distance; without one (the first, the
+    // last, either side of a gap) it starts at its time or ends one usual step after it.
+    const auto near = [step](double from, double to) { return to - from <= 2 * step; };
     for (std::size_t t = 0; t < steps.times.size(); ++t) {
         const double time = unixSeconds(steps.times[t]);
+        const double previous = t > 0 ? unixSeconds(steps.times[t - 1]) : -INFINITY;
         const double next = t + 1 < steps.times.size() ? unixSeconds(steps.times[t + 1]) : INFINITY;
-        const double end = next - time <= 2 * step ? next : time + step;
+        const double start = near(previous, time) ? (previous + time) / 2 : time;
+        const double end = near(time, next) ? (time + next) / 2 : time + step;
         double base = 0;
         for (std::size_t i = 0; i < order.size(); ++i) {
             const double cores = steps.at(t, order[i]);
             const double value = std::isnan(cores) ? 0 : cores;
-            chart.series[i].points.push_back({ time, base + value, base, end });
+            chart.series[i].points.push_back({ start, base + value, base, end });
             base += value;
         }
     }

@@ -450,6 +450,49 @@ TEST_F(ActivityExplorerTest, PressingABarChoosesItsDay)
     EXPECT_EQ(m_state.selectedDay, "2026-03-07");
 }
 
+// The chart marks the day the list highlights and the detail shows: the latest before any choice,
+// then the chosen one; a chosen day outside the range is marked nowhere. Measured as the rule's
+// ink above the bars, in the column of each day.
+TEST_F(ActivityExplorerTest, TheChartMarksTheSelectedDayTheListAndDetailShow)
+{
+    const ChartPixels::AppearanceScope scope(Appearance::light);
+    m_analysis.codexActivity = activity({ { "2026-03-05", 100 }, { "2026-03-06", 150 }, { "2026-03-07", 40 } });
+    const ManualClock clock(kMarch7);
+    const auto ruledDays = [&] {
+        ModelActivityExplorer view({ ModelKind::codex(), m_analysis, 7, {}, true, clock, kFormat }, m_state);
+        view.resize(900, 700);
+        view.show();
+        QCoreApplication::processEvents();
+        auto* chart = view.findChild<ChartView*>(QStringLiteral("tokenBars"));
+        EXPECT_TRUE(chart);
+        std::vector<int> ruled;
+        if (!chart)
+            return ruled;
+        const QImage image = ChartPixels::render(*chart, 1);
+        ChartPixels::keep(image, "token-bars-rule " + m_state.selectedDay.value_or("none"));
+        const QRectF plot = chart->plotRect();
+        const auto [low, high] = chart->xRange();
+        // Above the tallest bar (150 of a scale past it): the rule alone inks there.
+        const int from = int(plot.top()) + 2;
+        const int to = int(plot.top() + plot.height() * 0.05);
+        for (int day = 0; day < 3; ++day) {
+            const int x = int(std::lround(plot.left() + (day - low) / (high - low) * plot.width()));
+            int inked = 0;
+            for (int y = from; y < to; ++y)
+                inked += ChartPixels::inked(image, { x, y }, ChartPixels::background(Appearance::light), 60)
+                    || ChartPixels::inked(image, { x - 1, y }, ChartPixels::background(Appearance::light), 60);
+            if (inked == to - from)
+                ruled.push_back(day);
+        }
+        return ruled;
+    };
+    EXPECT_EQ(ruledDays(), std::vector<int> { 2 }) << "the latest day, as the detail shows it";
+    m_state.selectedDay = "2026-03-05";
+    EXPECT_EQ(ruledDays(), std::vector<int> { 0 });
+    m_state.selectedDay = "2026-02-01"; // outside the range: no bar to mark
+    EXPECT_EQ(ruledDays(), std::vector<int> {});
+}
+
 // The range picker is 210 points wide and each segment shows its whole title: the title's ink
 // spans its full drawn width and stays clear of the segment's edges.
 TEST_F(ActivityExplorerTest, TheRangePickerIsItsWidthWithEveryTitleWhole)

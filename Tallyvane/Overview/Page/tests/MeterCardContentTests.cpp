@@ -7,8 +7,10 @@
 #include "Tallyvane/System/SystemDropdownTexts.h"
 #include "Tallyvane/Weather/Widgets/WeatherMenuSections.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -579,8 +581,8 @@ TEST_F(CardFixture, WeatherReadoutWordsAndWarnings)
         double peak;
         const char* value;
         bool warn;
-    } uv[] { { 7.6, "8 \u00b7 high", false }, { 8.0, "8 \u00b7 very high", true }, { 11, "11 \u00b7 extreme", true },
-        { 2.9, "3 \u00b7 low", false } };
+    } uv[] { { 7.6, "8 \u00b7\u00a0high", false }, { 8.0, "8 \u00b7\u00a0very high", true },
+        { 11, "11 \u00b7\u00a0extreme", true }, { 2.9, "3 \u00b7\u00a0low", false } };
     for (const auto& one : uv) {
         brief.uvTomorrowPeak = one.peak;
         const auto readoutCard = MeterCards::weatherPanel(brief, context);
@@ -593,7 +595,8 @@ TEST_F(CardFixture, WeatherReadoutWordsAndWarnings)
         brief.aqi->value = value;
         const auto readoutCard = MeterCards::weatherPanel(brief, context);
         const auto* readout = find(readoutCard, "Air quality");
-        EXPECT_EQ(readout->value, value == 100 ? "100 \u00b7 moderate" : "101 \u00b7 unhealthy for sensitive groups");
+        EXPECT_EQ(readout->value,
+            value == 100 ? "100 \u00b7\u00a0moderate" : "101 \u00b7\u00a0unhealthy for sensitive groups");
         EXPECT_EQ(readout->warn, value > 100);
     }
     brief.sunset = cardLocal(10, 20, 31);
@@ -637,6 +640,59 @@ TEST_F(CardFixture, TheGustNoteKeepsEachFigureWithItsUnit)
                     << width << ": \"" << lines[i].toStdString() << "\" above \"" << lines[i + 1].toStdString() << "\"";
         }
         EXPECT_GT(wrapped, 0) << "never wrapped";
+    }
+}
+
+// A figure's word after a dot wraps with the dot: at every width the value draws at, no line ends
+// in "·" ("65 ·" above "moderate").
+TEST_F(CardFixture, TheDotOfAFiguresWordNeverEndsALine)
+{
+    brief.uvTomorrowPeak = 11;
+    brief.aqi = ProviderUSAirQualityIndex {};
+    brief.aqi->value = 165;
+    MeterPanel panel(MeterCards::weatherPanel(brief, context), {}, {});
+    int checked = 0;
+    for (const auto* value : panel.findChildren<ReadoutValueLabel*>()) {
+        if (!value->text().contains(QChar(0x00b7)))
+            continue;
+        ++checked;
+        const QFontMetricsF metrics(value->font());
+        int wrapped = 0;
+        for (int width = int(std::ceil(metrics.horizontalAdvance(value->text()))); width > 10; --width) {
+            const auto lines = ReadoutValueLabel::fit(value->text(), value->font(), width).lines;
+            wrapped += lines.size() > 1;
+            for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+                EXPECT_FALSE(lines[i].trimmed().endsWith(QChar(0x00b7)))
+                    << width << ": \"" << lines[i].toStdString() << "\" above \"" << lines[i + 1].toStdString() << "\"";
+        }
+        EXPECT_GT(wrapped, 0) << value->text().toStdString() << " never wrapped";
+    }
+    EXPECT_EQ(checked, 2); // the UV and the air quality
+}
+
+// A screen reader is handed each readout's name with plain spaces, though the card's texts hold
+// figures to their units with no-break ones.
+TEST_F(CardFixture, ReadoutNamesReachAScreenReaderWithPlainSpaces)
+{
+    CombinedPoint now;
+    now.time = cardLocal(10, 14);
+    now.windKph = 3;
+    brief.current = now;
+    brief.gustMax = 29;
+    brief.aqi = ProviderUSAirQualityIndex {};
+    brief.aqi->value = 65;
+    MeterPanel panel(MeterCards::weatherPanel(brief, context), {}, {});
+    QStringList names;
+    for (auto* widget : panel.findChildren<QWidget*>())
+        if (const auto* element = QAccessible::queryAccessibleInterface(widget);
+            element && (widget->accessibleName().startsWith("Wind") || widget->accessibleName().startsWith("Air")))
+            names << element->text(QAccessible::Name);
+    ASSERT_EQ(names.size(), 2);
+    for (const QString& name : names) {
+        EXPECT_FALSE(name.contains(QChar(0x00a0))) << name.toStdString();
+        EXPECT_TRUE(name.contains(
+            QRegularExpression(QStringLiteral("(gusts up to \\d+ (mph|km/h) in 24 h|65 \u00b7 moderate, US AQI)$"))))
+            << name.toStdString();
     }
 }
 

@@ -43,8 +43,11 @@ TEST(CPUStackContent, AStepBeyondTwiceTheUsualDistanceLeavesAGap)
         stackPoint(86'400, "Other", 1) };
     const auto content = CPUStackContent::content(series, [](const std::string&) { return QColor(); });
     const auto& points = content.series[0].points;
-    EXPECT_EQ(points[0].x1, 600);
+    EXPECT_EQ(points[0].x, 0);
+    EXPECT_EQ(points[0].x1, 300);
+    EXPECT_EQ(points[1].x, 300);
     EXPECT_EQ(points[1].x1, 1200);
+    EXPECT_EQ(points[2].x, 86'400);
     EXPECT_EQ(points[2].x1, 87'000);
 }
 
@@ -58,8 +61,11 @@ TEST(CPUStackContent, StackedBandsSitOnTheBandsBeforeThem)
     EXPECT_EQ(content.series[1].points[0].y0, 1);
     EXPECT_EQ(content.series[1].points[0].y, 1.5);
     EXPECT_EQ(content.series[1].points[1].y0, 2);
-    // Each step reaches the next; the last one stands for one usual step.
-    EXPECT_EQ(content.series[0].points[0].x1, 10);
+    // Each step meets the next halfway; the first starts at its time, the last stands for one
+    // usual step.
+    EXPECT_EQ(content.series[0].points[0].x, 0);
+    EXPECT_EQ(content.series[0].points[0].x1, 5);
+    EXPECT_EQ(content.series[0].points[1].x, 5);
     EXPECT_EQ(content.series[0].points[1].x1, 20);
     EXPECT_NEAR(content.series[1].fixedColor.alphaF(), 0.45, 0.01);
     EXPECT_EQ(content.series[0].fixedColor, QColor(Qt::red));

@@ -1,6 +1,9 @@
 // The per-app CPU chart's axes and the history charts' grid, as drawn in every look.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -33,6 +36,25 @@ std::vector<CPUPoint> steps(double start, double span, double step)
     for (double t = start; t <= start + span; t += step)
         series.push_back({ dateFromUnixSeconds(t), "Other", 1 });
     return series;
+}
+
+// The chart 560 × 210 points over `content`, in UTC.
+void showBands(CPUStackChart& chart, const ChartContent& content)
+{
+    chart.setCalendar(Calendar::utc());
+    chart.resize(560, 210);
+    chart.setBands(content);
+}
+
+// The top row of the band of `colour` in the plot's column at `x` points: the first row down in
+// that colour (the grid lines over it shift it a little); -1 when the column has none.
+int bandTop(const QImage& image, const QRectF& plot, double ratio, double x, QColor colour)
+{
+    const int column = int(std::lround(x * ratio));
+    for (int y = int(std::lround(plot.top() * ratio)); y < int(std::lround(plot.bottom() * ratio)); ++y)
+        if (!inked(image, { column, y }, colour, 40))
+            return y;
+    return -1;
 }
 
 TEST(SystemChartPixels, CPUTimeAxisHasAboutFiveMarksOfItsPeriod)
@@ -110,22 +132,16 @@ TEST(SystemChartPixels, CPUStackStaysUnderItsTopLabel)
         for (const Look& look : kLooks) {
             const AppearanceScope scope(look.appearance);
             CPUStackChart chart;
-            chart.setCalendar(Calendar::utc());
-            chart.resize(560, 210);
-            chart.setBands(content);
+            showBands(chart, content);
             const QRectF plot = chart.plotRect();
             const QImage image = render(chart, look.ratio);
             keep(image, fmt::format("cpu-top {} {}", top, look.name()));
             const QColor paper = background(look.appearance);
             const auto scaled = [&](double points) { return int(std::lround(points * look.ratio)); };
 
-            // The band's top: the first row down the middle of the plot in its colour (the grid lines
-            // over it shift it a little).
-            int bandTop = -1;
-            for (int y = scaled(plot.top()); y < scaled(plot.bottom()) && bandTop < 0; ++y)
-                if (!inked(image, { scaled(plot.center().x()), y }, busy, 40))
-                    bandTop = y;
-            ASSERT_GE(bandTop, 0) << top << " " << look.name();
+            // The band's top down the middle of the plot.
+            const int bandRow = bandTop(image, plot, look.ratio, plot.center().x(), busy);
+            ASSERT_GE(bandRow, 0) << top << " " << look.name();
 
             // The highest value label, right-aligned just left of the plot: the first run of inked rows.
             const QRect labels(scaled(plot.left() - 16), 0, scaled(10), scaled(plot.bottom()));
@@ -135,10 +151,54 @@ TEST(SystemChartPixels, CPUStackStaysUnderItsTopLabel)
             while (!inkBounds(image, QRect(labels.left(), labelBottom + 1, labels.width(), 1), paper).isEmpty())
                 ++labelBottom;
             const double labelMiddle = (ink.top() + labelBottom) / 2.0;
-            EXPECT_LE(labelMiddle, bandTop + 1.5 * look.ratio)
+            EXPECT_LE(labelMiddle, bandRow + 1.5 * look.ratio)
                 << top << " cores " << look.name() << ": the top label is centred at row " << labelMiddle
-                << ", the band rises to row " << bandTop;
+                << ", the band rises to row " << bandRow;
         }
+    }
+}
+
+// Pointing anywhere across a step, the read-out names the stack drawn under the pointer: its
+// cores are the height of the band in that column, on both sides of the halfway point.
+TEST(SystemChartPixels, TheCPUReadoutReadsTheStackDrawnUnderThePointer)
+{
+    const QColor busy(200, 90, 40);
+    auto steps = std::make_shared<CPUSteps>(CPUSteps { { "cc1plus", "Other" }, {}, {} });
+    for (int i = 0; i < 12; ++i) {
+        steps->times.push_back(dateFromUnixSeconds(1'765'800'000 + 600 * i));
+        steps->cores.insert(steps->cores.end(), { i % 2 ? 6.0 : 2.0 + i % 3, 0 });
+    }
+    auto content = CPUStackContent::content(*steps, [&](const std::string&) { return busy; });
+    CPUStackContent::setReadout(content, steps, false, Calendar::utc(), ClockText::HourCycle::twentyFourHour);
+    const std::regex busyCores(R"( · (\d+\.\d) cores busy · )");
+    for (const Look& look : kLooks) {
+        const AppearanceScope scope(look.appearance);
+        CPUStackChart chart;
+        showBands(chart, content);
+        const QRectF plot = chart.plotRect();
+        const auto [xLow, xHigh] = chart.xRange();
+        const auto [yLow, yHigh] = chart.yRange();
+        const QImage image = render(chart, look.ratio);
+        keep(image, std::string("cpu-readout ") + look.name());
+        for (std::size_t t = 2; t + 2 < steps->times.size(); ++t)
+            for (const double across : { 0.1, 0.35, 0.65, 0.9 }) {
+                const double time = unixSeconds(steps->times[t]) + 600 * across;
+                const QPointF at(plot.left() + plot.width() * (time - xLow) / (xHigh - xLow), plot.center().y());
+                QMouseEvent move(
+                    QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(&chart, &move);
+                const auto readout = chart.currentReadout();
+                ASSERT_TRUE(readout);
+                std::smatch read;
+                ASSERT_TRUE(std::regex_search(readout->title, read, busyCores)) << readout->title;
+                // The band's top in the pointer's column, in cores.
+                const int top = bandTop(image, plot, look.ratio, at.x(), busy);
+                ASSERT_GE(top, 0) << look.name() << " " << t << " " << across;
+                const double drawn
+                    = yLow + (yHigh - yLow) * (plot.bottom() * look.ratio - top) / (plot.height() * look.ratio);
+                EXPECT_NEAR(std::stod(read[1]), drawn, 0.3)
+                    << look.name() << ": step " << t << " + " << across << " reads \"" << readout->title << "\"";
+            }
     }
 }
 
