@@ -121,8 +121,8 @@ UnitCPU::Figures UnitCPU::figures(const UnitFolders& folders, const std::vector<
         const auto app = ProcessAttribution::applicationIdOfUnit(unit.substr(unit.rfind('/') + 1));
         if (allNew.contains(unit) || m_trails.contains(unit) || found == percents.end() || !app)
             continue;
-        const auto first = std::find_if(
-            parents.begin(), parents.end(), [&](const auto& each) { return !parents.contains(each.second); });
+        const auto first = std::find_if(parents.begin(), parents.end(),
+            [&launchers = parents](const auto& each) { return !launchers.contains(each.second); });
         const std::int32_t launcher = first == parents.end() ? 0 : first->second;
         figures.ended.push_back(ProcessAttribution::EndedUnit { { *app, launcher }, found->second });
     }
