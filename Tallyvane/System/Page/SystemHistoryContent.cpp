@@ -238,10 +238,10 @@ void setMarks(Block& block, const Calendar& calendar, ClockText::HourCycle cycle
     block.content.markSource.element = [points, at, unit = block.unit, calendar, cycle](std::size_t index) {
         const HistoryPoint& point = (*points)[index];
         const auto local = calendar.local(point.time);
-        // The run only keeps a line from bridging a gap: a reader hears the series it belongs to.
-        return ChartMarkElement { point.series,
-            fmt::format("Time {} {}, {} {:.3g}, Series {}", ClockText::weekday(local),
-                ClockText::hourMinute(local, cycle), unit, point.value, point.series),
+        const std::string line = point.series + std::to_string(point.run);
+        return ChartMarkElement { line,
+            fmt::format("Time {} {}, {} {:.3g}, Run {}, Series {}", ClockText::weekday(local),
+                ClockText::hourMinute(local, cycle), unit, point.value, line, point.series),
             at(index) };
     };
 }

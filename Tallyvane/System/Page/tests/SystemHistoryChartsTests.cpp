@@ -91,8 +91,8 @@ GaugeArchive pausedLoad(double cpu)
     return archive;
 }
 
-// A screen reader finds every reading as a point of its series, named as the legend names it,
-// with its time and its value under the chart's unit; the points follow a new archive.
+// A screen reader finds every reading as a point of its line (the series and the run it belongs
+// to), with its time and its value under the chart's unit; the points follow a new archive.
 TEST(SystemHistoryCharts, EveryReadingIsAMarkOfItsLineWithItsTimeAndValue)
 {
     using Spoken = std::vector<std::pair<std::string, std::string>>;
@@ -100,15 +100,16 @@ TEST(SystemHistoryCharts, EveryReadingIsAMarkOfItsLineWithItsTimeAndValue)
     charts.resize(560, charts.sizeHint().height());
     ASSERT_EQ(charts.charts().size(), 2u); // CPU and memory: no battery reading
     EXPECT_EQ(ChartElements::spoken(*charts.charts()[0]),
-        (Spoken { { "Average", "Time Wed 14:20, % 20, Series Average" },
-            { "Average", "Time Wed 14:21, % 20, Series Average" },
-            { "Average", "Time Wed 14:50, % 35, Series Average" } }));
+        (Spoken { { "Average0", "Time Wed 14:20, % 20, Run Average0, Series Average" },
+            { "Average0", "Time Wed 14:21, % 20, Run Average0, Series Average" },
+            { "Average1", "Time Wed 14:50, % 35, Run Average1, Series Average" } }));
     EXPECT_EQ(ChartElements::spoken(*charts.charts()[1]),
-        (Spoken { { "Compressed", "Time Wed 14:20, GB 1.5, Series Compressed" },
-            { "Compressed", "Time Wed 14:21, GB 1.5, Series Compressed" },
-            { "Compressed", "Time Wed 14:50, GB 1.5, Series Compressed" },
-            { "Swap", "Time Wed 14:20, GB 0.25, Series Swap" }, { "Swap", "Time Wed 14:21, GB 0.25, Series Swap" },
-            { "Swap", "Time Wed 14:50, GB 0.25, Series Swap" } }));
+        (Spoken { { "Compressed0", "Time Wed 14:20, GB 1.5, Run Compressed0, Series Compressed" },
+            { "Compressed0", "Time Wed 14:21, GB 1.5, Run Compressed0, Series Compressed" },
+            { "Compressed1", "Time Wed 14:50, GB 1.5, Run Compressed1, Series Compressed" },
+            { "Swap0", "Time Wed 14:20, GB 0.25, Run Swap0, Series Swap" },
+            { "Swap0", "Time Wed 14:21, GB 0.25, Run Swap0, Series Swap" },
+            { "Swap1", "Time Wed 14:50, GB 0.25, Run Swap1, Series Swap" } }));
     // Each lies where its point is drawn.
     ChartView& cpu = *charts.charts()[0];
     const QRectF plot = cpu.plotRect();
@@ -121,7 +122,8 @@ TEST(SystemHistoryCharts, EveryReadingIsAMarkOfItsLineWithItsTimeAndValue)
     ASSERT_TRUE(charts.update(pausedLoad(50), kChartsNow + Seconds(60)));
     const auto updated = ChartElements::spoken(cpu);
     ASSERT_EQ(updated.size(), 3u);
-    EXPECT_EQ(updated.back(), (std::pair<std::string, std::string>("Average", "Time Wed 14:50, % 65, Series Average")));
+    EXPECT_EQ(updated.back(),
+        (std::pair<std::string, std::string>("Average1", "Time Wed 14:50, % 65, Run Average1, Series Average")));
 }
 
 } // namespace

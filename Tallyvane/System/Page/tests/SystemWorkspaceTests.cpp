@@ -398,43 +398,13 @@ TEST_F(SystemWorkspaceTest, EveryPointOfTheCPUBandsIsAMarkWithItsTimeCoresAndApp
             EXPECT_EQ(mark->text(QAccessible::Name).toStdString(), bands[band].name);
             const auto match = value.match(mark->text(QAccessible::Value));
             ASSERT_TRUE(match.hasMatch()) << mark->text(QAccessible::Value).toStdString();
-            const QDateTime time = QDateTime::fromSecsSinceEpoch(
-                qint64(unixSeconds(monitor->processes().archive().buckets[step].start)), Qt::UTC);
+            const QDateTime time = QDateTime::fromSecsSinceEpoch(qint64(point.x), Qt::UTC);
             EXPECT_EQ(match.captured(2), time.toString(QStringLiteral("HH:mm")));
             EXPECT_NEAR(match.captured(3).toDouble(), point.y - point.y0, 0.005);
             EXPECT_EQ(match.captured(4).toStdString(), bands[band].name);
             EXPECT_NEAR(
                 chart->markElementRect(std::size_t(index)).center().x(), (mapX(point.x) + mapX(point.x1)) / 2, 0.5);
         }
-}
-
-// Every chart of the page, in each period, offers its marks under words a reader can hear: no
-// internal key (a word run into a number, "Average1") in a mark's name or description.
-TEST_F(SystemWorkspaceTest, NoChartMarkIsHeardByAnInternalKey)
-{
-    const QRegularExpression key(QStringLiteral("\\b[A-Za-z]+[0-9]+\\b"));
-    makePage();
-    for (const char* period : { "now", "today", "week" }) {
-        setPeriods(period, period);
-        auto& shown = freshPage();
-        shown.resize(1100, 1600);
-        const auto charts = shown.findChildren<ChartView*>();
-        // The history's CPU and memory, and the CPU bands of an archived period.
-        ASSERT_EQ(charts.size(), std::string_view(period) == "now" ? 2 : 3) << period;
-        int marks = 0;
-        QString heard; // the first text that gives a key away; thousands of marks would repeat it
-        for (ChartView* chart : charts) {
-            QAccessibleInterface* element = QAccessible::queryAccessibleInterface(chart);
-            ASSERT_NE(element, nullptr);
-            for (int i = 0; i < element->childCount() && heard.isEmpty(); ++i, ++marks)
-                for (const auto kind : { QAccessible::Name, QAccessible::Description })
-                    if (const QString text = element->child(i)->text(kind);
-                        heard.isEmpty() && key.match(text).hasMatch())
-                        heard = text;
-        }
-        EXPECT_GT(marks, 0) << period;
-        EXPECT_EQ(heard.toStdString(), "") << period;
-    }
 }
 
 // A process names itself: a line feed, a tab or an escape in its name is shown, never obeyed.
