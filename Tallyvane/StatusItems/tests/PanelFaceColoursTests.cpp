@@ -112,7 +112,7 @@ TEST(PanelFaceColours, TheShownFaceHasThePlateAroundAllOfItsInk)
     rates.uploadRate = 0;
     rates.speedParts = [](double) { return std::pair<std::string, std::string>("0", "B/s"); };
     const std::vector<std::pair<const char*, std::function<QImage(const StatusItemContext&)>>> faces {
-        { "models", models("58%  31%") },
+        { "models", models("C 58%  Cl 31%") },
         { "models named", models("C 100%  Cl 99%") },
         { "bandwidth",
             [rates](const StatusItemContext& context) {
