@@ -61,6 +61,20 @@ qreal clearingRadius(const QImage& ink, const QRectF& area, qreal largest)
     return radius;
 }
 
+// The image with one transparent device pixel added on every side.
+QImage padded(const QImage& image)
+{
+    QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    pixels.setDevicePixelRatio(1);
+    QImage result(pixels.size() + QSize(2, 2), QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    QPainter(&result).drawImage(QPoint(1, 1), pixels);
+    result.setDevicePixelRatio(image.devicePixelRatio());
+    result.setDotsPerMeterX(image.dotsPerMeterX());
+    result.setDotsPerMeterY(image.dotsPerMeterY());
+    return result;
+}
+
 } // namespace
 
 PanelFaceColours panelFaceColours(DesktopColourScheme::Scheme scheme)
@@ -94,6 +108,24 @@ QImage onPlate(const QImage& face, const QColor& plate)
     result.setDotsPerMeterX(face.dotsPerMeterX());
     result.setDotsPerMeterY(face.dotsPerMeterY());
     return result;
+}
+
+StatusItemFace shownFace(const StatusItem& item, const StatusItemContext& context)
+{
+    StatusItemFace face = item.render(context);
+    if (!context.plate.isValid() || face.image.isNull())
+        return face;
+    const QImage pixels = face.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect ink = inkBounds(pixels);
+    if (!ink.isEmpty() && !pixels.rect().adjusted(1, 1, -1, -1).contains(ink)) {
+        // Two device pixels less, a hair more so that rounding the slot up to whole pixels gives them.
+        StatusItemContext inset = context;
+        const qreal less = (2 + 1e-6) / context.pixelRatio;
+        inset.slot = context.slot - QSizeF(less, less);
+        face.image = padded(item.render(inset).image);
+    }
+    face.image = onPlate(face.image, context.plate);
+    return face;
 }
 
 } // namespace tallyvane

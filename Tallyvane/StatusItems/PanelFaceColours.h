@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include "Tallyvane/StatusItems/DesktopColourScheme.h"
+#include "Tallyvane/StatusItems/StatusItem.h"
 
 namespace tallyvane {
 
@@ -23,5 +24,10 @@ PanelFaceColours panelFaceColours(DesktopColourScheme::Scheme scheme);
 // The face over a rounded plate of `plate` behind all of its ink, one device pixel beyond it; its
 // corners are rounded less where ink reaches into them.
 QImage onPlate(const QImage& face, const QColor& plate);
+
+// The item's face as the panel shows it, on the context's plate where it is valid. The plate ends at
+// the image's edge: a face whose ink reaches the outermost pixels is drawn again one device pixel
+// inside them, so the plate rings all of its ink.
+StatusItemFace shownFace(const StatusItem& item, const StatusItemContext& context);
 
 } // namespace tallyvane

@@ -41,12 +41,6 @@ std::string reasonName(QSystemTrayIcon::ActivationReason reason)
     return "Unknown";
 }
 
-// A face as the panel shows it: on the panel's plate where the scheme has one.
-QImage asShown(QImage face, const StatusItemContext& context)
-{
-    return context.plate.isValid() ? onPlate(face, context.plate) : face;
-}
-
 // A click on the item that closed its open dropdown (the popup sees the press first) must not
 // open it again.
 constexpr qint64 kReopenGuardMilliseconds = 300;
@@ -146,10 +140,10 @@ std::vector<std::pair<std::string, QImage>> StatusItemTray::facesIn(const Status
         StatusItemContext own = context;
         if (const QRect geometry = entry->icon->geometry(); geometry.isValid() && !geometry.isEmpty())
             own.slot = placedFaceSlot(geometry.size());
-        auto face = entry->item->render(own);
+        auto face = shownFace(*entry->item, own);
         if (face.image.isNull() || face.image.width() <= 0)
             continue;
-        faces.emplace_back(entry->item->id(), asShown(std::move(face.image), context));
+        faces.emplace_back(entry->item->id(), std::move(face.image));
     }
     return faces;
 }
@@ -262,7 +256,7 @@ StatusItemTray::Drawing StatusItemTray::drawFace(const StatusItem& item, const S
     Drawing drawing;
     const auto contexts = placed ? std::vector { context } : trayFaceContexts(context);
     for (const auto& size : contexts) {
-        auto face = item.render(size);
+        auto face = shownFace(item, size);
         if (drawing.toolTip.isNull())
             drawing.toolTip = std::move(face.toolTip);
         // An item that draws the same picture whatever the slot is sent it once.
@@ -270,7 +264,7 @@ StatusItemTray::Drawing StatusItemTray::drawFace(const StatusItem& item, const S
             [&](const QImage& image) { return image.size() == face.image.size(); });
         if (face.image.isNull() || known)
             continue;
-        drawing.images.push_back(asShown(std::move(face.image), context));
+        drawing.images.push_back(std::move(face.image));
     }
     return drawing;
 }

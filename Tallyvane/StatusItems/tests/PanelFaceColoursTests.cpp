@@ -1,14 +1,20 @@
 #include <QPainter>
+#include <QPen>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Tallyvane/StatusItems/BandwidthMenuBarRenderer.h"
+#include "Tallyvane/StatusItems/MenuBarCanvas.h"
 #include "Tallyvane/StatusItems/MenuBarImageRenderer.h"
 #include "Tallyvane/StatusItems/PanelFaceColours.h"
 #include "Tallyvane/StatusItems/UsageStatusColor.h"
 #include "Tallyvane/TestSupport/Contrast.h"
+#include "Tallyvane/TestSupport/PlatedFace.h"
 
 namespace tallyvane {
 namespace {
@@ -69,31 +75,6 @@ TEST(PanelFaceColours, ThePlateLiesUnderTheInkOnePixelBeyondIt)
     EXPECT_EQ(onPlate(empty, Qt::black), empty) << "nothing to lay a plate under";
 }
 
-// Ink pixels of `face` with a neighbour off the image or off the plate's full strength in `plated`:
-// ink that touches or crosses the plate's edge. The first one is told in `where`.
-int inkAtThePlatesEdge(const QImage& face, const QImage& plated, int plateAlpha, std::string& where)
-{
-    const QImage ink = face.convertToFormat(QImage::Format_ARGB32);
-    int count = 0;
-    for (int y = 0; y < ink.height(); ++y)
-        for (int x = 0; x < ink.width(); ++x) {
-            if (qAlpha(ink.pixel(x, y)) == 0)
-                continue;
-            bool touches = false;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const QPoint next(x + dx, y + dy);
-                    if (!ink.rect().contains(next))
-                        touches = true;
-                    else if (qAlpha(ink.pixel(next)) == 0 && plated.pixelColor(next).alpha() < plateAlpha - 1)
-                        touches = true;
-                }
-            if (touches && count++ == 0)
-                where = std::to_string(x) + "," + std::to_string(y);
-        }
-    return count;
-}
-
 // The models item's stacked face fills its slot: its plate still clears all of its ink, also at the
 // rounded corners, at every slot size and ratio a panel uses, for light and dark ink.
 TEST(PanelFaceColours, ThePlateClearsTheInkOfAFaceThatFillsItsSlot)
@@ -112,6 +93,44 @@ TEST(PanelFaceColours, ThePlateClearsTheInkOfAFaceThatFillsItsSlot)
                         << where;
                 }
     }
+}
+
+// The plate ends at the image's edge: faces whose ink reaches it, as the stacked models figures and
+// a face inked to its slot's edges do, are shown with all of their ink ringed by the plate, at every
+// slot size and ratio a panel uses, for light and dark ink.
+TEST(PanelFaceColours, TheShownFaceHasThePlateAroundAllOfItsInk)
+{
+    const auto models = [](const char* text) {
+        return [text](const StatusItemContext& context) {
+            MenuBarImageRenderer::Options options;
+            options.foreground = context.foreground;
+            return MenuBarImageRenderer::squareImage(text, options, context.slot, context.pixelRatio);
+        };
+    };
+    BandwidthMenuBarRenderer::Input rates;
+    rates.downloadRate = 0;
+    rates.uploadRate = 0;
+    rates.speedParts = [](double) { return std::pair<std::string, std::string>("0", "B/s"); };
+    const std::vector<std::pair<const char*, std::function<QImage(const StatusItemContext&)>>> faces {
+        { "models", models("C 58%  Cl 31%") },
+        { "models named", models("C 100%  Cl 99%") },
+        { "bandwidth",
+            [rates](const StatusItemContext& context) {
+                return BandwidthMenuBarRenderer(rates).stackedImage(
+                    context.slot, context.pixelRatio, context.foreground);
+            } },
+        { "inked to the edges",
+            [](const StatusItemContext& context) {
+                QImage image = MenuBarCanvas::make(context.slot, context.pixelRatio);
+                image.fill(Qt::transparent);
+                QPainter painter(&image);
+                painter.setPen(QPen(context.foreground, 1.5));
+                painter.drawRect(QRectF(QPointF(0, 0), context.slot).adjusted(0.5, 0.5, -0.5, -0.5));
+                return image;
+            } },
+    };
+    for (const auto& [name, draw] : faces)
+        expectThePlateRingsAllInk(DrawnFaceItem(draw), name);
 }
 
 } // namespace

@@ -104,6 +104,12 @@ TEST_F(StatusItemTrayTest, EachFaceIsSentDrawnForEverySizeAPanelAsksFor)
     tray.update();
     const std::vector<std::pair<QSizeF, qreal>> drawn { { { 16, 16 }, 1 }, { { 22, 22 }, 1 }, { { 22, 22 }, 24 / 22.0 },
         { { 22, 22 }, 32 / 22.0 }, { { 22, 22 }, 48 / 22.0 } };
+    // In the 16-point slot the square reaches the image's edge, where the plate cannot ring it: it
+    // is drawn again one pixel inside.
+    ASSERT_EQ(weather.drawnAt.size(), drawn.size() + 1);
+    EXPECT_NEAR(weather.drawnAt[1].first.width(), 14, 1e-3);
+    EXPECT_EQ(weather.drawnAt[1].second, 1);
+    weather.drawnAt.erase(weather.drawnAt.begin() + 1);
     EXPECT_EQ(weather.drawnAt, drawn);
     const QIcon icon = tray.trayIcon("weather")->icon();
     EXPECT_EQ(icon.availableSizes(), (QList<QSize> { { 16, 16 }, { 22, 22 }, { 24, 24 }, { 32, 32 }, { 48, 48 } }));
@@ -111,7 +117,7 @@ TEST_F(StatusItemTrayTest, EachFaceIsSentDrawnForEverySizeAPanelAsksFor)
         const QImage face = icon.pixmap(QSize(side, side)).toImage();
         ASSERT_EQ(face.size(), QSize(side, side));
         // The fake's square ends 16 points in; past it comes the plate's one-pixel edge, then nothing.
-        const double edge = 16 * std::max(side / 22.0, 1.0);
+        const double edge = side == 16 ? 15 : 16 * std::max(side / 22.0, 1.0);
         EXPECT_EQ(face.pixelColor(int(edge) - 1, side / 2), QColor(Qt::white)) << side;
         EXPECT_EQ(qAlpha(face.pixel(int(std::ceil(edge)) + 1, side / 2)), 0) << side;
     }

@@ -45,6 +45,7 @@
 #include "Tallyvane/System/Widgets/tests/SystemHarness.h"
 #include "Tallyvane/TestSupport/Contrast.h"
 #include "Tallyvane/TestSupport/DrawnText.h"
+#include "Tallyvane/TestSupport/PlatedFace.h"
 
 #include <atomic>
 #include <thread>
@@ -343,6 +344,22 @@ TEST(SystemMenuImage, EachStyleHasAFaceForASquareSlot)
 // At 22 px every figure keeps digits about 6 px high (the ink of one line of two, drawn at 4x), in
 // a wide desktop font and a narrow one: a percent sign or unit that would shrink a three-digit
 // figure below that is left out; the tooltip carries the whole text.
+// In the panel the plate rings all of each style's ink, three-digit figures and full bars included,
+// at every slot, ratio and ink.
+TEST(SystemMenuImage, ThePlateRingsAllOfEachStylesInkInThePanel)
+{
+    for (const auto style : { SystemMenuStyle::graph, SystemMenuStyle::compact, SystemMenuStyle::numbers }) {
+        auto shown = figures(style);
+        shown.cpu = 100;
+        shown.memory = 24;
+        shown.cpuHistory.assign(16, 100);
+        const DrawnFaceItem item([shown](const StatusItemContext& context) {
+            return SystemMenuImage::drawSquare(shown, context.foreground, context.pixelRatio, context.slot);
+        });
+        expectThePlateRingsAllInk(item, std::string(SystemMenuStyles::rawValue(style)));
+    }
+}
+
 TEST(SystemMenuImage, FiguresOfThreeDigitsStayLegibleInA22PixelSlot)
 {
     struct Case {

@@ -15,6 +15,7 @@
 #include "Tallyvane/StatusItems/StatusDropdown.h"
 #include "Tallyvane/StatusItems/StatusItemTray.h"
 #include "Tallyvane/StatusItems/TrayFaceIcon.h"
+#include "Tallyvane/TestSupport/PlatedFace.h"
 #include "Tallyvane/Weather/ConsensusBuilder.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
 #include "Tallyvane/Weather/WeatherStore.h"
@@ -402,6 +403,17 @@ TEST_F(WeatherStatusItemTest, TheFaceSymbolFillsItsBandAndTheTemperatureStaysWho
 // In an embedded icon's place lower than 16 points, a symbol and a temperature under it would each
 // be a few pixels, the figure a smudge: the temperature alone fills the face, drawn for the place
 // rather than shrunk from a larger face, whole, and tall enough to read.
+// The cloud is the symbol's top and a figure's stem its bottom: in the panel the plate still rings
+// all of their ink, at every slot, ratio and ink.
+TEST_F(WeatherStatusItemTest, ThePlateRingsAllOfTheFacesInkInThePanel)
+{
+    for (const auto& [condition, celsius] : std::vector<std::pair<const char*, double>> {
+             { "Partly Cloudy", 7 }, { "Cloudy", -12 }, { "Rain", 21.4 }, { "Clear", -3 } }) {
+        publish({ { WeatherSource::metNorway, celsius } }, condition);
+        expectThePlateRingsAllInk(*item, fmt::format("{} {}", condition, celsius), context());
+    }
+}
+
 TEST_F(WeatherStatusItemTest, InPlacesLowerThanSixteenPointsTheTemperatureAloneFillsTheFace)
 {
     for (const double celsius : { 7.0, 20.0, -12.0 }) {
