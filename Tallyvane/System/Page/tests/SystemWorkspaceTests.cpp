@@ -398,7 +398,8 @@ TEST_F(SystemWorkspaceTest, EveryPointOfTheCPUBandsIsAMarkWithItsTimeCoresAndApp
             EXPECT_EQ(mark->text(QAccessible::Name).toStdString(), bands[band].name);
             const auto match = value.match(mark->text(QAccessible::Value));
             ASSERT_TRUE(match.hasMatch()) << mark->text(QAccessible::Value).toStdString();
-            const QDateTime time = QDateTime::fromSecsSinceEpoch(qint64(point.x), Qt::UTC);
+            const QDateTime time = QDateTime::fromSecsSinceEpoch(
+                qint64(unixSeconds(monitor->processes().archive().buckets[step].start)), Qt::UTC);
             EXPECT_EQ(match.captured(2), time.toString(QStringLiteral("HH:mm")));
             EXPECT_NEAR(match.captured(3).toDouble(), point.y - point.y0, 0.005);
             EXPECT_EQ(match.captured(4).toStdString(), bands[band].name);
