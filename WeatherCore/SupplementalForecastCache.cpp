@@ -246,8 +246,12 @@ SourceForecast SupplementalForecastCache::runLoad(
         }
         failure = std::make_exception_ptr(MeterError::invalid("optional forecast"));
     }
-    // A cancelled call sets no pause and writes nothing: the call is already on file.
+    // A cancelled call sets no pause and writes nothing: the call is already on file. It brought no
+    // caller a forecast, so it does not make the next caller wait out the gap either (one made since
+    // stands).
     if (cancelled) {
+        if (!loaded && m_state.lastCall == call.at)
+            m_state.lastCall = call.previous;
         if (!failure)
             failure = std::make_exception_ptr(Cancelled());
     } else {

@@ -354,6 +354,32 @@ TEST_F(SupplementalCacheTest, SecondCallForThePlaceJoinsTheRunningLoad)
     EXPECT_EQ(cache->state().calls, 1);
 }
 
+// A caller that comes after a cancelled call ended (not one that joined it) is not held by the gap
+// that call set: it brought nobody a forecast.
+TEST_F(SupplementalCacheTest, ACallerAfterACancelledCallAsksAgain)
+{
+    auto cache = makeCache();
+    loader = [&](std::stop_token stop) -> SourceForecast {
+        if (loads == 1) {
+            std::promise<void> stopped;
+            const std::stop_callback onStop(stop, [&] { stopped.set_value(); });
+            stopped.get_future().wait();
+            throw Cancelled();
+        }
+        return goodForecast();
+    };
+    std::stop_source superseded;
+    auto first = std::async(std::launch::async, [&] { return cache->forecast(kBerlinPlace, superseded.get_token()); });
+    while (loads == 0)
+        std::this_thread::yield();
+    superseded.request_stop();
+    EXPECT_THROW(first.get(), Cancelled);
+
+    EXPECT_EQ(cache->forecast(kBerlinPlace), goodForecast());
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(cache->state().calls, 2);
+}
+
 TEST_F(SupplementalCacheTest, AForecastWithAnUnusableHourStillReachesTheFile)
 {
     loader = [this](std::stop_token) {
