@@ -69,6 +69,7 @@ std::vector<ProcessReading> ProcessReader::read(std::vector<ProcessReading> stor
             m_old.insert(entry.pid);
         readings.push_back(makeReading(entry, seen, rows, former, young));
     }
+    takeParentsCgroupWhereGone(readings);
     // The former list's own block is kept for the next read's list.
     former.list.clear();
     m_spare = std::move(former.list);
@@ -146,6 +147,28 @@ ProcessReading* ProcessReader::Former::find(ProcessKey key)
             return &list[next++];
     }
     return nullptr;
+}
+
+// A process that ended between the table's read and its cgroup's has none. It was where its parent
+// is (a child starts in its parent's cgroup, and the table was read while it lived), so it takes the
+// parent's: inside an application's unit it is then counted with the unit, not once more beside it.
+void ProcessReader::takeParentsCgroupWhereGone(std::vector<ProcessReading>& readings)
+{
+    if (std::none_of(readings.begin(), readings.end(), [](const auto& reading) { return !reading.cgroup; }))
+        return;
+    std::unordered_map<std::int32_t, std::size_t> byPid;
+    byPid.reserve(readings.size());
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        byPid.emplace(readings[i].pid, i);
+    for (auto& reading : readings) {
+        if (reading.cgroup || m_source.cgroup(reading.pid))
+            continue;
+        const auto parent = byPid.find(reading.ppid);
+        if (parent == byPid.end() || !readings[parent->second].cgroup)
+            continue;
+        reading.cgroup = readings[parent->second].cgroup;
+        reading.unit = readings[parent->second].unit;
+    }
 }
 
 ProcessReading ProcessReader::makeReading(

@@ -125,6 +125,7 @@ private:
         ProcessReading* find(ProcessKey key);
     };
 
+    void takeParentsCgroupWhereGone(std::vector<ProcessReading>& readings);
     ProcessReading makeReading(
         ProcessEntry& entry, std::unordered_set<ProcessKey>& seen, Rows& rows, Former& former, bool young);
     void moveIntoUnit(ProcessReading& reading, ProcessKey key);

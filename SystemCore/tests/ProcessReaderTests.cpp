@@ -599,3 +599,22 @@ TEST_F(ProcessReaderTest, EstimateMemoryAddsSwapOfTheSameProcess)
     EXPECT_EQ(estimates.at(readings[1].key()), 4096u);
     EXPECT_EQ(estimates.at(readings[2].key()), 7u);
 }
+
+// A recipe a build reaps between the table's read and its cgroup's has no cgroup of its own: it is
+// read where its parent is, so it counts with the parent's application unit and not beside it.
+TEST_F(ProcessReaderTest, AChildGoneBeforeItsCgroupIsReadIsWhereItsParentIs)
+{
+    const std::string unit = "/user.slice/user-1000.slice/app.slice/app-org.example.Build-42.scope";
+    table.add(1, 0, "init", ago(1000), 2, 0);
+    table.add(50, 1, "make", ago(5), 100);
+    table.cgroups[50] = unit;
+    table.add(51, 50, "cc1plus", ago(1), 300); // ended: no cgroup to read
+
+    const auto readings = reader.read();
+    const auto* child = find(readings, 51);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->cgroup, unit);
+    EXPECT_EQ(child->unit, find(readings, 50)->unit);
+    ASSERT_TRUE(child->unit);
+    EXPECT_EQ(find(readings, 1)->cgroup, std::nullopt) << "a process without a parent in the table keeps none";
+}

@@ -46,6 +46,22 @@ protected:
             });
     }
 
+    // The first load runs until its caller is cancelled (telling `started` once it runs), as a
+    // request of a superseded weather task does; later loads bring a good forecast.
+    void cancelFirstLoad(std::function<void()> started = {})
+    {
+        loader = [this, started = std::move(started)](std::stop_token stop) -> SourceForecast {
+            if (loads > 1)
+                return goodForecast();
+            if (started)
+                started();
+            std::promise<void> stopped;
+            const std::stop_callback onStop(stop, [&] { stopped.set_value(); });
+            stopped.get_future().wait();
+            throw Cancelled();
+        };
+    }
+
     nlohmann::json storedState() const { return nlohmann::json::parse(*AppFiles::readBytes(stateFile(), 4'000'000)); }
 
     ManualClock clock { utc(2026, 5, 20, 12) };
@@ -359,15 +375,7 @@ TEST_F(SupplementalCacheTest, SecondCallForThePlaceJoinsTheRunningLoad)
 TEST_F(SupplementalCacheTest, ACallerAfterACancelledCallAsksAgain)
 {
     auto cache = makeCache();
-    loader = [&](std::stop_token stop) -> SourceForecast {
-        if (loads == 1) {
-            std::promise<void> stopped;
-            const std::stop_callback onStop(stop, [&] { stopped.set_value(); });
-            stopped.get_future().wait();
-            throw Cancelled();
-        }
-        return goodForecast();
-    };
+    cancelFirstLoad();
     std::stop_source superseded;
     auto first = std::async(std::launch::async, [&] { return cache->forecast(kBerlinPlace, superseded.get_token()); });
     while (loads == 0)
@@ -399,17 +407,8 @@ TEST_F(SupplementalCacheTest, AJoinerAsksAgainWhenTheCallerThatRanTheLoadIsCance
 {
     auto cache = makeCache();
     std::promise<void> started;
-    loader = [&](std::stop_token stop) -> SourceForecast {
-        if (loads == 1) {
-            started.set_value();
-            // The weather task that made the call is superseded while the request runs.
-            std::promise<void> stopped;
-            const std::stop_callback onStop(stop, [&] { stopped.set_value(); });
-            stopped.get_future().wait();
-            throw Cancelled();
-        }
-        return goodForecast();
-    };
+    // The weather task that made the call is superseded while the request runs.
+    cancelFirstLoad([&started] { started.set_value(); });
     std::stop_source superseded;
     auto first = std::async(std::launch::async, [&] { return cache->forecast(kBerlinPlace, superseded.get_token()); });
     started.get_future().wait();
