@@ -23,13 +23,7 @@ private_page_run model-analysis "model analysis" 1280x1100
 # US English, so the times read like "3:41 PM" whatever this machine's locale.
 export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
 
-/usr/bin/python3 -m dbusmock --session --template "$here/../StatusItems/tests/appearance_portal.py" -p '{"scheme": 1}' \
-  >"$work/portal.log" 2>&1 &
-pids+=($!)
-portal=(--session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop)
-wait_for 30 gdbus introspect "${portal[@]}" >/dev/null || fail "the portal stand-in did not start"
-# scheme <1 dark, 2 light>: the desktop switches its colour scheme.
-scheme() { gdbus call "${portal[@]}" --method org.freedesktop.portal.Settings.SetColorScheme "$1" >/dev/null; }
+desktop_scheme 1 || fail "the portal stand-in did not start"
 
 mkfifo "$work/commands"
 "$program" <"$work/commands" >"$work/app.log" 2>&1 &
@@ -47,14 +41,8 @@ colours() { convert "$artefacts/$1.png" -format '%k' info:; }
 changed() { shot "$1" && (($(colours "$1") > 200)) && { [[ -z $2 ]] || ! cmp -s "$artefacts/$1.png" "$artefacts/$2.png"; }; }
 shown() { grep -c '^shown' "$work/app.log" || true; }
 
-# in_tone <name> <dark|light>: a screenshot whose mean grey is that of a dark page (below 35%) or
-# of a light one (above 65%).
-in_tone() {
-  shot "$1"
-  local grey
-  grey=$(convert "$artefacts/$1.png" -colorspace Gray -format '%[fx:int(100 * mean)]' info:)
-  if [[ $2 == dark ]]; then ((grey < 35)); else ((grey > 65)); fi
-}
+# toned <name> <dark|light>: a screenshot in that tone.
+toned() { shot "$1" && in_tone "$artefacts/$1.png" "$2"; }
 
 former=""
 # scene <name> <workspace> <topic> <detail page> <details open> [provider]
@@ -71,9 +59,9 @@ scene() {
 }
 
 scene activity-dark activity consumption readings 0
-wait_for 30 in_tone activity-dark dark || fail "the page is not dark under the desktop's dark scheme"
-scheme 2
-wait_for 30 in_tone activity-light light || fail "the page did not turn light when the desktop did"
+wait_for 30 toned activity-dark dark || fail "the page is not dark under the desktop's dark scheme"
+desktop_scheme 2
+wait_for 30 toned activity-light light || fail "the page did not turn light when the desktop did"
 scene analysis-consumption analysis consumption readings 0
 scene analysis-drivers analysis drivers readings 0
 scene analysis-fit analysis fit readings 0
@@ -90,6 +78,6 @@ xdotool mousemove --window "$page" "$x" "$y" click 1
 wait_for 30 grep -q '"window.models.provider":{"text":"Claude"}' "$XDG_CONFIG_HOME/Tallyvane/defaults.json" ||
   fail "choosing Claude was not stored"
 wait_for 30 changed provider-claude analysis-top || fail "choosing Claude changed nothing"
-scheme 1
-wait_for 30 in_tone provider-claude-dark dark || fail "the page did not turn dark when the desktop did"
+desktop_scheme 1
+wait_for 30 toned provider-claude-dark dark || fail "the page did not turn dark when the desktop did"
 echo "model analysis desktop test passed; screenshots in $artefacts"
