@@ -5,7 +5,10 @@
 # keeps a screenshot of each:
 #  analysis-consumption, analysis-drivers, analysis-fit, compare, activity-codex, activity-claude,
 #  details-readings, details-current, details-status;
-# then clicks the provider picker's "Claude" segment and expects the choice to be stored.
+# then clicks the provider picker's "Claude" segment and expects the choice to be stored. A stand-in
+# of the desktop's portal states a dark colour scheme before the host starts and switches it to
+# light and back while it runs: the page is drawn dark at start (activity-dark), light after the
+# first switch (the sections above) and dark again after the second (provider-claude-dark).
 #
 #   model-analysis-desktop-test.sh <model-analysis-preview binary> <artefact folder>
 set -euo pipefail
@@ -19,6 +22,8 @@ mkdir -p "$artefacts"
 private_page_run model-analysis "model analysis" 1280x1100
 # US English, so the times read like "3:41 PM" whatever this machine's locale.
 export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
+
+desktop_scheme 1 || fail "the portal stand-in did not start"
 
 mkfifo "$work/commands"
 "$program" <"$work/commands" >"$work/app.log" 2>&1 &
@@ -36,6 +41,9 @@ colours() { convert "$artefacts/$1.png" -format '%k' info:; }
 changed() { shot "$1" && (($(colours "$1") > 200)) && { [[ -z $2 ]] || ! cmp -s "$artefacts/$1.png" "$artefacts/$2.png"; }; }
 shown() { grep -c '^shown' "$work/app.log" || true; }
 
+# toned <name> <dark|light>: a screenshot in that tone.
+toned() { shot "$1" && in_tone "$artefacts/$1.png" "$2"; }
+
 former=""
 # scene <name> <workspace> <topic> <detail page> <details open> [provider]
 scene() {
@@ -50,6 +58,10 @@ scene() {
   former=$1
 }
 
+scene activity-dark activity consumption readings 0
+wait_for 30 toned activity-dark dark || fail "the page is not dark under the desktop's dark scheme"
+desktop_scheme 2
+wait_for 30 toned activity-light light || fail "the page did not turn light when the desktop did"
 scene analysis-consumption analysis consumption readings 0
 scene analysis-drivers analysis drivers readings 0
 scene analysis-fit analysis fit readings 0
@@ -66,4 +78,6 @@ xdotool mousemove --window "$page" "$x" "$y" click 1
 wait_for 30 grep -q '"window.models.provider":{"text":"Claude"}' "$XDG_CONFIG_HOME/Tallyvane/defaults.json" ||
   fail "choosing Claude was not stored"
 wait_for 30 changed provider-claude analysis-top || fail "choosing Claude changed nothing"
+desktop_scheme 1
+wait_for 30 toned provider-claude-dark dark || fail "the page did not turn dark when the desktop did"
 echo "model analysis desktop test passed; screenshots in $artefacts"

@@ -153,6 +153,29 @@ toolkit_blue() {
   convert "$1" -fill white +opaque '#0000FF' -fill black -opaque '#0000FF' -format '%[fx:round((1-mean)*w*h)]' info:
 }
 
+# desktop_scheme <scheme>: a stand-in of the desktop's portal on the session bus stating a colour
+# scheme (0 no preference, 1 dark, 2 light), started before the program; `desktop_scheme` again
+# switches it as the desktop does.
+desktop_scheme() {
+  local portal=(--session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop)
+  if ! gdbus introspect "${portal[@]}" >/dev/null 2>&1; then
+    /usr/bin/python3 -m dbusmock --session --template "$(dirname "${BASH_SOURCE[0]}")/../StatusItems/tests/appearance_portal.py" \
+      -p "{\"scheme\": $1}" >"$work/portal.log" 2>&1 &
+    pids+=($!)
+    wait_for 30 gdbus introspect "${portal[@]}"
+    return
+  fi
+  gdbus call "${portal[@]}" --method org.freedesktop.portal.Settings.SetColorScheme "$1" >/dev/null
+}
+
+# in_tone <png> <dark|light>: the picture's mean grey is that of a dark page (below 35%) or of a
+# light one (above 65%).
+in_tone() {
+  local grey
+  grey=$(convert "$1" -colorspace Gray -format '%[fx:int(100 * mean)]' info:)
+  if [[ $2 == dark ]]; then ((grey < 35)); else ((grey > 65)); fi
+}
+
 # settled_shot <path>: a screenshot of the whole screen, taken once two in a row 0.3 s apart are the
 # same (a loaded machine may still be laying out a page seconds after the click that opened it);
 # fails after 60 s of change.

@@ -5,7 +5,9 @@
 # in a network namespace of its own with nothing but a loopback that is down. Each pane must paint
 # (many colours) and show its whole content without scrolling, except the weather sources tab,
 # whose information panels are taller than any window and which is captured at its top and its
-# end; the screenshots stay in the artefact folder.
+# end; the screenshots stay in the artefact folder. A stand-in of the desktop's portal states no
+# colour scheme until the last pane, then a dark one: the weather sources tab is shown once more and
+# must be drawn dark (weather-sources-dark).
 #
 #   settings-panes-desktop-test.sh <settings-panes-preview binary> <artefact folder>
 set -euo pipefail
@@ -24,6 +26,8 @@ mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane" "$XDG_DATA_HOME/Skyloam/cache"
 printf '{"settings.v1":{"data":"%s"}}' "$(printf '%s' "$settings" | base64 -w0)" \
   >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
 
+desktop_scheme 0 || fail "the portal stand-in did not start"
+
 mkfifo "$work/commands"
 unshare -n -- "$program" <"$work/commands" >"$work/app.log" 2>&1 &
 pids+=($!)
@@ -39,15 +43,25 @@ geometry() {
   xwininfo -id "$window" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
     /Width:/ {w=$2} /Height:/ {h=$2} END {print w, h, x, y}'
 }
+# show <pane>: the host shows the pane and reports it painted.
+shown_since() { (($(grep -c "^shown $1 " "$work/app.log") > $2)); }
+show() {
+  local before
+  before=$(grep -c "^shown $1 " "$work/app.log" || true)
+  echo "$1" >&3
+  wait_for 90 shown_since "$1" "$before"
+}
+# capture <picture>: the host window's part of the screen.
+capture() {
+  read -r w h x y < <(geometry)
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$artefacts/$1.png"
+}
 panes=(bandwidth-units bandwidth-monitoring bandwidth-menubar weather-forecast weather-locations weather-sources
   weather-sources-end weather-menubar models-behaviour models-providers models-history models-menubar about about-all privacy appearance)
 for pane in "${panes[@]}"; do
-  echo "$pane" >&3
-  shown() { grep -q "^shown $pane " "$work/app.log"; }
-  wait_for 90 shown || fail "the host did not show $pane"
-  read -r w h x y < <(geometry)
-  import -window root "$work/screen.png"
-  convert "$work/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$artefacts/$pane.png"
+  show "$pane" || fail "the host did not show $pane"
+  capture "$pane"
   colours=$(convert "$artefacts/$pane.png" -format '%k' info:)
   ((colours > 40)) || fail "$pane looks empty ($colours colours)"
   blue=$(toolkit_blue "$artefacts/$pane.png")
@@ -57,6 +71,10 @@ for pane in "${panes[@]}"; do
   fi
   echo "$pane: ${w}x$h, $colours colours"
 done
+desktop_scheme 1
+show weather-sources || fail "the host did not show the weather sources again"
+dark_capture() { capture "$1" && in_tone "$artefacts/$1.png" dark; }
+wait_for 30 dark_capture weather-sources-dark || fail "the pane did not turn dark when the desktop did"
 echo >&3
 exec 3>&-
 echo "settings panes desktop test passed; screenshots in $artefacts"

@@ -1,11 +1,14 @@
 #include "Tallyvane/Kit/preview/PreviewWindow.h"
 
+#include <QDBusConnection>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <cmath>
 #include <cstdio>
+
+#include "Tallyvane/App/DesktopAppearance.h"
 
 namespace tallyvane::PreviewWindow {
 
@@ -31,6 +34,12 @@ std::function<void(QSizeF)> followsDrags(QWidget& window)
         window.resize(window.size()
             + QSize(static_cast<int>(std::lround(delta.width())), static_cast<int>(std::lround(delta.height()))));
     };
+}
+
+void followDesktopScheme(QObject& context)
+{
+    auto* scheme = new DesktopColourScheme(QDBusConnection::sessionBus(), &context);
+    new DesktopAppearance(*scheme, scheme);
 }
 
 void announceReady(QObject& context)

@@ -12,7 +12,8 @@ class QObject;
 class QVBoxLayout;
 class QWidget;
 
-// How the preview hosts of the desktop tests put their windows on screen. Main thread only.
+// How the preview hosts of the desktop tests put their windows on screen, in the desktop's colour
+// scheme. Main thread only.
 namespace tallyvane::PreviewWindow {
 
 // Titles `window` and gives it a column for the views it hosts, `margin` from every edge.
@@ -24,6 +25,11 @@ void show(QWidget& window, QSize size, std::optional<QPoint> at = std::nullopt);
 
 // Resizes `window` by each drag of the hosted view's resize grip, rounded to whole pixels.
 std::function<void(QSizeF)> followsDrags(QWidget& window);
+
+// Keeps the application palette in the colour scheme the desktop's portal states on the session
+// bus, at start and on each change, as the program does. Call once the style is set: the palette
+// in force then counts as the platform's.
+void followDesktopScheme(QObject& context);
 
 // Prints "ready" once the event loop runs, that is after the windows shown so far are on screen.
 void announceReady(QObject& context);

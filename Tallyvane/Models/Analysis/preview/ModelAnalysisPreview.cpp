@@ -5,7 +5,8 @@
 // Commands on standard input choose what the page shows, one line each:
 //   show <workspace> <topic> <detail page> <details open: 0/1> <provider display name...>
 // and are answered with the provider picker's "Claude" segment as "claude <x> <y>" in the window's
-// coordinates, then "shown". Prints "ready" first.
+// coordinates, then "shown". Prints "ready" first. Drawn in the colour scheme the desktop states, as
+// the program is.
 //
 //   model-analysis-preview
 #include <QAbstractButton>
@@ -22,6 +23,7 @@
 #include "MeterCore/AppFiles.h"
 #include "Tallyvane/Kit/ReadableStyle.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
+#include "Tallyvane/Kit/preview/PreviewWindow.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisView.h"
 #include "Tallyvane/Models/Cards/preview/ModelsPreviewStage.h"
 #include "Tallyvane/Models/UsageStore.h"
@@ -69,6 +71,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     // The program's style, whose palette gives the links their colour: the views look as they do there.
     QApplication::setStyle(new ReadableStyle);
+    PreviewWindow::followDesktopScheme(application);
     ModelsPreviewStage stage;
     const auto rowsFile = stage.cacheFile(UsageStore::kRowsFile);
     if (!rowsFile)

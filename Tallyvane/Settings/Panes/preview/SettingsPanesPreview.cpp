@@ -2,7 +2,8 @@
 // desktop test, over a central model and the meter stores in the caller's private home. Reads one
 // pane name per line on standard input, shows it, and prints "shown <name> <fits>" once it has
 // been painted, where <fits> says whether the pane's content fits the window without scrolling.
-// An empty line or the end of input quits. The weather client never leaves the process.
+// An empty line or the end of input quits. The weather client never leaves the process. Drawn in
+// the colour scheme the desktop states, as the program is.
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -67,6 +68,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The program's style, whose palette gives the links their colour: the panes look as they do there.
     QApplication::setStyle(new ReadableStyle);
+    PreviewWindow::followDesktopScheme(app);
     WeatherPreviewStage stage(DefaultsStore::standardFile(), std::nullopt);
     DefaultsStore& defaults = stage.defaults;
     AppEvents& events = stage.events;
