@@ -202,6 +202,56 @@ TEST(SystemChartPixels, TheCPUReadoutReadsTheStackDrawnUnderThePointer)
     }
 }
 
+// Next to each step's edge, device pixel by device pixel, the read-out names the stack drawn in
+// the pointer's column: where the pointer stands at a pixel's left side, the edge is not drawn
+// on the other side of it (at 2x a pixel is half a point, finer than a whole-point edge).
+TEST(SystemChartPixels, TheCPUReadoutReadsTheStackDrawnInThePointersPixelAtAStepsEdge)
+{
+    const QColor busy(200, 90, 40);
+    auto steps = std::make_shared<CPUSteps>(CPUSteps { { "cc1plus", "Other" }, {}, {} });
+    for (int i = 0; i < 12; ++i) {
+        steps->times.push_back(dateFromUnixSeconds(1'765'800'000 + 600 * i));
+        steps->cores.insert(steps->cores.end(), { i % 2 ? 6.0 : 2.0, 0 });
+    }
+    auto content = CPUStackContent::content(*steps, [&](const std::string&) { return busy; });
+    CPUStackContent::setReadout(content, steps, false, Calendar::utc(), ClockText::HourCycle::twentyFourHour);
+    const std::regex busyCores(R"( · (\d+\.\d) cores busy · )");
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name());
+        const AppearanceScope scope(look.appearance);
+        CPUStackChart chart;
+        showBands(chart, content);
+        const QRectF plot = chart.plotRect();
+        const auto [xLow, xHigh] = chart.xRange();
+        const auto [yLow, yHigh] = chart.yRange();
+        const QImage image = render(chart, look.ratio);
+        for (std::size_t t = 2; t + 2 < steps->times.size(); ++t) {
+            const double edge
+                = plot.left() + plot.width() * (unixSeconds(steps->times[t]) + 300 - xLow) / (xHigh - xLow);
+            const int first = int(std::floor(edge * look.ratio)) - 2;
+            for (int pixel = first; pixel <= first + 4; ++pixel) {
+                const QPointF at(pixel / look.ratio, plot.center().y());
+                QMouseEvent move(
+                    QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(&chart, &move);
+                const auto readout = chart.currentReadout();
+                ASSERT_TRUE(readout);
+                std::smatch read;
+                ASSERT_TRUE(std::regex_search(readout->title, read, busyCores)) << readout->title;
+                int top = -1;
+                for (int y = int(std::lround(plot.top() * look.ratio)); top < 0 && y < int(plot.bottom() * look.ratio); ++y)
+                    if (!inked(image, { pixel, y }, busy, 40))
+                        top = y;
+                ASSERT_GE(top, 0);
+                const double drawn
+                    = yLow + (yHigh - yLow) * (plot.bottom() * look.ratio - top) / (plot.height() * look.ratio);
+                EXPECT_NEAR(std::stod(read[1]), drawn, 0.5)
+                    << "pixel " << pixel << " by the edge at " << edge * look.ratio << " reads \"" << readout->title << "\"";
+            }
+        }
+    }
+}
+
 TEST(SystemChartPixels, HistoryChartsDrawAGridLineAtEachValueMark)
 {
     const Date now = dateFromUnixSeconds(2'000'000'000);
