@@ -159,7 +159,8 @@ TEST(SystemChartPixels, CPUStackStaysUnderItsTopLabel)
 }
 
 // Pointing anywhere across a step, the read-out names the stack drawn under the pointer: its
-// cores are the height of the band in that column, on both sides of the halfway point.
+// cores are the height of the band in that column, on both sides of the halfway point, and device
+// pixel by device pixel next to a step's edge (the pointer over a pixel stands at its left side).
 TEST(SystemChartPixels, TheCPUReadoutReadsTheStackDrawnUnderThePointer)
 {
     const QColor busy(200, 90, 40);
@@ -180,74 +181,32 @@ TEST(SystemChartPixels, TheCPUReadoutReadsTheStackDrawnUnderThePointer)
         const auto [yLow, yHigh] = chart.yRange();
         const QImage image = render(chart, look.ratio);
         keep(image, std::string("cpu-readout ") + look.name());
-        for (std::size_t t = 2; t + 2 < steps->times.size(); ++t)
-            for (const double across : { 0.1, 0.35, 0.65, 0.9 }) {
-                const double time = unixSeconds(steps->times[t]) + 600 * across;
-                const QPointF at(plot.left() + plot.width() * (time - xLow) / (xHigh - xLow), plot.center().y());
-                QMouseEvent move(
-                    QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-                QApplication::sendEvent(&chart, &move);
-                const auto readout = chart.currentReadout();
-                ASSERT_TRUE(readout);
-                std::smatch read;
-                ASSERT_TRUE(std::regex_search(readout->title, read, busyCores)) << readout->title;
-                // The band's top in the pointer's column, in cores.
-                const int top = bandTop(image, plot, look.ratio, at.x(), busy);
-                ASSERT_GE(top, 0) << look.name() << " " << t << " " << across;
-                const double drawn
-                    = yLow + (yHigh - yLow) * (plot.bottom() * look.ratio - top) / (plot.height() * look.ratio);
-                EXPECT_NEAR(std::stod(read[1]), drawn, 0.3)
-                    << look.name() << ": step " << t << " + " << across << " reads \"" << readout->title << "\"";
-            }
-    }
-}
-
-// Next to each step's edge, device pixel by device pixel, the read-out names the stack drawn in
-// the pointer's column: where the pointer stands at a pixel's left side, the edge is not drawn
-// on the other side of it (at 2x a pixel is half a point, finer than a whole-point edge).
-TEST(SystemChartPixels, TheCPUReadoutReadsTheStackDrawnInThePointersPixelAtAStepsEdge)
-{
-    const QColor busy(200, 90, 40);
-    auto steps = std::make_shared<CPUSteps>(CPUSteps { { "cc1plus", "Other" }, {}, {} });
-    for (int i = 0; i < 12; ++i) {
-        steps->times.push_back(dateFromUnixSeconds(1'765'800'000 + 600 * i));
-        steps->cores.insert(steps->cores.end(), { i % 2 ? 6.0 : 2.0, 0 });
-    }
-    auto content = CPUStackContent::content(*steps, [&](const std::string&) { return busy; });
-    CPUStackContent::setReadout(content, steps, false, Calendar::utc(), ClockText::HourCycle::twentyFourHour);
-    const std::regex busyCores(R"( · (\d+\.\d) cores busy · )");
-    for (const Look& look : kLooks) {
-        SCOPED_TRACE(look.name());
-        const AppearanceScope scope(look.appearance);
-        CPUStackChart chart;
-        showBands(chart, content);
-        const QRectF plot = chart.plotRect();
-        const auto [xLow, xHigh] = chart.xRange();
-        const auto [yLow, yHigh] = chart.yRange();
-        const QImage image = render(chart, look.ratio);
+        const auto xOf = [&](double time) { return plot.left() + plot.width() * (time - xLow) / (xHigh - xLow); };
+        std::vector<std::pair<double, std::string>> pointers;
         for (std::size_t t = 2; t + 2 < steps->times.size(); ++t) {
-            const double edge
-                = plot.left() + plot.width() * (unixSeconds(steps->times[t]) + 300 - xLow) / (xHigh - xLow);
-            const int first = int(std::floor(edge * look.ratio)) - 2;
-            for (int pixel = first; pixel <= first + 4; ++pixel) {
-                const QPointF at(pixel / look.ratio, plot.center().y());
-                QMouseEvent move(
-                    QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-                QApplication::sendEvent(&chart, &move);
-                const auto readout = chart.currentReadout();
-                ASSERT_TRUE(readout);
-                std::smatch read;
-                ASSERT_TRUE(std::regex_search(readout->title, read, busyCores)) << readout->title;
-                int top = -1;
-                for (int y = int(std::lround(plot.top() * look.ratio)); top < 0 && y < int(plot.bottom() * look.ratio); ++y)
-                    if (!inked(image, { pixel, y }, busy, 40))
-                        top = y;
-                ASSERT_GE(top, 0);
-                const double drawn
-                    = yLow + (yHigh - yLow) * (plot.bottom() * look.ratio - top) / (plot.height() * look.ratio);
-                EXPECT_NEAR(std::stod(read[1]), drawn, 0.5)
-                    << "pixel " << pixel << " by the edge at " << edge * look.ratio << " reads \"" << readout->title << "\"";
-            }
+            const double time = unixSeconds(steps->times[t]);
+            for (const double across : { 0.1, 0.35, 0.65, 0.9 })
+                pointers.emplace_back(xOf(time + 600 * across), fmt::format("step {} + {}", t, across));
+            const int edge = int(std::floor(xOf(time + 300) * look.ratio));
+            for (int pixel = edge - 2; pixel <= edge + 2; ++pixel)
+                pointers.emplace_back(pixel / look.ratio, fmt::format("pixel {} by step {}'s edge", pixel, t));
+        }
+        for (const auto& [x, where] : pointers) {
+            const QPointF at(x, plot.center().y());
+            QMouseEvent move(
+                QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&chart, &move);
+            const auto readout = chart.currentReadout();
+            ASSERT_TRUE(readout);
+            std::smatch read;
+            ASSERT_TRUE(std::regex_search(readout->title, read, busyCores)) << readout->title;
+            // The band's top in the pointer's column, in cores.
+            const int top = bandTop(image, plot, look.ratio, at.x(), busy);
+            ASSERT_GE(top, 0) << look.name() << " " << where;
+            const double drawn
+                = yLow + (yHigh - yLow) * (plot.bottom() * look.ratio - top) / (plot.height() * look.ratio);
+            EXPECT_NEAR(std::stod(read[1]), drawn, 0.3)
+                << look.name() << ": " << where << " reads \"" << readout->title << "\"";
         }
     }
 }
