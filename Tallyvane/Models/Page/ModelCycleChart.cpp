@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 #include "ModelsCore/QuotaObservation.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
@@ -275,7 +276,7 @@ std::optional<ModelCycleChart::Readout> ModelCycleChart::readout() const
     if (!hover || !insights.current)
         return std::nullopt;
     const double h = *hover;
-    // The current cycle's reading nearest to the hour, and the range of past readings near it.
+    // The current cycle's reading at the hour, and the range of past readings near it.
     std::optional<std::pair<double, double>> nearest; // distance, used
     std::optional<double> lowest;
     std::optional<double> highest;
@@ -287,15 +288,23 @@ std::optional<ModelCycleChart::Readout> ModelCycleChart::readout() const
             highest = std::max(highest.value_or(used), used);
         });
     }
-    forEachPlaced(*insights.current, maximumGap, [&](double hours, double used, int) {
+    // Where the step line stands under the hour (from a reading up to the next of its run), that
+    // reading is the one drawn there, however near the next one is.
+    std::optional<double> level;
+    std::optional<std::tuple<double, double, int>> previous; // hours, used, segment
+    forEachPlaced(*insights.current, maximumGap, [&](double hours, double used, int segment) {
         const double distance = std::abs(hours - h);
         if (distance < 3 && (!nearest || distance < nearest->first))
             nearest = std::pair(distance, used);
+        if (previous && std::get<2>(*previous) == segment && std::get<0>(*previous) <= h && h < hours)
+            level = std::get<1>(*previous);
+        previous = std::tuple(hours, used, segment);
     });
+    if (!level && nearest)
+        level = nearest->second;
     Readout readout;
     readout.time = format.weekdayDayTime(insights.current->start + Seconds(h * kCycleHourSeconds));
-    readout.thisCycle
-        = nearest ? "This cycle " + ModelTexts::percentText(nearest->second) : std::string("This cycle: no reading");
+    readout.thisCycle = level ? "This cycle " + ModelTexts::percentText(*level) : std::string("This cycle: no reading");
     if (lowest && highest)
         readout.previous = "Previous cycles " + ModelTexts::wholeNumberText(std::trunc(*lowest)) + "–"
             + ModelTexts::percentText(*highest);

@@ -48,7 +48,7 @@ void gridLine(
         cap ? QStringLiteral("100% cap") : QStringLiteral("50%"));
 }
 
-void chartSeries(QPainter& painter, const ModelsMenuChart::Series& series, double plotHeight)
+void chartSeries(QPainter& painter, const ModelsMenuChart::Series& series, double top, double plotHeight)
 {
     const QColor color = ModelWindowStyle::color(series.kind).resolve();
     if (series.line.size() > 1) {
@@ -68,7 +68,7 @@ void chartSeries(QPainter& painter, const ModelsMenuChart::Series& series, doubl
     painter.drawLine(forecast.line);
     if (forecast.resetX) {
         painter.setPen(linePen(withAlpha(color, 0.5), 1));
-        painter.drawLine(QPointF(*forecast.resetX, 4), QPointF(*forecast.resetX, plotHeight - 4));
+        painter.drawLine(QPointF(*forecast.resetX, top + 4), QPointF(*forecast.resetX, top + plotHeight - 4));
     }
     if (forecast.capDot) {
         painter.setPen(Qt::NoPen);
@@ -99,14 +99,15 @@ void paintAllowanceChart(QPainter& painter, const ModelsMenuChart::Content& cont
     for (const auto& line : content.grid)
         gridLine(painter, line, content.size.width(), labelLineHeight, primary);
     for (const auto& series : content.series)
-        chartSeries(painter, series, content.plotHeight);
+        chartSeries(painter, series, content.top, content.plotHeight);
     // On the right edge in the 24-hour chart: kept half a pen inside so it is not cut away.
     const double nowX = std::clamp(content.nowX, 0.5, std::max(0.5, content.size.width() - 0.5));
     painter.setPen(linePen(withAlpha(primary, 0.35), 1));
-    painter.drawLine(QPointF(nowX, 0), QPointF(nowX, content.plotHeight));
+    const double bottom = content.top + content.plotHeight;
+    painter.drawLine(QPointF(nowX, content.top), QPointF(nowX, bottom));
     if (content.hoverX) {
         painter.setPen(linePen(withAlpha(primary, 0.5), 1, { 2, 2 }));
-        painter.drawLine(QPointF(*content.hoverX, 0), QPointF(*content.hoverX, content.plotHeight));
+        painter.drawLine(QPointF(*content.hoverX, content.top), QPointF(*content.hoverX, bottom));
     }
     const QColor secondary = TextStyles::color(Tone::secondary);
     for (const auto& label : content.labels) {
@@ -119,7 +120,7 @@ void paintAllowanceChart(QPainter& painter, const ModelsMenuChart::Content& cont
         const double textWidth = std::ceil(QFontMetricsF(font).horizontalAdvance(text));
         const double left
             = std::clamp(label.centreX - textWidth / 2, 0.0, std::max(0.0, content.size.width() - textWidth));
-        painter.drawText(QRectF(left, content.plotHeight + 1, textWidth, 14), Qt::AlignCenter, text);
+        painter.drawText(QRectF(left, bottom + 1, textWidth, 14), Qt::AlignCenter, text);
     }
 }
 
@@ -129,7 +130,7 @@ ModelsAllowanceChart::ModelsAllowanceChart(ModelTimeFormat format, QWidget* pare
 {
     setObjectName(QStringLiteral("allowanceChart"));
     setMouseTracking(true);
-    setFixedHeight(int(ModelsMenuChart::kHeight));
+    setFixedHeight(int(ModelsMenuChart::kHeight) + kOverhang);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -151,12 +152,13 @@ void ModelsAllowanceChart::setHover(std::optional<Date> hover)
 
 ModelsMenuChart::Content ModelsAllowanceChart::content() const
 {
-    return ModelsMenuChart::build(m_state.shown, m_state.range, m_state.now, m_hover, QSizeF(size()), m_format);
+    const QSizeF frame(width(), height() - kOverhang);
+    return ModelsMenuChart::build(m_state.shown, m_state.range, m_state.now, m_hover, frame, m_format, kOverhang);
 }
 
 QSize ModelsAllowanceChart::sizeHint() const
 {
-    return { MenuDropdown::contentWidth, int(ModelsMenuChart::kHeight) };
+    return { MenuDropdown::contentWidth, int(ModelsMenuChart::kHeight) + kOverhang };
 }
 
 void ModelsAllowanceChart::paintEvent(QPaintEvent*)

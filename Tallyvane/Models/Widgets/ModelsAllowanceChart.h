@@ -25,6 +25,11 @@ struct ModelsChartState {
 class ModelsAllowanceChart : public QWidget {
     Q_OBJECT
 public:
+    // Use past 100 % rises above the cap line up to 110 %, which lies 2.6 points above the plot's
+    // top; a widget cannot paint outside itself, so the chart stands this much taller than its
+    // frame, the frame at its bottom, and marks there (half a pen more) stay whole.
+    static constexpr int kOverhang = 4;
+
     explicit ModelsAllowanceChart(ModelTimeFormat format, QWidget* parent = nullptr);
 
     // The hovered time survives new content: it keeps its time until the pointer moves or leaves.

@@ -1,5 +1,7 @@
 #include "Tallyvane/Models/Widgets/ModelsMenuChart.h"
 
+#include <QTransform>
+
 #include <algorithm>
 
 namespace tallyvane::ModelsMenuChart {
@@ -12,6 +14,26 @@ constexpr double kLabelInset = 12;
 double plotHeightOf(QSizeF size)
 {
     return size.height() - kLabelBand;
+}
+
+void lower(Content& content, double top)
+{
+    const QTransform down = QTransform::fromTranslate(0, top);
+    content.top = top;
+    if (content.forecastZone)
+        content.forecastZone->translate(0, top);
+    for (auto& line : content.grid)
+        line.y += top;
+    for (auto& series : content.series) {
+        series.line = down.map(series.line);
+        if (!series.forecast)
+            continue;
+        auto& marks = *series.forecast;
+        marks.band = down.map(marks.band);
+        marks.line = down.map(marks.line);
+        if (marks.capDot)
+            marks.capDot = down.map(*marks.capDot);
+    }
 }
 
 } // namespace
@@ -113,7 +135,7 @@ std::optional<Forecast> forecast(const ModelInsights& insights, const Span& span
 }
 
 Content build(const std::vector<const ModelInsights*>& shown, ModelsMenuRange range, Date now,
-    std::optional<Date> hover, QSizeF size, const ModelTimeFormat& format)
+    std::optional<Date> hover, QSizeF size, const ModelTimeFormat& format, double top)
 {
     Content content;
     content.span = chartWindow(range, now);
@@ -140,6 +162,7 @@ Content build(const std::vector<const ModelInsights*>& shown, ModelsMenuRange ra
     }
     if (hover)
         content.hoverX = xPosition(*hover, content.span, width);
+    lower(content, top);
     return content;
 }
 

@@ -78,6 +78,7 @@ struct PlacedLabel {
 struct Content {
     Span span;
     QSizeF size;
+    double top = 0; // where the frame starts: the room above it takes what is drawn past its top
     double plotHeight = 0;
     double nowX = 0;
     std::optional<QRectF> forecastZone; // the week's future
@@ -92,9 +93,10 @@ struct Content {
 QPolygonF stepPath(const std::vector<AllowanceSample>& visible, const Span& span, Date now, QSizeF size);
 std::optional<Forecast> forecast(const ModelInsights& insights, const Span& span, Date now, QSizeF size);
 
-// Everything the chart draws for the shown providers, in their order.
+// Everything the chart draws for the shown providers, in their order, for a frame of `size` set
+// `top` points down.
 Content build(const std::vector<const ModelInsights*>& shown, ModelsMenuRange range, Date now,
-    std::optional<Date> hover, QSizeF size, const ModelTimeFormat& format);
+    std::optional<Date> hover, QSizeF size, const ModelTimeFormat& format, double top = 0);
 
 // The time under a pointer at `x`.
 Date hoverTime(double x, const Span& span, double width);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Tallyvane/Charts/ChartScale.h"
+#include "Tallyvane/Charts/PaintedPixelRatio.h"
 
 namespace tallyvane {
 
@@ -36,38 +37,46 @@ void CPUStackChart::setBands(ChartContent content)
 void CPUStackChart::paintEvent(QPaintEvent* event)
 {
     const QRectF plot = plotRect();
-    const double ratio = devicePixelRatioF();
-    QImage image(int(std::ceil(plot.width() * ratio)), int(std::ceil(plot.height() * ratio)),
-        QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    const auto [xLow, xHigh] = xRange();
-    const auto [yLow, yHigh] = yRange();
-    const double xScale = image.width() / (xHigh - xLow);
-    const double yScale = image.height() / (yHigh - yLow);
-    const auto column = [&](double x) { return std::clamp(int(std::lround((x - xLow) * xScale)), 0, image.width()); };
-    const auto row = [&](double y) {
-        return std::clamp(int(std::lround(image.height() - (y - yLow) * yScale)), 0, image.height());
-    };
-    for (const auto& band : m_bands) {
-        const QRgb pixel = (band.fixedColor.isValid() ? band.fixedColor : QColor(Qt::gray)).rgba();
-        const QRgb premultiplied = qPremultiply(pixel);
-        for (const auto& point : band.points) {
-            if (!std::isfinite(point.y) || !std::isfinite(point.y0) || !std::isfinite(point.x1))
-                continue;
-            const int left = column(point.x);
-            const int right = std::max(left + 1, column(point.x1));
-            const int upper = row(point.y);
-            const int lower = row(point.y0);
-            for (int y = upper; y < lower; ++y) {
-                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-                std::fill(line + left, line + std::min(right, image.width()), premultiplied);
-            }
-        }
-    }
-    image.setDevicePixelRatio(ratio);
     {
         QPainter painter(this);
-        painter.drawImage(plot.topLeft(), image);
+        const double ratio = paintedPixelRatio(painter);
+        // Filled on whole device pixels from the widget's own origin: a pixel shows the step whose
+        // span holds the pixel's left edge, the x the pointer over that pixel reads, so the read-out
+        // names the stack drawn under the pointer right up to a step's edge.
+        const QPoint origin(int(std::floor(plot.left() * ratio)), int(std::floor(plot.top() * ratio)));
+        const QPoint end(int(std::ceil(plot.right() * ratio)), int(std::ceil(plot.bottom() * ratio)));
+        QImage image(end.x() - origin.x(), end.y() - origin.y(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        const auto [xLow, xHigh] = xRange();
+        const auto [yLow, yHigh] = yRange();
+        const double xScale = plot.width() * ratio / (xHigh - xLow);
+        const double yScale = plot.height() * ratio / (yHigh - yLow);
+        const auto column = [&](double x) {
+            const double edge = std::ceil(plot.left() * ratio + (x - xLow) * xScale);
+            return std::clamp(int(edge) - origin.x(), 0, image.width());
+        };
+        const auto row = [&](double y) {
+            const double at = std::lround(plot.bottom() * ratio - (y - yLow) * yScale);
+            return std::clamp(int(at) - origin.y(), 0, image.height());
+        };
+        for (const auto& band : m_bands) {
+            const QRgb pixel = (band.fixedColor.isValid() ? band.fixedColor : QColor(Qt::gray)).rgba();
+            const QRgb premultiplied = qPremultiply(pixel);
+            for (const auto& point : band.points) {
+                if (!std::isfinite(point.y) || !std::isfinite(point.y0) || !std::isfinite(point.x1))
+                    continue;
+                const int left = column(point.x);
+                const int right = std::max(left + 1, column(point.x1));
+                const int upper = row(point.y);
+                const int lower = row(point.y0);
+                for (int y = upper; y < lower; ++y) {
+                    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                    std::fill(line + left, line + std::min(right, image.width()), premultiplied);
+                }
+            }
+        }
+        image.setDevicePixelRatio(ratio);
+        painter.drawImage(QPointF(origin) / ratio, image);
     }
     // Axes, grid and the read-out over the bands.
     ChartView::paintEvent(event);

@@ -219,6 +219,49 @@ TEST(ModelCyclePixels, ThisCycleReadsInThePrimaryColour)
     }
 }
 
+// The read-out names the reading whose level is drawn under the pointer: in the second half of a
+// step (readings at 40 h, 10 %, and 43 h, 20 %; the pointer at 42 h) the line still stands at 10 %
+// there, though the next reading is nearer. Measured in the column just left of the pointer's rule.
+TEST(ModelCyclePixels, TheReadoutNamesTheLevelDrawnUnderThePointer)
+{
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name());
+        const AppearanceScope scope(look.appearance);
+        CycleChartView view(ModelCycleChart(firstCycle(), usFormat()));
+        view.resize(620, 320);
+        view.layout()->activate();
+        const QRectF plot = view.plot()->plotRect();
+        const double pointer = plot.left() + 42.0 / 168 * plot.width();
+        view.hoverAt(pointer);
+        const QImage image = render(view, look.ratio);
+        keep(image, "weekly-cycle-readout-step " + look.name());
+        std::optional<double> named;
+        for (const QLabel* label : view.findChildren<QLabel*>()) {
+            const QString text = label->text();
+            if (!label->isHidden() && text.startsWith("This cycle ") && text.endsWith("%"))
+                named = text.mid(11).chopped(1).toDouble();
+        }
+        ASSERT_TRUE(named);
+        const auto& series = view.plot()->content().series;
+        const auto line = std::ranges::find(series, std::string("This cycle"), &ChartSeries::name);
+        ASSERT_NE(line, series.end());
+        // The rows of the line's colour in the column 1.5 points left of the pointer.
+        const QPoint origin = view.plot()->mapTo(&view, QPoint(0, 0));
+        const int column = int(std::lround((origin.x() + pointer - 1.5) * look.ratio));
+        const QColor paper = background(look.appearance);
+        double rows = 0;
+        int count = 0;
+        for (int y = int((origin.y() + plot.top()) * look.ratio); y < int((origin.y() + plot.bottom()) * look.ratio); ++y)
+            if (opacityOver(image.pixelColor(column, y), paper, line->fixedColor) > 0.8) {
+                rows += y;
+                ++count;
+            }
+        ASSERT_GT(count, 0) << "no line under the pointer";
+        const double drawn = 100 * (plot.bottom() - (rows / count / look.ratio - origin.y())) / plot.height();
+        EXPECT_NEAR(*named, drawn, 2) << "the read-out names " << *named << " %, the line stands at " << drawn << " %";
+    }
+}
+
 // Two past cycles and the current one, the middle one restarted two days early; no peak lies on a
 // grid line, which would cross the bars' corners.
 ModelInsights threeCycles()

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Models/Widgets/ModelWindowStyle.h"
 #include "Tallyvane/Models/Widgets/ModelsAllowanceChart.h"
 #include "Tallyvane/Models/Widgets/ModelsChartLegend.h"
+#include "Tallyvane/Models/Widgets/tests/ModelsMenuFixtures.h"
 #include "Tallyvane/TestSupport/Contrast.h"
 
 namespace tallyvane {
@@ -176,6 +178,43 @@ TEST(AllowanceChartPixels, ProviderLineEndsAtNowAndTurnsSquare)
         const QPoint corner(px(120), px(60));
         EXPECT_GT(opacityOver(image.pixelColor(corner), paper, line), 0.5)
             << "corner pixel " << corner.x() << "," << corner.y();
+    }
+}
+
+// A forecast past the cap rises above the cap line up to the 110 % height, which lies above the
+// plot's top: the band and the dashed line end whole there, with bare rows above them, rather than
+// cut by the chart's edge. Light and dark, 1x and 2x.
+TEST(AllowanceChartPixels, AForecastPastTheCapEndsWholeAboveTheCapLine)
+{
+    using namespace ModelsMenuFixtures;
+    auto providers = std::make_shared<std::vector<ModelInsights>>();
+    ModelInsights codex = provider(ModelKind::codex(), 71, 1.6 * kDay);
+    codex.projection = projection(71, 99, 119, 1.6 * kDay);
+    providers->push_back(codex);
+    ModelsAllowanceChart chart(kFormat);
+    chart.setState({ providers, { &providers->front() }, kNow, ModelsMenuRange::week });
+    chart.resize(300, chart.sizeHint().height());
+    const auto content = chart.content();
+    ASSERT_EQ(content.grid.size(), 2u);
+    ASSERT_TRUE(content.series.at(0).forecast);
+    const double capY = content.grid.back().y;
+    const QPointF end = content.series.at(0).forecast->line.p2();
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name());
+        const AppearanceScope scope(look.appearance);
+        const QImage image = render(chart, look.ratio);
+        keep(image, "allowance-past-cap " + look.name());
+        const QColor paper = background(look.appearance);
+        const auto px = [&](double points) { return int(std::lround(points * look.ratio)); };
+        // Just left of the band's end (the reset rule stands on it), above the cap line.
+        const QRect aboveCap(QPoint(px(end.x() - 6), 0), QPoint(px(end.x() - 1.5), px(capY - 1)));
+        const QRect ink = inkBounds(image, aboveCap, paper, 10);
+        ASSERT_FALSE(ink.isEmpty()) << "nothing drawn above the cap line";
+        EXPECT_GE(ink.top(), 1) << "cut by the chart's top edge";
+        // The band's top at the end stands for 110 %, 10.6 points above the cap line; the line's
+        // end (109 %) lies just under it.
+        EXPECT_LE(ink.top(), px(end.y())) << "the dashed line's end at " << end.y() << " pt is missing";
+        EXPECT_LE(ink.top(), px(capY - 9));
     }
 }
 

@@ -159,7 +159,8 @@ TEST(SystemChartPixels, CPUStackStaysUnderItsTopLabel)
 }
 
 // Pointing anywhere across a step, the read-out names the stack drawn under the pointer: its
-// cores are the height of the band in that column, on both sides of the halfway point.
+// cores are the height of the band in that column, on both sides of the halfway point, and device
+// pixel by device pixel next to a step's edge (the pointer over a pixel stands at its left side).
 TEST(SystemChartPixels, TheCPUReadoutReadsTheStackDrawnUnderThePointer)
 {
     const QColor busy(200, 90, 40);
@@ -180,25 +181,33 @@ TEST(SystemChartPixels, TheCPUReadoutReadsTheStackDrawnUnderThePointer)
         const auto [yLow, yHigh] = chart.yRange();
         const QImage image = render(chart, look.ratio);
         keep(image, std::string("cpu-readout ") + look.name());
-        for (std::size_t t = 2; t + 2 < steps->times.size(); ++t)
-            for (const double across : { 0.1, 0.35, 0.65, 0.9 }) {
-                const double time = unixSeconds(steps->times[t]) + 600 * across;
-                const QPointF at(plot.left() + plot.width() * (time - xLow) / (xHigh - xLow), plot.center().y());
-                QMouseEvent move(
-                    QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-                QApplication::sendEvent(&chart, &move);
-                const auto readout = chart.currentReadout();
-                ASSERT_TRUE(readout);
-                std::smatch read;
-                ASSERT_TRUE(std::regex_search(readout->title, read, busyCores)) << readout->title;
-                // The band's top in the pointer's column, in cores.
-                const int top = bandTop(image, plot, look.ratio, at.x(), busy);
-                ASSERT_GE(top, 0) << look.name() << " " << t << " " << across;
-                const double drawn
-                    = yLow + (yHigh - yLow) * (plot.bottom() * look.ratio - top) / (plot.height() * look.ratio);
-                EXPECT_NEAR(std::stod(read[1]), drawn, 0.3)
-                    << look.name() << ": step " << t << " + " << across << " reads \"" << readout->title << "\"";
-            }
+        const auto xOf = [&](double time) { return plot.left() + plot.width() * (time - xLow) / (xHigh - xLow); };
+        std::vector<std::pair<double, std::string>> pointers;
+        for (std::size_t t = 2; t + 2 < steps->times.size(); ++t) {
+            const double time = unixSeconds(steps->times[t]);
+            for (const double across : { 0.1, 0.35, 0.65, 0.9 })
+                pointers.emplace_back(xOf(time + 600 * across), fmt::format("step {} + {}", t, across));
+            const int edge = int(std::floor(xOf(time + 300) * look.ratio));
+            for (int pixel = edge - 2; pixel <= edge + 2; ++pixel)
+                pointers.emplace_back(pixel / look.ratio, fmt::format("pixel {} by step {}'s edge", pixel, t));
+        }
+        for (const auto& [x, where] : pointers) {
+            const QPointF at(x, plot.center().y());
+            QMouseEvent move(
+                QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&chart, &move);
+            const auto readout = chart.currentReadout();
+            ASSERT_TRUE(readout);
+            std::smatch read;
+            ASSERT_TRUE(std::regex_search(readout->title, read, busyCores)) << readout->title;
+            // The band's top in the pointer's column, in cores.
+            const int top = bandTop(image, plot, look.ratio, at.x(), busy);
+            ASSERT_GE(top, 0) << look.name() << " " << where;
+            const double drawn
+                = yLow + (yHigh - yLow) * (plot.bottom() * look.ratio - top) / (plot.height() * look.ratio);
+            EXPECT_NEAR(std::stod(read[1]), drawn, 0.3)
+                << look.name() << ": " << where << " reads \"" << readout->title << "\"";
+        }
     }
 }
 
