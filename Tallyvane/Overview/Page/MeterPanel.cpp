@@ -209,7 +209,8 @@ void MeterPanel::build()
             cell.label = panelLabel(std::string(), TextStyle::callout, Tone::secondary, cell.cell);
             cellStack->addWidget(cell.label);
             cell.value = new ReadoutValueLabel(QString(), cell.cell);
-            TextStyles::apply(*cell.value, TextStyle::title3, Tone::primary, QFont::DemiBold);
+            // Its colour is the readout's, set with its text.
+            cell.value->setFont(TextStyles::font(TextStyle::title3, QFont::DemiBold));
             cellStack->addWidget(cell.value);
             cell.note = new ReadoutValueLabel(QString(), cell.cell, 1.0);
             TextStyles::apply(*cell.note, TextStyle::callout, Tone::secondary);
