@@ -16,8 +16,10 @@
 # main thread's samples before its event loop are summed by the launch's steps: the frames below
 # main(), AppDelegate::launch() and the AppDelegate's construction, the five busiest of each start.
 # With --callgrind <folder>, each start runs under callgrind, which writes the main thread's counts
-# up to the end of its first expose (the first window shown) to launch-<start>[-<program>].1-01 in
-# the folder, and their instructions are printed. With --against <other binary>, each start runs
+# up to the end of the first expose it handles to launch-<start>[-<program>].1-01 in the folder,
+# and their instructions are printed. On some starts that expose comes before the window is exposed
+# and drawn, and the turns that ran before it differ from start to start: compare the launch's
+# steps (callgrind_annotate --inclusive=yes) rather than the totals of single starts. With --against <other binary>, each start runs
 # both programs in turn (the given one first), so a change is measured against the same load; the
 # medians are printed for each. With --bare, each start also times a loop of fixed instructions
 # beside it and prints each program's main-thread CPU to the first window in units of that loop,
@@ -100,8 +102,7 @@ start() {
   local command=("$program")
   [[ -n $profiles ]] && command=(perf record -q -g --call-graph dwarf,16384 -F 4000 -o "$profiles/launch-$name.data" -- "$program")
   if [[ -n $counts ]]; then
-    # The expose of the first window is the first the main thread handles; its counts are dumped as
-    # it returns, each thread's in a file of its own.
+    # The counts are dumped as each expose returns, each thread's in a file of its own.
     command=(valgrind --tool=callgrind --separate-threads=yes --dump-instr=no
       "--dump-after=QGuiApplicationPrivate::processExposeEvent*" "--callgrind-out-file=$counts/launch-$name"
       "$program")
@@ -172,7 +173,7 @@ PY
       /usr/bin/python3 "$(dirname "$0")/launch-steps.py" | sed 's/^/  /'
   fi
   if [[ -n $counts ]]; then
-    echo "  the main thread's instructions to the first window shown:" \
+    echo "  the main thread's instructions to the end of its first expose:" \
       "$(sed -n 's/^summary: //p' "$counts/launch-$name.1-01")"
   fi
 }
