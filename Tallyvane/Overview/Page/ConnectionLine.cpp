@@ -1,7 +1,9 @@
 #include "Tallyvane/Overview/Page/ConnectionLine.h"
 
 #include <algorithm>
+#include <numeric>
 
+#include <QEvent>
 #include <QPainter>
 
 #include <fmt/format.h>
@@ -113,6 +115,7 @@ ConnectionLineView::ConnectionLineView(
 void ConnectionLineView::setPath(const std::optional<NetworkPath>& path, std::optional<double> rssi)
 {
     m_hops = ConnectionLine::hops(path, rssi);
+    m_widths.reset();
     setAccessibleName(QString::fromStdString(ConnectionLine::spokenLabel(m_hops)));
     if (width() > 0)
         setMinimumHeight(heightForWidth(width()));
@@ -120,32 +123,30 @@ void ConnectionLineView::setPath(const std::optional<NetworkPath>& path, std::op
     update();
 }
 
-int ConnectionLineView::titleWidth() const
+const ConnectionLineView::Widths& ConnectionLineView::widths() const
 {
-    return QFontMetrics(TextStyles::font(TextStyle::callout, QFont::DemiBold)).horizontalAdvance(connectionTitle());
-}
-
-int ConnectionLineView::hopWidth(const ConnectionLine::Hop& hop) const
-{
+    if (m_widths)
+        return *m_widths;
+    Widths widths;
+    widths.title
+        = QFontMetrics(TextStyles::font(TextStyle::callout, QFont::DemiBold)).horizontalAdvance(connectionTitle());
     const QFontMetrics metrics(font());
-    return kDot + kDotSpacing + metrics.horizontalAdvance(QString::fromStdString(hop.label)) + kDotSpacing
-        + metrics.horizontalAdvance(QString::fromStdString(hop.value));
+    for (const auto& hop : m_hops)
+        widths.hops.push_back(kDot + kDotSpacing + metrics.horizontalAdvance(QString::fromStdString(hop.label))
+            + kDotSpacing + metrics.horizontalAdvance(QString::fromStdString(hop.value)));
+    return m_widths.emplace(std::move(widths));
 }
 
 int ConnectionLineView::hopsWidth() const
 {
-    int width = 0;
-    for (const auto& hop : m_hops)
-        width += hopWidth(hop);
-    return width + kHopSpacing * static_cast<int>(m_hops.size() - 1);
+    const auto& hops = widths().hops;
+    return std::accumulate(hops.begin(), hops.end(), 0) + kHopSpacing * static_cast<int>(hops.size() - 1);
 }
 
 int ConnectionLineView::widestHop() const
 {
-    int widest = 0;
-    for (const auto& hop : m_hops)
-        widest = std::max(widest, hopWidth(hop));
-    return widest;
+    const auto& hops = widths().hops;
+    return hops.empty() ? 0 : *std::ranges::max_element(hops);
 }
 
 int ConnectionLineView::rowHeight() const
@@ -176,8 +177,7 @@ std::vector<QRect> ConnectionLineView::hopRects(int width) const
     int top = oneRow ? 0 : row + kRowSpacing;
     std::vector<QRect> rects;
     rects.reserve(m_hops.size());
-    for (const auto& hop : m_hops) {
-        const int hopWide = hopWidth(hop);
+    for (const int hopWide : widths().hops) {
         if (!oneRow && x > 0 && x + hopWide > width) {
             x = 0;
             top += row + kRowSpacing;
@@ -192,6 +192,14 @@ int ConnectionLineView::heightForWidth(int width) const
 {
     const auto rects = hopRects(width);
     return rects.empty() ? rowHeight() : rects.back().bottom() + 1;
+}
+
+bool ConnectionLineView::event(QEvent* event)
+{
+    // The hops are measured in the line's font, the title in one made from the application's.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange)
+        m_widths.reset();
+    return QWidget::event(event);
 }
 
 void ConnectionLineView::resizeEvent(QResizeEvent* event)

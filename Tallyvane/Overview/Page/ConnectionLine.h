@@ -50,17 +50,25 @@ public:
     std::vector<QRect> hopRects(int width) const;
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int titleWidth() const;
+    // The title's and each hop's width: a layout settling asks for the line's heights many times,
+    // so they are measured once for the hops and fonts they stand for.
+    struct Widths {
+        int title = 0;
+        std::vector<int> hops;
+    };
+    const Widths& widths() const;
+    int titleWidth() const { return widths().title; }
     int hopsWidth() const;
     int widestHop() const;
-    int hopWidth(const ConnectionLine::Hop& hop) const;
     int rowHeight() const;
 
     std::vector<ConnectionLine::Hop> m_hops;
+    mutable std::optional<Widths> m_widths;
 };
 
 } // namespace tallyvane

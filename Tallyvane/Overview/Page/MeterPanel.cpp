@@ -153,14 +153,8 @@ void MeterPanel::build()
     headerRow->addWidget(panelLabel(name, TextStyle::title3, Tone::primary, header, QFont::DemiBold));
     m_parts.tag = new StateTag(content.tone, header);
     headerRow->addWidget(m_parts.tag);
-    if (content.reason) {
-        // One line, cut with "…" at the panel's edge rather than widening it.
-        m_parts.reason = new ElidedLabel(Qt::ElideRight, QString::fromStdString(*content.reason), header);
-        TextStyles::apply(*m_parts.reason, TextStyle::callout, Tone::secondary);
-        headerRow->addWidget(m_parts.reason, 1);
-    } else {
-        headerRow->addStretch(1);
-    }
+    // The reason, when there is one, stands after the tag; the stretch takes the room without it.
+    headerRow->addStretch(0);
     headerRow->addSpacing(8);
     auto* link = new QPushButton(TextStyles::plainButtonText(QString::fromStdString("Open " + name)), header);
     link->setFlat(true);
@@ -171,6 +165,8 @@ void MeterPanel::build()
             m_open();
     });
     headerRow->addWidget(link);
+    m_parts.link = link;
+    showReason(content.reason);
     stack->addWidget(header);
 
     m_parts.lead = new QWidget(body);
@@ -209,7 +205,8 @@ void MeterPanel::build()
             cell.label = panelLabel(std::string(), TextStyle::callout, Tone::secondary, cell.cell);
             cellStack->addWidget(cell.label);
             cell.value = new ReadoutValueLabel(QString(), cell.cell);
-            TextStyles::apply(*cell.value, TextStyle::title3, Tone::primary, QFont::DemiBold);
+            // Its colour is the readout's, set with its text.
+            cell.value->setFont(TextStyles::font(TextStyle::title3, QFont::DemiBold));
             cellStack->addWidget(cell.value);
             cell.note = new ReadoutValueLabel(QString(), cell.cell, 1.0);
             TextStyles::apply(*cell.note, TextStyle::callout, Tone::secondary);
@@ -253,6 +250,33 @@ void MeterPanel::build()
     layout()->addWidget(body);
 }
 
+void MeterPanel::showReason(const std::optional<std::string>& reason)
+{
+    if (!reason) {
+        if (m_parts.reason) {
+            delete m_parts.reason;
+            m_parts.reason = nullptr;
+            // The stretch takes the room in this picture, not a turn of the event loop later.
+            m_parts.link->parentWidget()->layout()->activate();
+        }
+        return;
+    }
+    if (m_parts.reason) {
+        m_parts.reason->setFullText(QString::fromStdString(*reason));
+        return;
+    }
+    // One line, cut with "…" at the panel's edge rather than widening it; read before the link.
+    QWidget* header = m_parts.link->parentWidget();
+    m_parts.reason = new ElidedLabel(Qt::ElideRight, QString::fromStdString(*reason), header);
+    TextStyles::apply(*m_parts.reason, TextStyle::callout, Tone::secondary);
+    m_parts.reason->stackUnder(m_parts.link);
+    auto* row = static_cast<QHBoxLayout*>(header->layout());
+    row->insertWidget(row->indexOf(m_parts.tag) + 1, m_parts.reason, 1);
+    // A layout shows a widget added to a shown parent only a turn later: show it in this picture.
+    if (header->isVisible())
+        m_parts.reason->show();
+}
+
 QWidget* MeterPanel::listWidget(QWidget* parent) const
 {
     const auto& list = *m_content.list;
@@ -261,8 +285,7 @@ QWidget* MeterPanel::listWidget(QWidget* parent) const
 
 bool MeterPanel::sameShape(const MeterCardContent& content) const
 {
-    return content.meter == m_content.meter && content.reason.has_value() == m_content.reason.has_value()
-        && content.readouts.size() == m_content.readouts.size()
+    return content.meter == m_content.meter && content.readouts.size() == m_content.readouts.size()
         && content.connection.has_value() == m_content.connection.has_value()
         && content.chart.has_value() == m_content.chart.has_value()
         && content.hours.has_value() == m_content.hours.has_value()
@@ -282,8 +305,7 @@ void MeterPanel::setContent(const MeterCardContent& content)
     m_content = content;
     setAccessibleName(QString::fromStdString(content.spokenLabel()));
     m_parts.tag->setTone(content.tone);
-    if (content.reason)
-        m_parts.reason->setFullText(QString::fromStdString(*content.reason));
+    showReason(content.reason);
     showLead(*m_parts.lead, *m_parts.leadValue, *m_parts.leadText, content);
     for (std::size_t index = 0; index < m_parts.cells.size(); ++index) {
         const Cell& cell = m_parts.cells[index];

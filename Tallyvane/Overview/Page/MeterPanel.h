@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Tallyvane/Kit/MenuGraphics.h"
@@ -20,8 +22,8 @@ class StateTag;
 // One meter card of the overview: a header (badge, name, state tag, reason, "Open" link), the lead
 // figure with its sentence, a three-column grid of readouts, then the card's chart and list. It
 // draws the content as computed; the link runs `open`. A new content of the same shape (the same
-// parts and readouts) updates the drawn widgets in place; only the hour strip and the list are
-// replaced, and only when they changed.
+// parts and readouts; a reason may come or go) updates the drawn widgets in place; only the hour
+// strip and the list are replaced, and only when they changed.
 class MeterPanel : public RoundedPanel {
     Q_OBJECT
 public:
@@ -45,6 +47,7 @@ private:
         QWidget* body = nullptr;
         StateTag* tag = nullptr;
         ElidedLabel* reason = nullptr;
+        QWidget* link = nullptr;
         QWidget* lead = nullptr;
         QLabel* leadValue = nullptr;
         QLabel* leadText = nullptr;
@@ -57,6 +60,8 @@ private:
     };
 
     void build();
+    // Sets, adds or removes the header's reason.
+    void showReason(const std::optional<std::string>& reason);
     bool sameShape(const MeterCardContent& content) const;
     QWidget* listWidget(QWidget* parent) const;
 

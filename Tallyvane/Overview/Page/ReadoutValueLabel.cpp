@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -10,6 +11,9 @@
 namespace tallyvane {
 
 namespace {
+
+// A card's cell is asked for up to eight widths while the window's first layout settles.
+constexpr std::size_t kKeptFits = 8;
 
 QFont scaled(const QFont& font, double scale)
 {
@@ -51,6 +55,7 @@ void ReadoutValueLabel::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    m_fits.clear();
     setAccessibleName(text);
     updateGeometry();
     update();
@@ -67,16 +72,32 @@ QSize ReadoutValueLabel::minimumSizeHint() const
     return { 0, QFontMetrics(font()).height() };
 }
 
+const ReadoutValueLabel::Fit& ReadoutValueLabel::fitted(int width) const
+{
+    if (const auto kept = std::ranges::find(m_fits, width, &std::pair<int, Fit>::first); kept != m_fits.end())
+        return kept->second;
+    if (m_fits.size() == kKeptFits)
+        m_fits.erase(m_fits.begin());
+    return m_fits.emplace_back(width, fit(m_text, font(), width, m_smallestScale)).second;
+}
+
 int ReadoutValueLabel::heightForWidth(int width) const
 {
-    const auto fitted = fit(m_text, font(), width, m_smallestScale);
+    const auto& fitted = this->fitted(width);
     return int(fitted.lines.size()) * QFontMetrics(fitted.font).height();
+}
+
+void ReadoutValueLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_fits.clear();
+    QWidget::changeEvent(event);
 }
 
 void ReadoutValueLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const auto fitted = fit(m_text, font(), width(), m_smallestScale);
+    const auto& fitted = this->fitted(width());
     painter.setFont(fitted.font);
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics metrics(fitted.font);

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <utility>
+#include <vector>
+
 namespace tallyvane {
 
 // A readout's value or note: wrapped onto at most two lines, shrunk down to the smallest scale of
@@ -32,11 +35,18 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The text's fit at this width in the label's font. A layout settling asks the same few widths
+    // again and again, and each fit lays the text out up to four times: the last few are kept until
+    // the text or the font changes.
+    const Fit& fitted(int width) const;
+
     QString m_text;
     double m_smallestScale;
+    mutable std::vector<std::pair<int, Fit>> m_fits;
 };
 
 } // namespace tallyvane

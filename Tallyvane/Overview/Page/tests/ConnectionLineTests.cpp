@@ -1,5 +1,6 @@
 #include "Tallyvane/Overview/Page/ConnectionLine.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,6 +117,49 @@ TEST(ConnectionLine, HopsWrapSoTheLineNeverWidensItsCard)
     }
     EXPECT_GT(rects.back().top(), rects.front().top()) << "the hops take more than one row";
     EXPECT_GT(view.heightForWidth(width), view.heightForWidth(view.sizeHint().width() - 1));
+}
+
+// A line that was measured and drawn once, then given a new path or font, is laid out and drawn as
+// a line made with them from the start.
+TEST(ConnectionLine, ANewPathOrFontIsMeasuredAnew)
+{
+    const auto timed = timedPath("192.168.1.1", 3, 14, 21);
+    const auto unreachable = timedPath("10.0.0.1", std::nullopt, std::nullopt, std::nullopt);
+    QFont larger = ConnectionLineView(timed, -60).font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    const auto fresh = [](const std::optional<NetworkPath>& path, const QFont* font) {
+        auto view = std::make_unique<ConnectionLineView>(path, -60);
+        if (font)
+            view->setFont(*font);
+        return view;
+    };
+    struct Case {
+        const char* name;
+        std::optional<NetworkPath> path;
+        const QFont* font;
+    };
+    for (const auto& testCase : std::vector<Case> { { "unreachable", unreachable, nullptr },
+             { "a larger font", timed, &larger }, { "checking", std::nullopt, nullptr } }) {
+        SCOPED_TRACE(testCase.name);
+        ConnectionLineView changed(timed, -60);
+        const int wide = changed.sizeHint().width();
+        changed.resize(wide, changed.heightForWidth(wide));
+        ASSERT_FALSE(changed.grab().isNull());
+        if (testCase.font)
+            changed.setFont(*testCase.font);
+        else
+            changed.setPath(testCase.path, -60);
+        const auto expected = fresh(testCase.path, testCase.font);
+
+        EXPECT_EQ(changed.sizeHint(), expected->sizeHint());
+        EXPECT_EQ(changed.minimumSizeHint(), expected->minimumSizeHint());
+        EXPECT_EQ(changed.fitsOneRow(wide), expected->fitsOneRow(wide));
+        EXPECT_EQ(changed.heightForWidth(wide), expected->heightForWidth(wide));
+        EXPECT_EQ(changed.hopRects(wide), expected->hopRects(wide));
+        changed.resize(wide, expected->heightForWidth(wide));
+        expected->resize(changed.size());
+        EXPECT_EQ(changed.grab().toImage(), expected->grab().toImage()) << "drawn as a fresh line";
+    }
 }
 
 } // namespace

@@ -592,6 +592,49 @@ TEST(MeterPanelUpdate, SameShapeUpdatesInPlaceAnotherShapeRebuilds)
     EXPECT_EQ(panel.findChildren<ReadoutValueLabel*>().size(), 6);
 }
 
+// A reason that comes with a new briefing (the path probe finding the internet down, say) or goes is
+// set in the drawn header; the panel is drawn as one built with that content from the start.
+TEST(MeterPanelUpdate, AReasonComesAndGoesInPlace)
+{
+    MeterCardContent content;
+    content.meter = OverviewMeter::network;
+    content.leadValue = "19.6 GB";
+    content.leadText = "used today";
+    content.readouts = { Readout("Right now", "0 B/s down", "0 B/s up"), Readout("Drops today", "0") };
+    MeterPanel panel(content, {}, {});
+    panel.resize(480, 260);
+    panel.show();
+    QApplication::processEvents();
+    const QPointer<ReadoutValueLabel> value = panel.findChild<ReadoutValueLabel*>();
+    ASSERT_TRUE(value);
+
+    for (const std::optional<std::string>& reason : { std::optional<std::string>("Internet down"),
+             std::optional<std::string>(), std::optional<std::string>("Router not reached") }) {
+        SCOPED_TRACE(reason.value_or("no reason"));
+        content.reason = reason;
+        content.tone = reason ? OverviewBriefing::Tone::bad : OverviewBriefing::Tone::plain;
+        panel.setContent(content);
+        EXPECT_TRUE(value) << "the readouts stay";
+        const auto reasons = panel.findChildren<ElidedLabel*>();
+        ASSERT_EQ(reasons.size(), reason ? 1 : 0);
+        if (reason) {
+            EXPECT_TRUE(reasons.front()->isVisibleTo(&panel));
+            EXPECT_EQ(reasons.front()->fullText().toStdString(), *reason);
+        }
+        MeterPanel fresh(content, {}, {});
+        fresh.resize(panel.size());
+        // The next picture of the shown panel, before any other turn of the event loop.
+        EXPECT_EQ(panel.grab().toImage(), fresh.grab().toImage()) << "drawn as a panel built with the reason";
+        // A screen reader meets the header's parts in their order: the reason before the link.
+        const auto* link = panel.findChild<QPushButton*>();
+        ASSERT_TRUE(link);
+        const auto parts = link->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        if (reason) {
+            EXPECT_LT(parts.indexOf(reasons.front()), parts.indexOf(link));
+        }
+    }
+}
+
 // Under the leak checker this also shows that no layout item is left behind by the replacement.
 TEST(MeterPanelUpdate, AnotherTopListTakesThePlaceOfTheFormer)
 {

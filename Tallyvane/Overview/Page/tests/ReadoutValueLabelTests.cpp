@@ -1,5 +1,7 @@
 #include "Tallyvane/Overview/Page/ReadoutValueLabel.h"
 
+#include <vector>
+
 #include <QFontMetricsF>
 
 #include <gtest/gtest.h>
@@ -96,6 +98,41 @@ TEST(ReadoutValueLabel, AskedHeightFollowsTheLines)
     label.setFont(valueFont());
     EXPECT_GT(label.heightForWidth(120), label.heightForWidth(2000));
     EXPECT_GT(label.heightForWidth(1), 0) << "a squeezed cell still reserves a line";
+}
+
+// A label that was measured and drawn once, then given a new text or font, asks for the height and
+// draws what a label made with them from the start would.
+TEST(ReadoutValueLabel, ANewTextOrFontIsFittedAnew)
+{
+    const QString shortText = "42%";
+    const QString longText = "Memory pressure is rising quickly now";
+    QFont larger = valueFont();
+    larger.setPointSizeF(30);
+    struct Case {
+        const char* name;
+        QString text;
+        QFont font;
+    };
+    const int width = 160;
+    for (const auto& testCase :
+        std::vector<Case> { { "a longer text", longText, valueFont() }, { "a larger font", shortText, larger } }) {
+        SCOPED_TRACE(testCase.name);
+        ReadoutValueLabel changed(shortText);
+        changed.setFont(valueFont());
+        const int before = changed.heightForWidth(width);
+        changed.resize(width, before);
+        ASSERT_FALSE(changed.grab().isNull());
+        changed.setText(testCase.text);
+        changed.setFont(testCase.font);
+        ReadoutValueLabel expected(testCase.text);
+        expected.setFont(testCase.font);
+
+        EXPECT_GT(changed.heightForWidth(width), before);
+        EXPECT_EQ(changed.heightForWidth(width), expected.heightForWidth(width));
+        expected.resize(width, expected.heightForWidth(width));
+        changed.resize(expected.size());
+        EXPECT_EQ(changed.grab().toImage(), expected.grab().toImage()) << "drawn as a fresh label";
+    }
 }
 
 } // namespace
