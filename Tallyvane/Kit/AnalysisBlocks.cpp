@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <fmt/format.h>
@@ -31,6 +33,33 @@ AnalysisPage makeAnalysisPage()
     outer->addWidget(columnWidget, 1);
     outer->addStretch(0);
     return { page, columnWidget, column };
+}
+
+namespace {
+
+// Keeps a scroll bar from painting while its range is empty.
+class BarOnlyWhileScrolling : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        const auto* bar = static_cast<const QScrollBar*>(watched);
+        return bar->maximum() == bar->minimum();
+    }
+};
+
+} // namespace
+
+void makeScrollingPage(QScrollArea& area)
+{
+    area.setWidgetResizable(true);
+    area.setFrameShape(QFrame::NoFrame);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area.verticalScrollBar()->installEventFilter(new BarOnlyWhileScrolling(&area));
 }
 
 std::string analysisNumber(std::optional<double> value, int decimals)

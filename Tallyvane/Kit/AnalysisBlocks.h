@@ -12,6 +12,7 @@
 #include "Tallyvane/Kit/RoundedPanel.h"
 
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tallyvane {
@@ -27,6 +28,12 @@ struct AnalysisPage {
     QVBoxLayout* column;
 };
 AnalysisPage makeAnalysisPage();
+// Makes `area` the scroller of a page that runs down: the page takes the area's width, no frame is
+// drawn round it, and the vertical bar is drawn only while the page is taller than the area. The
+// bar's width stays reserved at every height, so the page's width (and what it lays out by it)
+// does not flip as the bar comes and goes; a page that fits stands beside a blank strip, not a bar
+// without a handle. Give the area its own bar, if any, before calling this.
+void makeScrollingPage(QScrollArea& area);
 
 // A card holding one section of a page: headline title (when not empty) over the content.
 class AnalysisSection : public RoundedPanel {

@@ -14,6 +14,7 @@
 #include "Tallyvane/Charts/PaletteFollower.h"
 #include "Tallyvane/Charts/Symbols.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Window/SidebarRowWidget.h"
 
 namespace tallyvane {
@@ -208,9 +209,7 @@ void RootView::showPage(FramePage page)
         if (page == FramePage::overview) {
             // The overview scrolls, padded by 16 on every edge.
             auto* scroll = new QScrollArea(m_pageStack);
-            scroll->setWidgetResizable(true);
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            makeScrollingPage(*scroll);
             if (content->layout())
                 content->layout()->setContentsMargins(16, 16, 16, 16);
             scroll->setWidget(content);

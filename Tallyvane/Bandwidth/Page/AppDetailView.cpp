@@ -22,6 +22,7 @@
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Charts/TintedSymbols.h"
+#include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/ElidedLabel.h"
 #include "Tallyvane/Kit/LineCappedLabel.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
@@ -182,9 +183,7 @@ AppDetailView::AppDetailView(AppIdentity identity, BandwidthUISettings settings,
     outer->addWidget(divider);
 
     auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    makeScrollingPage(*scroll);
     auto* cards = new QWidget;
     auto* cardColumn = new QVBoxLayout(cards);
     cardColumn->setContentsMargins(12, 12, 12, 12);

@@ -55,9 +55,7 @@ BandwidthAnalysisView::BandwidthAnalysisView(Services services, QWidget* parent)
     , m_timer(new QTimer(this))
     , m_storeLoaded(m_services.store.loaded())
 {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    makeScrollingPage(*this);
     reloadState();
 
     auto* content = new QWidget;

@@ -64,12 +64,10 @@ ModelAnalysisView::ModelAnalysisView(Services services, QWidget* parent)
     m_workspaceColumn = AnalysisPieces::column(workspaces, 0);
     m_column->insertWidget(0, workspaces);
     setWidget(page);
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The bar runs the page's height and is painted with every redraw; it keeps its picture.
     setVerticalScrollBar(new KeptScrollBar(Qt::Vertical));
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    makeScrollingPage(*this);
     m_minute->setInterval(60'000);
     m_minute->setTimerType(Qt::PreciseTimer);
     connect(m_minute, &QTimer::timeout, this, &ModelAnalysisView::tick);

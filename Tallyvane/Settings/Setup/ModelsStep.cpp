@@ -15,6 +15,7 @@
 #include "ModelsCore/CodexUsage.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/TextStyles.h"
+#include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/DashboardParts.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/Model/AppModel.h"
@@ -71,7 +72,7 @@ ModelsStep::ModelsStep(AppModel& model, Probes probes, QWidget* parent)
         QStringLiteral("Tallyvane shows how much of your Claude and Codex allowances you've used and when they reset. "
                        "It uses the sign-ins you already have and never reads your prompts or conversations."));
     auto* layout = page.layout;
-    page.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    makeScrollingPage(*page.scroll);
     m_cards->setContentsMargins(0, 0, 0, 0);
     m_cards->setSpacing(18);
     layout->addLayout(m_cards);

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -40,6 +42,7 @@
 #include "Tallyvane/TestSupport/Contrast.h"
 #include "Tallyvane/TestSupport/DrawnText.h"
 #include "Tallyvane/TestSupport/PixelShots.h"
+#include "Tallyvane/TestSupport/ScrollBarInk.h"
 #include "Tallyvane/Weather/LocationSearchService.h"
 #include "WeatherCore/PlaceGeocoder.h"
 
@@ -729,6 +732,23 @@ TEST_F(Setup, TheSignedInLabelReadsOnTheCardInEitherAppearance)
             << ink.name().toStdString() << " is not " << readable.name().toStdString();
     }
     QApplication::setPalette(former);
+}
+
+// A step's page draws a scroll bar only while it is taller than the window: never a bar without a
+// handle beside cards that all fit.
+TEST_F(Setup, TheAIToolsStepDrawsAScrollBarOnlyWhileItScrolls)
+{
+    SetupFlow* flow = shownFlow(noTools(), SetupStep::models);
+    auto* scroll = flow->stepView()->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    // The window's own height, then a shorter one the cards do not fit.
+    for (const auto& [height, scrolls] : { std::pair(600, false), std::pair(300, true) }) {
+        flow->setFixedSize(640, height);
+        QApplication::processEvents();
+        const QScrollBar* bar = scroll->verticalScrollBar();
+        EXPECT_EQ(bar->maximum() > 0, scrolls) << "window height " << height;
+        EXPECT_EQ(verticalBarDrawn(*scroll), scrolls) << "window height " << height;
+    }
 }
 
 TEST_F(Setup, TheKeysStepAsksForAPlaceFirst)

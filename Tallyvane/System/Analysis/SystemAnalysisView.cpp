@@ -125,9 +125,7 @@ SystemAnalysisView::SystemAnalysisView(Services services, QWidget* parent)
     , m_windows(new QButtonGroup(this))
 {
     setObjectName(QStringLiteral("systemAnalysis"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    makeScrollingPage(*this);
     m_days = Content::windowDays(m_services.model.defaults().number(Content::kDaysKey).value_or(1));
 
     auto* page = new QWidget;

@@ -89,9 +89,7 @@ SystemWorkspace::SystemWorkspace(Services services, QWidget* parent)
     , m_now(m_services.clock.now())
     , m_minute(new QTimer(this))
 {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    makeScrollingPage(*this);
     m_minute->setInterval(30'000);
     m_minute->setTimerType(Qt::PreciseTimer);
     connect(m_minute, &QTimer::timeout, this, &SystemWorkspace::tick);

@@ -174,9 +174,7 @@ WeatherAnalysisView::WeatherAnalysisView(Services services, QWidget* parent)
           [this] { reloadPoints(); }, [this] { redraw(); }, this))
     , m_units(m_services.store.settings())
 {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    makeScrollingPage(*this);
     connect(m_refresh, &WeatherPageRefresh::actionsChanged, this, &WeatherAnalysisView::actionsChanged);
     const auto& defaults = m_services.defaults;
     m_hours = AnalysisPoints::normalisedHours(defaults.number(kHoursKey).value_or(AnalysisPoints::kDefaultHours));

@@ -281,9 +281,7 @@ WeatherWorkspace::WeatherWorkspace(Services services, QWidget* parent)
               AppModelField::weatherBusy, AppModelField::weatherMessage, AppModelField::weatherRefreshFailed },
           [this] { reloadPoints(); }, [this] { redraw(); }, this))
 {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    makeScrollingPage(*this);
     connect(m_refresh, &WeatherPageRefresh::actionsChanged, this, &WeatherWorkspace::actionsChanged);
 
     const auto [page, columnWidget, column] = makeAnalysisPage();

@@ -4,6 +4,7 @@
 // captured from the screen into the artefact folder.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,8 +36,10 @@
 #include "Tallyvane/Model/RuntimeJournal.h"
 #include "Tallyvane/Model/tests/LoopTestSupport.h"
 #include "Tallyvane/ModelsUsage/LocalUsageStore.h"
+#include "Tallyvane/Settings/Panes/BandwidthSettingsView.h"
 #include "Tallyvane/Settings/Panes/SkyloamAboutSettings.h"
 #include "Tallyvane/Settings/Panes/SkyloamPrivacyFields.h"
+#include "Tallyvane/Settings/Panes/WeatherSettingsView.h"
 #include "Tallyvane/Settings/SettingsContext.h"
 #include "Tallyvane/Settings/SettingsDialogs.h"
 #include "Tallyvane/Settings/SettingsPaneSlots.h"
@@ -129,7 +132,16 @@ protected:
             SystemMonitor::Services { .defaults = m_defaults, .clock = LoopClock::system(), .workers = m_workers });
         m_localUsage = std::make_unique<LocalUsageStore>(
             LocalUsageStore::standardServices(m_defaults, LoopClock::system(), m_workers));
-        // The panes the program's delegate supplies that need nothing beyond this fixture.
+        // The panes the program's delegate supplies that need nothing beyond this fixture: the
+        // meters' own settings (whole on their pages, only the panel item's on the panel page),
+        // the privacy statement and the about pane.
+        m_panes.fill(SettingsSlot::weatherSettings, [](const SettingsContext& context, bool menuBarOnly) -> QWidget* {
+            return new WeatherSettingsView(
+                { *context.weather, context.model, context.defaults, context.events, menuBarOnly });
+        });
+        m_panes.fill(SettingsSlot::bandwidthSettings, [](const SettingsContext& context, bool menuBarOnly) -> QWidget* {
+            return new BandwidthSettingsView({ *context.bandwidth, menuBarOnly });
+        });
         m_panes.fill(SettingsSlot::privacyFields,
             [](const SettingsContext&, bool) -> QWidget* { return new SkyloamPrivacyFields({}); });
         m_panes.fill(SettingsSlot::about, [](const SettingsContext& context, bool) -> QWidget* {
@@ -308,6 +320,13 @@ TEST_F(SettingsOnADesktop, EveryPane)
         m_model->setSettingsSection("menubar");
         shot(workspace, std::string("settings-menubar-") + meter);
     }
+    // The panel page shows the chosen meter's panel settings under its picker.
+    m_model->setMenuBarMeter("bandwidth");
+    const bool metricPainted = eventually([&] {
+        const auto* pane = workspace.findChild<BandwidthSettingsView*>();
+        return pane && pane->metric() && paintedOnScreen(*pane->metric());
+    });
+    EXPECT_TRUE(metricPainted) << "the panel page shows no Metric picker for the bandwidth item";
 }
 
 } // namespace

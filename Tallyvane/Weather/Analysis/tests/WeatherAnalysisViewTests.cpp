@@ -24,6 +24,7 @@
 #include "Tallyvane/Kit/DisclosureButton.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
+#include "Tallyvane/TestSupport/ScrollBarInk.h"
 #include "Tallyvane/TestSupport/TitleInk.h"
 #include "Tallyvane/TestSupport/WidgetConstructions.h"
 #include "Tallyvane/Weather/Analysis/AirQualityAttribution.h"
@@ -146,6 +147,21 @@ TEST_F(WeatherAnalysisViewTest, WithoutPointsShowsTheStatusAndRepairsStoredChoic
     ASSERT_EQ(paused.size(), 2u);
     EXPECT_EQ(paused[0]->textLabel()->text(), QStringLiteral("Automatic updates paused \u00b7 saved forecast"));
     EXPECT_FALSE(view->actions().windowCanRefresh());
+}
+
+// The page draws a scroll bar only while it is taller than the view: never a bar without a handle
+// beside a page that fits.
+TEST_F(WeatherAnalysisViewTest, TheScrollBarIsDrawnOnlyWhileThePageIsTallerThanTheView)
+{
+    build(std::nullopt);
+    auto view = page();
+    for (const auto& [height, scrolls] : { std::pair(900, false), std::pair(120, true) }) {
+        view->resize(1100, height);
+        settle();
+        const QScrollBar* bar = view->verticalScrollBar();
+        EXPECT_EQ(bar->maximum() > 0, scrolls) << "view height " << height;
+        EXPECT_EQ(verticalBarDrawn(*view), scrolls) << "view height " << height;
+    }
 }
 
 TEST_F(WeatherAnalysisViewTest, ForecastPageSharesOneInspectionTimeAcrossEveryChart)
