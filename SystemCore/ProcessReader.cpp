@@ -152,6 +152,8 @@ ProcessReading* ProcessReader::Former::find(ProcessKey key)
 // A process that ended between the table's read and its cgroup's has none. It was where its parent
 // is (a child starts in its parent's cgroup, and the table was read while it lived), so it takes the
 // parent's: inside an application's unit it is then counted with the unit, not once more beside it.
+// A parent that ended too is passed for its own parent; once pids wrapped, it may come later in the
+// table than its child.
 void ProcessReader::takeParentsCgroupWhereGone(std::vector<ProcessReading>& readings)
 {
     if (std::none_of(readings.begin(), readings.end(), [](const auto& reading) { return !reading.cgroup; }))
@@ -163,11 +165,16 @@ void ProcessReader::takeParentsCgroupWhereGone(std::vector<ProcessReading>& read
     for (auto& reading : readings) {
         if (reading.cgroup || m_source.cgroup(reading.pid))
             continue;
-        const auto parent = byPid.find(reading.ppid);
-        if (parent == byPid.end() || !readings[parent->second].cgroup)
-            continue;
-        reading.cgroup = readings[parent->second].cgroup;
-        reading.unit = readings[parent->second].unit;
+        const ProcessReading* from = &reading;
+        // A loop of pids (a reused pid) ends the walk as leaving the table does.
+        for (std::size_t step = 0; step < readings.size() && !from->cgroup; ++step) {
+            const auto parent = byPid.find(from->ppid);
+            if (parent == byPid.end())
+                break;
+            from = &readings[parent->second];
+        }
+        reading.cgroup = from->cgroup;
+        reading.unit = from->unit;
     }
 }
 

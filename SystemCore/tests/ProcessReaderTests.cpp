@@ -19,6 +19,15 @@ protected:
     ProcessReader reader { table, clock, [](const std::string&, const std::vector<std::string>&) { return kNoTool; } };
 
     Date ago(double seconds) const { return clock.now() - Seconds(seconds); }
+    // Process 1 and a build (`make`) running in an application's unit; the unit's cgroup path.
+    std::string buildInAUnit(std::int32_t make)
+    {
+        const std::string unit = "/user.slice/user-1000.slice/app.slice/app-org.example.Build-42.scope";
+        table.add(1, 0, "init", ago(1000), 2, 0);
+        table.add(make, 1, "make", ago(5), 100);
+        table.cgroups[make] = unit;
+        return unit;
+    }
     const ProcessReading* find(const std::vector<ProcessReading>& readings, std::int32_t pid)
     {
         const auto found = std::find_if(readings.begin(), readings.end(), [&](const auto& r) { return r.pid == pid; });
@@ -604,10 +613,7 @@ TEST_F(ProcessReaderTest, EstimateMemoryAddsSwapOfTheSameProcess)
 // read where its parent is, so it counts with the parent's application unit and not beside it.
 TEST_F(ProcessReaderTest, AChildGoneBeforeItsCgroupIsReadIsWhereItsParentIs)
 {
-    const std::string unit = "/user.slice/user-1000.slice/app.slice/app-org.example.Build-42.scope";
-    table.add(1, 0, "init", ago(1000), 2, 0);
-    table.add(50, 1, "make", ago(5), 100);
-    table.cgroups[50] = unit;
+    const std::string unit = buildInAUnit(50);
     table.add(51, 50, "cc1plus", ago(1), 300); // ended: no cgroup to read
 
     const auto readings = reader.read();
@@ -617,4 +623,21 @@ TEST_F(ProcessReaderTest, AChildGoneBeforeItsCgroupIsReadIsWhereItsParentIs)
     EXPECT_EQ(child->unit, find(readings, 50)->unit);
     ASSERT_TRUE(child->unit);
     EXPECT_EQ(find(readings, 1)->cgroup, std::nullopt) << "a process without a parent in the table keeps none";
+}
+
+// A recipe's shell and the busy child it ran both end before their cgroups are read; once the
+// kernel's pids wrapped, the child's pid is below its parent's and comes first in the table.
+TEST_F(ProcessReaderTest, AChildGoneWithItsParentIsWhereTheirNearestLivingAncestorIs)
+{
+    const std::string unit = buildInAUnit(500);
+    table.add(32700, 500, "sh", ago(1), 10); // ended: no cgroup to read
+    table.add(12, 32700, "sh", ago(1), 300); // ended too, at a pid handed out after the wrap
+
+    const auto readings = reader.read();
+    for (const std::int32_t pid : { 32700, 12 }) {
+        const auto* gone = find(readings, pid);
+        ASSERT_NE(gone, nullptr);
+        EXPECT_EQ(gone->cgroup, unit) << pid;
+        EXPECT_EQ(gone->unit, find(readings, 500)->unit) << pid;
+    }
 }
