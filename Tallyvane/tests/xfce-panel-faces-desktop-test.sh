@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The status items' faces as xfce4-panel's tray draws them, at panel heights of 22 and 48 px: the
-# tray draws every icon at one side whatever the panel's size, from the largest picture it is sent,
-# so a face reaches the screen unscaled only when that largest picture is drawn for that side. Each
-# face's plate on screen keeps a ring of plain plate around its ink. The program runs in a network
-# namespace of its own; screenshots stay in the artefact folder.
+# The status items' faces as xfce4-panel's tray draws them, at panel heights of 22 and 48 px, in
+# the desktop's dark and light schemes: the tray draws every icon at one side whatever the panel's
+# size, from the largest picture it is sent, so a face reaches the screen unscaled only when that
+# largest picture is drawn for that side. Each face's plate on screen keeps a ring of plain plate
+# around its ink. The program runs in a network namespace of its own; screenshots stay in the
+# artefact folder.
 #
 #   xfce-panel-faces-desktop-test.sh <tallyvane binary> <artefact folder>
 set -euo pipefail
@@ -73,16 +74,16 @@ stop_panel() {
   end_child "$xfconfd" || true
 }
 
-# faces <png> <panel height>: every face in the panel's top strip (4-connected pixels off the
-# panel's colour); for each, its plate box (the plate: the face's commonest grey) and the pixels
-# of the plate's outermost ring, the rounded corners aside, that are not plate: ink, or plate blurred
-# with ink or with the panel by a rescale (more than 24 grey levels off; either way, the plate is
-# light or dark). Prints "W H off" per face.
+# faces <png> <panel height> <dark|light>: every face in the panel's top strip (4-connected pixels
+# off the panel's colour); for each, its plate box (the plate: the face's commonest grey of the
+# look's lightness) and the pixels of the plate's outermost ring, the rounded corners aside, that
+# are not plate: ink, or plate blurred with ink or with the panel by a rescale (more than 24 grey
+# levels off). Prints "W H off plate digest" per face.
 faces() {
-  /usr/bin/python3 - "$1" "$2" <<'PY'
+  /usr/bin/python3 - "$1" "$2" "$3" <<'PY'
 import re, subprocess, sys
 from collections import Counter
-png, height = sys.argv[1], int(sys.argv[2])
+png, height, look = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 text = subprocess.run(["convert", png, "-crop", f"1280x{height}+0+0", "-depth", "8", "txt:-"],
                       capture_output=True, text=True, check=True).stdout
 grey = {}
@@ -109,12 +110,23 @@ for start in sorted(grey):
         continue
     xs, ys = [p[0] for p in part], [p[1] for p in part]
     x0, x1, y0, y1 = min(xs), max(xs), min(ys), max(ys)
-    plate = Counter(round(grey[p]) for p in part).most_common(1)[0][0]
+    plate = Counter(round(grey[p]) for p in part if (grey[p] < 128) == (look == "dark")).most_common(1)[0][0]
     ring = {(x, y) for x in range(x0 + 2, x1 - 1) for y in (y0, y1)}
     ring |= {(x, y) for y in range(y0 + 2, y1 - 1) for x in (x0, x1)}
     off = sum(1 for p in ring if p in grey and abs(grey[p] - plate) > 24)
-    print(x1 - x0 + 1, y1 - y0 + 1, off)
+    print(x1 - x0 + 1, y1 - y0 + 1, off, plate, hash(tuple(round(grey[p]) for p in sorted(part))) & 0xFFFFFFFF)
 PY
+}
+
+# The desktop's scheme from the portal stand-in: dark (1) first, light (2) after.
+/usr/bin/python3 -m dbusmock --template "$here/../StatusItems/tests/appearance_portal.py" -p '{"scheme": 1}' \
+  >"$work/portal.log" 2>&1 &
+pids+=($!)
+wait_for 30 gdbus introspect --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop ||
+  fail "the portal stand-in did not start"
+set_scheme() {
+  gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop \
+    --method org.freedesktop.portal.Settings.SetColorScheme "$1" >/dev/null
 }
 
 faults=
@@ -123,17 +135,26 @@ app=$!
 pids+=($app)
 for height in 22 48; do
   start_panel "$height"
-  a_face() { import -window root "$work/now.png" && faces "$work/now.png" "$height" | awk '$1 >= 12 && $2 >= 12' | grep -q .; }
-  wait_for 90 a_face || fail "no face showed in the $height px panel"
-  sleep 1
-  import -window root "$artefacts/panel-$height.png"
-  import -window root -crop 140x${height}+1140+0 "$artefacts/panel-$height-tray.png"
-  measured=$(faces "$artefacts/panel-$height.png" "$height" | awk '$1 >= 12 && $2 >= 12')
-  echo "$height px panel, faces (width height off-plate-in-ring):" $measured
-  while read -r w h off; do
-    ((off == 0)) || faults+="in the $height px panel a ${w}x$h face has $off px off its plate in the plate's ring; "
-  done <<<"$measured"
+  for look in dark light; do
+    set_scheme "$([[ $look == dark ]] && echo 1 || echo 2)"
+    # The first face in the panel, or (after a switch of scheme) one that differs from the last look's.
+    a_face() {
+      import -window root "$work/now.png" && faces "$work/now.png" "$height" "$look" >"$work/now.txt" &&
+        awk '$1 >= 12 && $2 >= 12' "$work/now.txt" | grep -q . && [[ $(awk '{print $5}' "$work/now.txt") != "${shown:-}" ]]
+    }
+    wait_for 90 a_face || fail "no $look face showed in the $height px panel"
+    shown=$(awk '{print $5}' "$work/now.txt")
+    sleep 1
+    import -window root "$artefacts/panel-$height-$look.png"
+    import -window root -crop 140x${height}+1140+0 "$artefacts/panel-$height-$look-tray.png"
+    measured=$(faces "$artefacts/panel-$height-$look.png" "$height" "$look" | awk '$1 >= 12 && $2 >= 12')
+    echo "$height px panel, $look look, faces (width height off-plate-in-ring plate):" $(cut -d' ' -f1-4 <<<"$measured")
+    while read -r w h off plate digest; do
+      ((off == 0)) || faults+="in the $height px panel a ${w}x$h $look face has $off px off its plate in the plate's ring; "
+    done <<<"$measured"
+  done
   stop_panel
+  shown=
 done
 kill -TERM "$app"
 [[ -z $faults ]] || fail "$faults"
