@@ -24,18 +24,9 @@ private_page_run xfce-panel-faces "xfce panel faces"
 # The weather item, with a forecast so that its face shows a temperature.
 place='{"name":"Oslo","latitude":59.9139,"longitude":10.7522}'
 settings="{\"version\":1,\"weather\":{\"collect\":true,\"visible\":true},\"bandwidth\":{\"collect\":false,\"visible\":false},\"models\":{\"collect\":false,\"visible\":false},\"place\":$place,\"fahrenheit\":false,\"bitsPerSecond\":false,\"perAppBandwidth\":false,\"modelIntervalSeconds\":300,\"weatherIntervalSeconds\":1800}"
-mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane" "$XDG_DATA_HOME/Skyloam/cache"
+mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane"
 printf '{"setup.completed.v1":{"bool":true},"settings.v1":{"data":"%s"}}' "$(printf '%s' "$settings" | base64 -w0)" >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
-/usr/bin/python3 - "$XDG_DATA_HOME/Skyloam/cache/forecast.json" "$place" <<'PY'
-import json, sys, time
-now = time.time() - 978307200
-hour = now - now % 3600
-def forecast(source, celsius):
-    return {"source": source, "fetchedAt": now - 60,
-            "points": [{"time": hour + 3600 * i, "temperature": celsius, "condition": "Cloudy"} for i in range(24)]}
-json.dump({"place": json.loads(sys.argv[2]),
-           "forecasts": [forecast("metNorway", 7), forecast("openMeteo", 7)]}, open(sys.argv[1], "w"))
-PY
+stored_forecast "$place" Cloudy 7 7
 
 # The panel along the top edge: an expanding separator, then the tray.
 xfconf=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
