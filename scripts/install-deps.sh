@@ -11,7 +11,7 @@ packages=(
   libre2-dev libicu-dev libsimdjson-dev libnl-3-dev libnl-genl-3-dev libsystemd-dev libsecret-1-dev
   qt6-base-dev qt6-svg-dev qt6-webengine-dev qcoro-qt6-dev libxcb1-dev
   clang libclang-rt-14-dev lld iproute2
-  xvfb xauth openbox xdotool trayer dbus dbus-x11 x11-utils libglib2.0-bin imagemagick
+  xvfb xauth openbox xdotool trayer xfce4-panel xfconf dbus dbus-x11 x11-utils libglib2.0-bin imagemagick
   fonts-dejavu-core python3-dbus python3-dbusmock python3-gi gnome-keyring desktop-file-utils
   speedtest-cli # the program's speed tests run it (found on PATH)
   linux-perf # bench/rest-cost.sh --perf

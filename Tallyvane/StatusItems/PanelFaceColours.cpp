@@ -75,24 +75,13 @@ QImage padded(const QImage& image)
     return result;
 }
 
-} // namespace
-
-PanelFaceColours panelFaceColours(DesktopColourScheme::Scheme scheme)
+// The face over its plate, from its pixels in the premultiplied format and the bounds of their ink.
+QImage platedFace(const QImage& face, QImage ink, const QRect& bounds, const QColor& plate)
 {
-    QColor plate = scheme == DesktopColourScheme::Scheme::light ? QColor(Qt::white) : QColor(Qt::black);
-    plate.setAlpha(kPlateAlpha);
-    const QColor ink = scheme == DesktopColourScheme::Scheme::light ? QColor(Qt::black) : QColor(Qt::white);
-    return { ink, plate };
-}
-
-QImage onPlate(const QImage& face, const QColor& plate)
-{
-    // Drawn pixel for pixel; the ratio is set on the result.
-    QImage ink = face.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    ink.setDevicePixelRatio(1);
-    const QRect bounds = inkBounds(ink);
     if (bounds.isEmpty())
         return face;
+    // Drawn pixel for pixel; the ratio is set on the result.
+    ink.setDevicePixelRatio(1);
     QImage result(ink.size(), QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
     QPainter painter(&result);
@@ -110,21 +99,39 @@ QImage onPlate(const QImage& face, const QColor& plate)
     return result;
 }
 
+} // namespace
+
+PanelFaceColours panelFaceColours(DesktopColourScheme::Scheme scheme)
+{
+    QColor plate = scheme == DesktopColourScheme::Scheme::light ? QColor(Qt::white) : QColor(Qt::black);
+    plate.setAlpha(kPlateAlpha);
+    const QColor ink = scheme == DesktopColourScheme::Scheme::light ? QColor(Qt::black) : QColor(Qt::white);
+    return { ink, plate };
+}
+
+QImage onPlate(const QImage& face, const QColor& plate)
+{
+    const QImage ink = face.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return platedFace(face, ink, inkBounds(ink), plate);
+}
+
 StatusItemFace shownFace(const StatusItem& item, const StatusItemContext& context)
 {
     StatusItemFace face = item.render(context);
     if (!context.plate.isValid() || face.image.isNull())
         return face;
-    const QImage pixels = face.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QRect ink = inkBounds(pixels);
+    QImage pixels = face.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QRect ink = inkBounds(pixels);
     if (!ink.isEmpty() && !pixels.rect().adjusted(1, 1, -1, -1).contains(ink)) {
         // Two device pixels less, a hair more so that rounding the slot up to whole pixels gives them.
         StatusItemContext inset = context;
         const qreal less = (2 + 1e-6) / context.pixelRatio;
         inset.slot = context.slot - QSizeF(less, less);
         face.image = padded(item.render(inset).image);
+        pixels = face.image;
+        ink = inkBounds(pixels);
     }
-    face.image = onPlate(face.image, context.plate);
+    face.image = platedFace(face.image, pixels, ink, context.plate);
     return face;
 }
 

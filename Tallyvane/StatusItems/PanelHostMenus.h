@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class QDBusConnection;
 
@@ -11,5 +12,11 @@ namespace tallyvane {
 // menu of its own it opens the panel's menu instead. It is told by the watcher's process, which
 // xfce names after the panel's plugin ("panel-<n>-systray"), or xfce4-panel itself.
 bool hostCallsContextMenu(const QDBusConnection& bus, const QString& watcherOwner);
+
+// The side, in points, at which the panel owning the watcher draws every item's icon, or 0 where
+// it is not known. xfce's tray draws each icon at 22 points whatever the panel's size and shrinks
+// the largest picture an item sends to it, so a face drawn for that side is the only one it shows
+// unscaled.
+qreal hostIconSide(const QDBusConnection& bus, const QString& watcherOwner);
 
 } // namespace tallyvane

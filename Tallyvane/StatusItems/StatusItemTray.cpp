@@ -224,7 +224,7 @@ void StatusItemTray::draw(Entry& entry, const StatusItemContext& panel)
         return;
     entry.key = std::move(key);
     entry.drawnFor = context;
-    auto face = drawFace(*entry.item, context, placed);
+    auto face = drawFace(*entry.item, context, placed, entry.hostSide);
     ++m_draws;
     // Each icon or tooltip set goes out to the panel over D-Bus, and the panel reads the new images
     // back: a key can change without a pixel changing, and then nothing is sent.
@@ -249,12 +249,13 @@ void StatusItemTray::draw(Entry& entry, const StatusItemContext& panel)
     }
 }
 
-StatusItemTray::Drawing StatusItemTray::drawFace(const StatusItem& item, const StatusItemContext& context, bool placed)
+StatusItemTray::Drawing StatusItemTray::drawFace(
+    const StatusItem& item, const StatusItemContext& context, bool placed, qreal hostSide)
 {
     // An embedded icon is painted at its place's size alone; a StatusNotifier panel picks among
     // the sizes it is sent.
     Drawing drawing;
-    const auto contexts = placed ? std::vector { context } : trayFaceContexts(context);
+    const auto contexts = placed ? std::vector { context } : trayFaceContexts(context, hostSide);
     for (const auto& size : contexts) {
         auto face = shownFace(item, size);
         if (drawing.toolTip.isNull())
@@ -290,6 +291,7 @@ void StatusItemTray::show(Entry& entry)
     else
         entry.icon = std::make_unique<XEmbedPanelIcon>();
     entry.watcher = m_watcher;
+    entry.hostSide = m_watcher.isEmpty() ? 0 : hostIconSide(m_bus, m_watcher);
     // An item without a menu of its own opens its dropdown on a right click, which reaches it only
     // from a host that calls ContextMenu; on one that does not, it gets the menu so the right click
     // still reaches the program instead of opening the panel's own menu.

@@ -120,6 +120,8 @@ private:
         std::unique_ptr<PanelIcon> icon;
         // The unique name of the watcher the icon registered with; empty: the XEmbed route.
         QString watcher;
+        // The side its panel draws every icon at (see hostIconSide); 0: not known.
+        qreal hostSide = 0;
         std::unique_ptr<QMenu> menu;
         QAction* refresh = nullptr; // the menu's Refresh; none in a menu without one
         // The item's render key and the context of the face last drawn; none: draw whatever it is.
@@ -144,7 +146,7 @@ private:
     // Whether the shown entry needs a new icon: it has none, or its route is not the current one.
     bool needsIcon(const Entry& entry) const;
     StatusItemContext context() const;
-    static Drawing drawFace(const StatusItem& item, const StatusItemContext& context, bool placed);
+    static Drawing drawFace(const StatusItem& item, const StatusItemContext& context, bool placed, qreal hostSide);
     // The face of every item in the panel, drawn in `context` (at each icon's slot where known).
     std::vector<std::pair<std::string, QImage>> facesIn(const StatusItemContext& context) const;
     static std::size_t facesKey(const std::vector<QImage>& faces);

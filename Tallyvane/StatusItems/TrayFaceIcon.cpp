@@ -109,14 +109,19 @@ QIcon trayFaceIcon(std::vector<QImage> faces)
     return QIcon(new FaceEngine(std::move(pixmaps)));
 }
 
-std::vector<StatusItemContext> trayFaceContexts(const StatusItemContext& panel)
+std::vector<StatusItemContext> trayFaceContexts(const StatusItemContext& panel, qreal hostSide)
 {
+    const int largest = hostSide > 0 ? int(std::lround(hostSide * panel.pixelRatio)) : kLargestSent;
     std::vector<int> pixels;
+    const auto add = [&](int size) {
+        if (size <= largest && std::find(pixels.begin(), pixels.end(), size) == pixels.end())
+            pixels.push_back(size);
+    };
     for (const qreal ratio : { 1.0, panel.pixelRatio })
         for (const int side : kPanelSizes)
-            if (const int size = int(std::lround(side * ratio));
-                size <= kLargestSent && std::find(pixels.begin(), pixels.end(), size) == pixels.end())
-                pixels.push_back(size);
+            add(int(std::lround(side * ratio)));
+    if (hostSide > 0)
+        add(largest);
     std::vector<StatusItemContext> contexts;
     for (const int size : pixels) {
         // Panels scale the picture they pick to their icon size, larger ones down as readily as

@@ -27,8 +27,10 @@ inline QIcon trayFaceIcon(const QImage& face)
 // reads every picture the item has: 16, 22, 24, 32 and 48 px and, on a scaled screen, those sizes
 // at its pixel ratio; one per pixel size, none over 64 px (Qt's StatusNotifier backend sends
 // nothing larger). Below the usual 22-point slot a face is laid out for its own size; from there on
-// it is the 22-point face at the ratio that fills the size, drawn afresh, not scaled.
-std::vector<StatusItemContext> trayFaceContexts(const StatusItemContext& panel);
+// it is the 22-point face at the ratio that fills the size, drawn afresh, not scaled. A panel known
+// to draw every icon at `hostSide` points (0: not known) shrinks the largest picture it is sent to
+// that side: it is sent that side at the screen's ratio as its largest, and nothing larger.
+std::vector<StatusItemContext> trayFaceContexts(const StatusItemContext& panel, qreal hostSide = 0);
 
 // The slot a face is drawn for in the place a tray embedded its icon in: the largest square in it.
 // Faces are laid out for a square; a tray that gives each icon its requested width and the panel's

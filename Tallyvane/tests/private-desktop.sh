@@ -127,6 +127,24 @@ private_page_run() {
   private_stage "$@"
 }
 
+# stored_forecast <place json> <condition> <celsius> <celsius>: the weather cache the program reads
+# at start: two sources fetched a minute ago, hourly for a day from this hour, in that condition at
+# those temperatures. Dates in the cache are seconds since 2001.
+stored_forecast() {
+  mkdir -p -m 0700 "$XDG_DATA_HOME/Skyloam/cache"
+  /usr/bin/python3 - "$XDG_DATA_HOME/Skyloam/cache/forecast.json" "$@" <<'PY'
+import json, sys, time
+path, place, condition, first, second = sys.argv[1:6]
+now = time.time() - 978307200
+hour = now - now % 3600
+def forecast(source, celsius):
+    return {"source": source, "fetchedAt": now - 60,
+            "points": [{"time": hour + 3600 * i, "temperature": int(celsius), "condition": condition} for i in range(24)]}
+json.dump({"place": json.loads(place),
+           "forecasts": [forecast("metNorway", first), forecast("openMeteo", second)]}, open(path, "w"))
+PY
+}
+
 # status_item_field <tooltip prefix> <name> [<pid>]: the field of the newest item in $work/items.json
 # (written by status-notifier-watcher.py) whose tooltip title starts with the prefix; fails without
 # one. With a pid, only that program's items count (their bus names carry it): the watcher keeps the

@@ -22,26 +22,11 @@ source "$here/private-desktop.sh"
 mkdir -p "$artefacts"
 private_page_run weather-item "weather item"
 
-# The settings: Oslo, weather collected and shown. Dates in the cache are seconds since 2001.
+# The settings: Oslo, weather collected and shown.
 place='{"name":"Oslo","latitude":59.9139,"longitude":10.7522}'
 settings="{\"version\":1,\"weather\":{\"collect\":true,\"visible\":true},\"bandwidth\":{\"collect\":false,\"visible\":false},\"models\":{\"collect\":false,\"visible\":false},\"place\":$place,\"fahrenheit\":false,\"bitsPerSecond\":false,\"perAppBandwidth\":false,\"modelIntervalSeconds\":300,\"weatherIntervalSeconds\":1800}"
 mkdir -p -m 0700 "$XDG_CONFIG_HOME/Tallyvane"
 printf '{"setup.completed.v1":{"bool":true},"settings.v1":{"data":"%s"}}' "$(printf '%s' "$settings" | base64 -w0)" >"$XDG_CONFIG_HOME/Tallyvane/defaults.json"
-
-# Two sources, 18 °C and 21 °C with rain, fetched a minute ago, hourly for a day.
-write_forecast() {
-  mkdir -p -m 0700 "$XDG_DATA_HOME/Skyloam/cache"
-  /usr/bin/python3 - "$XDG_DATA_HOME/Skyloam/cache/forecast.json" "$place" <<'PY'
-import json, sys, time
-now = time.time() - 978307200
-hour = now - now % 3600
-def forecast(source, celsius):
-    return {"source": source, "fetchedAt": now - 60,
-            "points": [{"time": hour + 3600 * i, "temperature": celsius, "condition": "Rain"} for i in range(24)]}
-json.dump({"place": json.loads(sys.argv[2]),
-           "forecasts": [forecast("metNorway", 18), forecast("openMeteo", 21)]}, open(sys.argv[1], "w"))
-PY
-}
 
 app=
 start_program() {
@@ -78,7 +63,8 @@ wait_for 30 has_tooltip "Cloudwick" || fail "without a consensus the tooltip is 
 echo "without a consensus: tooltip \"$(item ToolTipTitle)\", pixmaps $(item IconPixmap)"
 stop_program
 
-write_forecast
+# Two sources, 18 °C and 21 °C with rain.
+stored_forecast "$place" Rain 18 21
 start_program app-forecast
 # The square face shows no words: the tooltip's first line is the whole title, then the summary.
 expected="2 forecast feeds · Mixed agreement · Source range 18°C–21°C"
