@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
+#include <QWindow>
+
+#include <utility>
 
 #include "MeterCore/AppFiles.h"
 #include "MeterCore/BoundedHTTP.h"
@@ -52,6 +56,40 @@ QWidget* atHeight(QWidget* view, int height)
     view->setFixedHeight(height);
     return view;
 }
+
+// Calls `done` once, at the window's first expose or after `patience` milliseconds, whichever
+// comes first.
+class ExposeWait : public QObject {
+public:
+    ExposeWait(QWindow& window, int patience, QObject* parent, std::function<void()> done)
+        : QObject(parent)
+        , m_window(&window)
+        , m_done(std::move(done))
+    {
+        window.installEventFilter(this);
+        QTimer::singleShot(patience, this, [this] { finish(); });
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && m_window && m_window->isExposed())
+            finish();
+        return false;
+    }
+
+private:
+    void finish()
+    {
+        if (!m_done)
+            return;
+        if (m_window)
+            m_window->removeEventFilter(this);
+        std::exchange(m_done, nullptr)();
+    }
+
+    QPointer<QWindow> m_window;
+    std::function<void()> m_done;
+};
 
 std::optional<std::filesystem::path> journalFolder()
 {
@@ -125,9 +163,11 @@ void AppDelegate::launch()
 
     // Each step runs in a turn of the event loop of its own, in this order: together they hold the
     // main thread for a long stretch before the first frame; apart, the loop takes the window
-    // system's events, a later start's request and D-Bus answers between them.
+    // system's events, a later start's request and D-Bus answers between them. The panel items
+    // draw their faces (every size a panel picks from) and register once the window is on the
+    // screen: a user waits for the window, not for the panel.
     m_launchSteps = { [this] { makeWindow(); }, [this] { makePresentation(); }, [this] { m_model.start(); },
-        [this] { showStatusItems(); }, [this] { showFirstWindow(); } };
+        [this] { showFirstWindow(); }, [this] { showStatusItems(); } };
     // Once launched, beside the running collectors, whose holdings it reports.
     if (hasFlag(arguments, Flags::selfCheck))
         m_launchSteps.push_back([this] {
@@ -146,6 +186,19 @@ void AppDelegate::runLaunchStep()
         const auto step = std::move(m_launchSteps.front());
         m_launchSteps.pop_front();
         step();
+        if (!m_exposeWait)
+            runLaunchStep();
+    });
+}
+
+void AppDelegate::awaitFirstExpose(QWidget* shown)
+{
+    QWindow* window = shown && shown->isVisible() ? shown->windowHandle() : nullptr;
+    if (!window || window->isExposed())
+        return;
+    m_exposeWait = new ExposeWait(*window, kExposePatienceMilliseconds, this, [this] {
+        m_exposeWait->deleteLater();
+        m_exposeWait = nullptr;
         runLaunchStep();
     });
 }
@@ -272,6 +325,7 @@ void AppDelegate::showFirstWindow()
         showSetupAssistant();
     else
         showMainWindow();
+    awaitFirstExpose(m_setup ? static_cast<QWidget*>(m_setup.data()) : m_window.get());
 }
 
 void AppDelegate::showSetupAssistant()

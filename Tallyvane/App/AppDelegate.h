@@ -76,6 +76,10 @@ private:
     void makePresentation();
     void showStatusItems();
     void showFirstWindow();
+    // Holds the launch's next step until the window just shown is exposed (at most a while, for a
+    // window manager that never maps it); a start that showed none, or one already exposed, goes
+    // on at once.
+    void awaitFirstExpose(QWidget* shown);
 
     DefaultsStore& m_defaults;
     SingleInstance& m_instance;
@@ -123,6 +127,9 @@ private:
     std::unique_ptr<LoopTimer> m_codeRelease;
     // The launch's steps still to run, one per turn of the event loop.
     std::deque<std::function<void()>> m_launchSteps;
+    // The first window's expose the launch waits for; none: the steps run on.
+    QPointer<QObject> m_exposeWait;
+    static constexpr int kExposePatienceMilliseconds = 2'000;
     bool m_capturePreviews = false;
     // "--self-check": the check of the launched program, ended with it.
     LoopTask m_selfCheck;
