@@ -4,8 +4,9 @@
 # height: the tray's icon side does not follow it): the tray draws every icon at one side whatever
 # the panel's size, from the largest picture it is sent, so a face reaches the screen unscaled only
 # when that largest picture is drawn for that side in device pixels. Each face's plate on screen
-# keeps a ring of plain plate around its ink. The program runs in a network namespace of its own;
-# screenshots stay in the artefact folder.
+# keeps a ring of plain plate around its ink, and the face fills more than half that side's height
+# (a face drawn for 1x shows at half size at 2x). The program runs in a network namespace of its
+# own; screenshots stay in the artefact folder.
 #
 #   xfce-panel-faces-desktop-test.sh <tallyvane binary> <artefact folder>
 set -euo pipefail
@@ -153,15 +154,16 @@ scale() {
       echo "$height px panel at ${factor}x, $look look, faces (width height off-plate-in-ring plate):" \
         $(cut -d' ' -f1-4 <<<"$measured")
       while read -r w h off plate digest; do
-        ((off == 0)) ||
-          faults+="in the $height px panel at ${factor}x a ${w}x$h $look face has $off px off its plate in the plate's ring; "
+        local face="in the $height px panel at ${factor}x a ${w}x$h $look face"
+        ((off == 0)) || faults+="$face has $off px off its plate in the plate's ring; "
+        ((2 * h > 22 * factor)) || faults+="$face is not half the tray's icon side high; "
       done <<<"$measured"
     done
     stop_panel
     shown=
   done
   kill -TERM "$app"
-  end_child "$app" || true
+  wait "$app" || true
 }
 scale 1 22 48
 scale 2 22
