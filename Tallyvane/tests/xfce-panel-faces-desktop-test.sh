@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The status items' faces as xfce4-panel's tray draws them, at panel heights of 22 and 48 px, in
-# the desktop's dark and light schemes: the tray draws every icon at one side whatever the panel's
-# size, from the largest picture it is sent, so a face reaches the screen unscaled only when that
-# largest picture is drawn for that side. Each face's plate on screen keeps a ring of plain plate
-# around its ink. The program runs in a network namespace of its own; screenshots stay in the
-# artefact folder.
+# the desktop's dark and light schemes, then with panel and program at twice the scale (one panel
+# height: the tray's icon side does not follow it): the tray draws every icon at one side whatever
+# the panel's size, from the largest picture it is sent, so a face reaches the screen unscaled only
+# when that largest picture is drawn for that side in device pixels. Each face's plate on screen
+# keeps a ring of plain plate around its ink, and the face fills more than half that side's height
+# (a face drawn for 1x shows at half size at 2x). The program runs in a network namespace of its
+# own; screenshots stay in the artefact folder.
 #
 #   xfce-panel-faces-desktop-test.sh <tallyvane binary> <artefact folder>
 set -euo pipefail
@@ -32,6 +34,7 @@ stored_forecast "$place" Cloudy 7 7
 xfconf=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
 mkdir -p "$xfconf"
 panel=
+# start_panel <height> <scale>
 start_panel() {
   cat >"$xfconf/xfce4-panel.xml" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
@@ -55,7 +58,7 @@ XML
   /usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd >>"$work/xfconfd.log" 2>&1 &
   xfconfd=$!
   pids+=($xfconfd)
-  xfce4-panel --disable-wm-check >>"$work/panel.log" 2>&1 &
+  GDK_SCALE=$2 xfce4-panel --disable-wm-check >>"$work/panel.log" 2>&1 &
   panel=$!
   pids+=($panel)
 }
@@ -65,14 +68,15 @@ stop_panel() {
   end_child "$xfconfd" || true
 }
 
-# faces <png> <panel height> <dark|light>: every face in the panel's top strip (4-connected pixels
-# off the panel's colour); for each, its plate box (the plate: the face's commonest grey of the
-# look's lightness) and the pixels of the plate's outermost ring, the rounded corners aside, that
+# faces <png> <panel height in pixels> <dark|light>: every face in the panel's top strip (4-connected
+# pixels off the panel's colour); for each, its plate box (the plate: the face's commonest grey of
+# the look's lightness) and the pixels of the plate's outermost ring, the rounded corners aside, that
 # are not plate: ink, or plate blurred with ink or with the panel by a rescale (more than 24 grey
-# levels off). Prints "W H off plate digest" per face.
+# levels off). A plate's corners round by up to a fifth of its shorter side, so a wide plate at 2x
+# bends over four pixels of each edge. Prints "W H off plate digest" per face.
 faces() {
   /usr/bin/python3 - "$1" "$2" "$3" <<'PY'
-import re, subprocess, sys
+import math, re, subprocess, sys
 from collections import Counter
 png, height, look = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 text = subprocess.run(["convert", png, "-crop", f"1280x{height}+0+0", "-depth", "8", "txt:-"],
@@ -102,8 +106,9 @@ for start in sorted(grey):
     xs, ys = [p[0] for p in part], [p[1] for p in part]
     x0, x1, y0, y1 = min(xs), max(xs), min(ys), max(ys)
     plate = Counter(round(grey[p]) for p in part if (grey[p] < 128) == (look == "dark")).most_common(1)[0][0]
-    ring = {(x, y) for x in range(x0 + 2, x1 - 1) for y in (y0, y1)}
-    ring |= {(x, y) for y in range(y0 + 2, y1 - 1) for x in (x0, x1)}
+    bend = math.ceil(min(x1 - x0 + 1, y1 - y0 + 1) / 5)
+    ring = {(x, y) for x in range(x0 + bend, x1 + 1 - bend) for y in (y0, y1)}
+    ring |= {(x, y) for y in range(y0 + bend, y1 + 1 - bend) for x in (x0, x1)}
     off = sum(1 for p in ring if p in grey and abs(grey[p] - plate) > 24)
     print(x1 - x0 + 1, y1 - y0 + 1, off, plate, hash(tuple(round(grey[p]) for p in sorted(part))) & 0xFFFFFFFF)
 PY
@@ -121,32 +126,46 @@ set_scheme() {
 }
 
 faults=
-unshare -n -- env QT_QPA_PLATFORM=xcb "$program" >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
-for height in 22 48; do
-  start_panel "$height"
-  for look in dark light; do
-    set_scheme "$([[ $look == dark ]] && echo 1 || echo 2)"
-    # The first face in the panel, or (after a switch of scheme) one that differs from the last look's.
-    a_face() {
-      import -window root "$work/now.png" && faces "$work/now.png" "$height" "$look" >"$work/now.txt" &&
-        awk '$1 >= 12 && $2 >= 12' "$work/now.txt" | grep -q . && [[ $(awk '{print $5}' "$work/now.txt") != "${shown:-}" ]]
-    }
-    wait_for 90 a_face || fail "no $look face showed in the $height px panel"
-    shown=$(awk '{print $5}' "$work/now.txt")
-    sleep 1
-    import -window root "$artefacts/panel-$height-$look.png"
-    import -window root -crop 140x${height}+1140+0 "$artefacts/panel-$height-$look-tray.png"
-    measured=$(faces "$artefacts/panel-$height-$look.png" "$height" "$look" | awk '$1 >= 12 && $2 >= 12')
-    echo "$height px panel, $look look, faces (width height off-plate-in-ring plate):" $(cut -d' ' -f1-4 <<<"$measured")
-    while read -r w h off plate digest; do
-      ((off == 0)) || faults+="in the $height px panel a ${w}x$h $look face has $off px off its plate in the plate's ring; "
-    done <<<"$measured"
+# scale <factor> <panel heights>: the program and panels at that scale, each panel in both looks.
+scale() {
+  local factor=$1 height look device app
+  shift
+  unshare -n -- env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$factor" "$program" >>"$work/app.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  for height in "$@"; do
+    start_panel "$height" "$factor"
+    device=$((height * factor))
+    for look in dark light; do
+      set_scheme "$([[ $look == dark ]] && echo 1 || echo 2)"
+      # The first face in the panel, or (after a switch of scheme) one that differs from the last look's.
+      a_face() {
+        import -window root "$work/now.png" && faces "$work/now.png" "$device" "$look" >"$work/now.txt" &&
+          awk '$1 >= 12 && $2 >= 12' "$work/now.txt" | grep -q . && [[ $(awk '{print $5}' "$work/now.txt") != "${shown:-}" ]]
+      }
+      wait_for 90 a_face || fail "no $look face showed in the $height px panel at ${factor}x"
+      shown=$(awk '{print $5}' "$work/now.txt")
+      sleep 1
+      local name=panel-$height-$look
+      ((factor == 1)) || name=panel-${factor}x-$height-$look
+      import -window root "$artefacts/$name.png"
+      import -window root -crop $((140 * factor))x$device+$((1280 - 140 * factor))+0 "$artefacts/$name-tray.png"
+      measured=$(faces "$artefacts/$name.png" "$device" "$look" | awk '$1 >= 12 && $2 >= 12')
+      echo "$height px panel at ${factor}x, $look look, faces (width height off-plate-in-ring plate):" \
+        $(cut -d' ' -f1-4 <<<"$measured")
+      while read -r w h off plate digest; do
+        local face="in the $height px panel at ${factor}x a ${w}x$h $look face"
+        ((off == 0)) || faults+="$face has $off px off its plate in the plate's ring; "
+        ((2 * h > 22 * factor)) || faults+="$face is not half the tray's icon side high; "
+      done <<<"$measured"
+    done
+    stop_panel
+    shown=
   done
-  stop_panel
-  shown=
-done
-kill -TERM "$app"
+  kill -TERM "$app"
+  wait "$app" || true
+}
+scale 1 22 48
+scale 2 22
 [[ -z $faults ]] || fail "$faults"
 echo "xfce panel faces desktop test passed; screenshots in $artefacts"
