@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
@@ -111,11 +112,15 @@ void logReliability(LogLevel level, std::string_view message)
 AppDelegate::AppDelegate(DefaultsStore& defaults, SingleInstance& instance)
     : m_defaults(defaults)
     , m_instance(instance)
-    // The time-zone database (the weather client's calendar) and the TLS library (the provider
-    // clients) cost the main thread milliseconds each when it is the first to ask; read here,
-    // they are ready by the time the model asks, or it waits for them without working.
+    // The desktop's fonts (read and matched from the font configuration's files by whichever
+    // thread first asks, about a seventh of the main thread's work to the first window), the
+    // time-zone database (the weather client's calendar) and the TLS library (the provider clients)
+    // cost the main thread milliseconds each when it is the first to ask; read here, they are
+    // ready by the time the window or the model asks, or it waits for them without working. The
+    // fonts come first: the window's first step measures text.
     , m_warmUp(std::async(std::launch::async,
           [] {
+              QFontDatabase::families();
               Calendar::current();
               BoundedHTTP::initialiseLibrary();
           }))
