@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
@@ -112,13 +113,17 @@ AppDelegate::AppDelegate(DefaultsStore& defaults, SingleInstance& instance)
     : m_defaults(defaults)
     , m_instance(instance)
     // The time-zone database (the weather client's calendar) and the TLS library (the provider
-    // clients) cost the main thread milliseconds each when it is the first to ask; read here,
-    // they are ready by the time the model asks, or it waits for them without working.
+    // clients), which the model's construction asks for next, and the desktop's fonts (the font
+    // configuration's files, about a seventh of the main thread's work to the first window), which
+    // the window's first step asks for, cost the main thread milliseconds each when it is the
+    // first to ask; read here, beside each other, they are ready by the time the model or the
+    // window asks, or it waits for them without working.
     , m_warmUp(std::async(std::launch::async,
           [] {
               Calendar::current();
               BoundedHTTP::initialiseLibrary();
           }))
+    , m_fontWarmUp(std::async(std::launch::async, [] { QFontDatabase::families(); }))
     , m_journal(journalFolder(), Clock::system(), logReliability)
     , m_system(SystemMonitor::Services { defaults, LoopClock::system(), m_systemWorkers })
     , m_systemMenu(defaults, m_events)

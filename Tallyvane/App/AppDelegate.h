@@ -83,8 +83,10 @@ private:
 
     DefaultsStore& m_defaults;
     SingleInstance& m_instance;
-    // Reads what the model's construction needs first on a thread of its own (see the constructor).
+    // Read what the model's construction and the window need first on threads of their own (see
+    // the constructor).
     std::future<void> m_warmUp;
+    std::future<void> m_fontWarmUp;
     AppEvents m_events;
     RuntimeJournal m_journal;
     LogindSleepWatcher m_sleep;

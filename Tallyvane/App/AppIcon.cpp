@@ -1,6 +1,7 @@
 #include "Tallyvane/App/AppIcon.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include <QIconEngine>
@@ -23,13 +24,15 @@ const QString kDrawing = QStringLiteral(":/app-icon/tallyvane.svg");
 
 // Draws the icon when a size is asked for and keeps no picture: the program holds its icon for its
 // whole run, while the window that shows it is closed most of that time, and ten pictures from 16
-// to 256 px would stay resident for nothing (about half a megabyte).
+// to 256 px would stay resident for nothing (about half a megabyte). The drawing is read once: a
+// window is handed every size at once, and reading it again for each cost more than drawing it.
 class DrawnIcon final : public QIconEngine {
 public:
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
     {
-        QSvgRenderer drawing(kDrawing);
-        drawing.render(painter, rect);
+        if (!m_drawing)
+            m_drawing = std::make_unique<QSvgRenderer>(kDrawing);
+        m_drawing->render(painter, rect);
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
@@ -63,6 +66,9 @@ public:
 
     QString key() const override { return QStringLiteral("TallyvaneDrawnIcon"); }
     QIconEngine* clone() const override { return new DrawnIcon; }
+
+private:
+    std::unique_ptr<QSvgRenderer> m_drawing;
 };
 
 } // namespace

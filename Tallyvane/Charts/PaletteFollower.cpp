@@ -44,12 +44,12 @@ public:
     Follower(const Follower&) = delete;
     Follower& operator=(const Follower&) = delete;
 
-    void applicationPaletteChanged() { m_apply(); }
+    void applicationPaletteChanged() { apply(); }
 
     void follow(std::function<void()> apply)
     {
         m_apply = std::move(apply);
-        m_apply();
+        this->apply();
     }
 
     static Follower* of(const QWidget& widget, Aspect aspect)
@@ -67,14 +67,26 @@ protected:
         // setting the same colour again changes nothing and sends none.
         if (watched == &m_widget
             && (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange))
-            m_apply();
+            apply();
         return false;
     }
 
 private:
+    // A palette the follower sets on its own widget is announced to it at once: what it set is
+    // already what it would set again.
+    void apply()
+    {
+        if (m_applying)
+            return;
+        m_applying = true;
+        m_apply();
+        m_applying = false;
+    }
+
     QWidget& m_widget;
     Aspect m_aspect;
     std::function<void()> m_apply;
+    bool m_applying = false;
 };
 
 void ApplicationPaletteWatch::add(Follower* follower)

@@ -100,8 +100,14 @@ QAccessibleInterface* factory(const QString&, QObject* object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
+    // Asked for every widget assistive technology or the toolkit looks at, most of which have no
+    // property of their own: their list is read once rather than searching the class's
+    // properties for each name.
+    const QList<QByteArray> own = object->dynamicPropertyNames();
+    if (own.isEmpty())
+        return nullptr;
     for (const char* property : { kCombined, kValue, kSelected, kHidesChildren })
-        if (object->property(property).isValid())
+        if (own.contains(property))
             return new Element(static_cast<QWidget*>(object));
     return nullptr;
 }

@@ -1,10 +1,15 @@
 #include "Tallyvane/Kit/ReadableStyle.h"
 
+#include <QIconEngine>
 #include <QPainter>
+#include <QPointer>
 #include <QPolygonF>
 #include <QStyleOption>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "Tallyvane/Kit/ReadableAccent.h"
 #include "Tallyvane/Kit/ReadableLinks.h"
@@ -54,11 +59,68 @@ void drawSortArrow(const QStyleOptionHeader& header, QPainter& painter)
     painter.restore();
 }
 
+// An icon that asks for its pictures only when first drawn or measured. Every tool bar makes its
+// overflow button with the style's icon at once, and the toolkit's reads and decodes six image
+// files for it (milliseconds at the window's first showing), while the button shows only on a
+// tool bar too narrow for its actions.
+class DeferredIconEngine final : public QIconEngine {
+public:
+    explicit DeferredIconEngine(std::function<QIcon()> make)
+        : m_make(std::move(make))
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        made().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return made().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return made().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return made().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return made().availableSizes(mode, state);
+    }
+    bool isNull() override { return made().isNull(); }
+    QString key() const override { return QStringLiteral("TallyvaneDeferredIcon"); }
+    QIconEngine* clone() const override { return new DeferredIconEngine(m_make); }
+
+private:
+    QIcon& made()
+    {
+        if (!m_icon)
+            m_icon = m_make();
+        return *m_icon;
+    }
+
+    std::function<QIcon()> m_make;
+    std::optional<QIcon> m_icon;
+};
+
 } // namespace
 
 ReadableStyle::ReadableStyle()
     : QProxyStyle()
 {
+}
+
+QIcon ReadableStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const
+{
+    if (icon != SP_ToolBarHorizontalExtensionButton && icon != SP_ToolBarVerticalExtensionButton)
+        return QProxyStyle::standardIcon(icon, option, widget);
+    // Asked again when first needed, without the option or widget: neither may live that long.
+    return QIcon(new DeferredIconEngine([style = QPointer<const ReadableStyle>(this), icon] {
+        return style ? style->QProxyStyle::standardIcon(icon) : QIcon();
+    }));
 }
 
 void ReadableStyle::polish(QPalette& palette)

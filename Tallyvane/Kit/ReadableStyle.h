@@ -19,6 +19,9 @@ class ReadableStyle : public QProxyStyle {
 public:
     ReadableStyle();
 
+    // A tool bar's overflow button draws the toolkit's icon, read only when first drawn.
+    QIcon standardIcon(
+        StandardPixmap icon, const QStyleOption* option = nullptr, const QWidget* widget = nullptr) const override;
     void polish(QPalette& palette) override;
     using QProxyStyle::polish;
     void drawPrimitive(

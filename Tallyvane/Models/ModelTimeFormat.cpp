@@ -20,8 +20,11 @@ QDateTime inZone(Date date, const QTimeZone& zone)
 // The locale's long date without its weekday and with the month abbreviated.
 QString abbreviatedDateFormat(const QLocale& locale)
 {
+    // Compiled once for each thread that formats, as the patterns below: compiling one cost more
+    // than the formatting it serves, and a page formats dozens of times.
+    static thread_local const QRegularExpression weekday(QStringLiteral("d{4}[,\\s]*"));
     QString format = locale.dateFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(QStringLiteral("d{4}[,\\s]*")));
+    format.remove(weekday);
     format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
     return format.trimmed();
 }
@@ -29,16 +32,18 @@ QString abbreviatedDateFormat(const QLocale& locale)
 // The same without the year and the separators beside it.
 QString dayAndMonthFormat(const QLocale& locale)
 {
+    static thread_local const QRegularExpression year(QStringLiteral("[,\\s]*y+[\\s.]*"));
     QString format = abbreviatedDateFormat(locale);
-    format.remove(QRegularExpression(QStringLiteral("[,\\s]*y+[\\s.]*")));
+    format.remove(year);
     return format.trimmed();
 }
 
 // The locale's short time; some (the "C" locale among them) give seconds there too.
 QString shortTimeFormat(const QLocale& locale)
 {
+    static thread_local const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
     QString format = locale.timeFormat(QLocale::ShortFormat);
-    format.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
+    format.remove(seconds);
     return format;
 }
 

@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "Tallyvane/Charts/ClockText.h"
 #include "Tallyvane/Charts/ColourContrast.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Charts/MeterWindowLabels.h"
+#include "Tallyvane/Charts/PaletteFollower.h"
 #include "Tallyvane/Charts/TextStyles.h"
 
 namespace tallyvane {
@@ -99,6 +102,32 @@ TEST(MeterChartStyle, NamedColoursResolveLightAndDarkVariants)
     EXPECT_NE(MeterChartStyle::claude().resolve(Appearance::dark), MeterChartStyle::orange().resolve(Appearance::dark));
     EXPECT_EQ(MeterChartStyle::byKey("claudeAccount"), &MeterChartStyle::claudeAccount());
     EXPECT_EQ(MeterChartStyle::byKey("magenta"), nullptr);
+}
+
+// A follower runs when followed and once for each palette its widget is told of; the colour it
+// sets itself is no change to run for again.
+TEST(PaletteFollower, RunsOnceForEachPaletteChangeAndNotForTheColourItSets)
+{
+    QWidget window;
+    auto* label = new QLabel(&window);
+    int runs = 0;
+    PaletteFollower::follow(*label, PaletteFollower::Aspect::textColour, [&] {
+        ++runs;
+        QPalette palette = label->palette();
+        const bool dark = window.palette().color(QPalette::Window).lightness() < 128;
+        palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+        label->setPalette(palette);
+    });
+    EXPECT_EQ(runs, 1) << "when followed";
+    for (const auto& [ground, text] : { std::pair { QColor(30, 30, 30), QColor(Qt::white) },
+             std::pair { QColor(240, 240, 240), QColor(Qt::black) } }) {
+        const int before = runs;
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, ground);
+        window.setPalette(palette);
+        EXPECT_EQ(runs, before + 1) << "on a window of " << ground.name().toStdString();
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), text);
+    }
 }
 
 TEST(MeterChartStyle, AppearanceFollowsTheApplicationPalette)

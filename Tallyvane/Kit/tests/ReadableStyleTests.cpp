@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -293,5 +295,40 @@ TEST(ReadableStyle, TheSortArrowPointsTheWayTheOrderRuns)
         }
 }
 
+
+// The toolkit's style answering for the tool bar's overflow icon with a plain red one, counting the
+// times it is asked.
+class OverflowIconCount : public QProxyStyle {
+public:
+    OverflowIconCount()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+    }
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (icon != SP_ToolBarHorizontalExtensionButton)
+            return QProxyStyle::standardIcon(icon, option, widget);
+        ++asks;
+        QPixmap red(16, 16);
+        red.fill(Qt::red);
+        return QIcon(red);
+    }
+    mutable int asks = 0;
+};
+
+TEST(ReadableStyle, TheToolBarOverflowIconIsReadWhenFirstDrawn)
+{
+    ReadableStyle style;
+    auto* toolkit = new OverflowIconCount;
+    style.setBaseStyle(toolkit);
+    const QIcon icon = style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    EXPECT_EQ(toolkit->asks, 0) << "asked as the icon was made";
+    const QImage drawn = icon.pixmap(QSize(16, 16)).toImage();
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), QColor(Qt::red)) << "the toolkit's picture";
+    EXPECT_FALSE(icon.isNull());
+    icon.pixmap(QSize(32, 32));
+    EXPECT_EQ(toolkit->asks, 1) << "read once, when first drawn";
+}
 } // namespace
 } // namespace tallyvane
