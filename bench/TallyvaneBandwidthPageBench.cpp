@@ -142,8 +142,8 @@ void BM_PaintThirtyDayVolume(benchmark::State& state)
     QPainter painter(&target);
     // The chart keeps its drawn layers until new content comes: each paint follows the content a
     // refresh builds, so it draws the bars again.
-    paintEachNewContent(state, chart, painter, TrafficContent::volumeChart(buckets, start, kNow, std::nullopt, PageClock {}),
-        TrafficContent::volumeChart(shifted, start, kNow, std::nullopt, PageClock {}));
+    paintEachNewContent(state, chart, painter, TrafficContent::volumeChart(buckets, start, kNow, PageClock {}),
+        TrafficContent::volumeChart(shifted, start, kNow, PageClock {}));
     state.counters["barPairs"] = double(buckets.size());
 }
 BENCHMARK(BM_PaintThirtyDayVolume)->Unit(benchmark::kMillisecond);

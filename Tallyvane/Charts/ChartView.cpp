@@ -7,11 +7,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cmath>
 
+#include "MeterCore/NumberText.h"
 #include "Tallyvane/Charts/ChartAccessible.h"
 #include "Tallyvane/Charts/ChartColumnFill.h"
 #include "Tallyvane/Charts/ChartRunPainter.h"
@@ -312,8 +311,7 @@ std::string ChartView::valueText(double value) const
     if (m_content.valueText)
         return m_content.valueText(value);
     const double magnitude = std::abs(value);
-    return magnitude >= 100 || magnitude == std::round(magnitude) ? fmt::format("{:.0f}", value)
-                                                                  : fmt::format("{:.1f}", value);
+    return NumberText::fixed(value, magnitude >= 100 || magnitude == std::round(magnitude) ? 0 : 1);
 }
 
 // A mark's text on a value x axis: the content's own, else the value axis's.

@@ -194,6 +194,15 @@ in_tone() {
   if [[ $2 == dark ]]; then ((grey < 35)); else ((grey > 65)); fi
 }
 
+# window_in_tone <window id> <png> <dark|light>: the window's part of a screenshot of the screen, kept
+# at <png>, is in that tone.
+window_in_tone() {
+  local width height x y
+  read -r width height x y < <(window_geometry "$1")
+  import -window root "$work/tone-screen.png"
+  convert "$work/tone-screen.png" -crop "${width}x${height}+${x}+${y}" +repage "$2" && in_tone "$2" "$3"
+}
+
 # settled_shot <path>: a screenshot of the whole screen, taken once two in a row 0.3 s apart are the
 # same (a loaded machine may still be laying out a page seconds after the click that opened it);
 # fails after 60 s of change.

@@ -3,8 +3,10 @@
 # conditions panel, full with its details and alerts and compact for an outdated forecast, the
 # hourly strip, and the whole resizable dashboard over a forecast held by the central model
 # (weather-dashboard.png); then a drag of the dashboard's grip that grows its window by the drag
-# and is kept in the preview's defaults (weather-dashboard-grown.png). The program runs in a
-# network namespace of its own.
+# and is kept in the preview's defaults (weather-dashboard-grown.png). A stand-in of the desktop's
+# portal states a dark colour scheme from the start, in which every window must be drawn, then
+# switches to light, which the resizable dashboard must follow (weather-dashboard-light.png). The
+# program runs in a network namespace of its own.
 #
 #   weather-dashboard-desktop-test.sh <weather-dashboard-preview binary> <artefact folder>
 set -euo pipefail
@@ -16,6 +18,8 @@ mkdir -p "$artefacts"
 source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
 private_page_run weather-dashboard "weather dashboard" 1300x900
+
+desktop_scheme 1 || fail "the portal stand-in did not start"
 
 unshare -n -- "$program" >"$work/app.log" 2>&1 &
 pids+=($!)
@@ -38,6 +42,11 @@ drawn_shot "$artefacts/weather-dashboard.png" 400 $(windows) || {
   done
   fail "a panel looks empty"
 }
+# Each window drawn dark under the desktop's dark scheme.
+for name in "${names[@]}"; do
+  dark() { window_in_tone "$(xdotool search --onlyvisible --name "^$name\$" | head -n1)" "$artefacts/dark-${name//[ ,]/}.png" dark; }
+  wait_for 30 dark || fail "\"$name\" is not dark under the desktop's dark scheme"
+done
 
 dashboard() { xdotool search --onlyvisible --name '^Weather dashboard, resizable$' | head -n1; }
 dashboard_size() {
@@ -56,4 +65,7 @@ wait_for 30 grown || fail "dragging the grip 60 x 40 left the dashboard at $(das
 kept() { grep -rqs '"weatherDashboard.width":{"number":440' "$XDG_DATA_HOME"; }
 wait_for 30 kept || fail "the grown size was not kept in the preview's defaults"
 import -window root "$artefacts/weather-dashboard-grown.png"
+desktop_scheme 2
+light() { window_in_tone "$(dashboard)" "$artefacts/weather-dashboard-light.png" light; }
+wait_for 30 light || fail "the dashboard did not turn light when the desktop did"
 echo "weather dashboard desktop test passed; screenshots in $artefacts"

@@ -145,8 +145,7 @@ Shown volumeChart()
     std::vector<TrafficBucket> buckets;
     for (int hour = 0; hour < 24; ++hour)
         buckets.push_back({ at(hour), 3600, 40e6 + hour * 3e6, 6e6 + hour * 1e6, 3600 });
-    return chartOf(
-        TrafficContent::volumeChart(buckets, at(0), at(24), std::nullopt, PageClock { .calendar = Calendar::utc() }));
+    return chartOf(TrafficContent::volumeChart(buckets, at(0), at(24), PageClock { .calendar = Calendar::utc() }));
 }
 
 // A check every five minutes, one in twelve failed.

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "BandwidthCore/ByteFormat.h"
+#include "MeterCore/NumberText.h"
 #include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Charts/ChartSymbolSize.h"
 #include "Tallyvane/Charts/TextStyles.h"
@@ -132,7 +133,7 @@ ChartContent TrafficHistoryContent::chart() const
     content.xTickLines = false;
     content.xTicks = std::vector<std::pair<double, std::string>> { { start, timeText(m_start, false) },
         { unixSeconds(middle), timeText(middle, false) }, { end, timeText(m_end, false) } };
-    content.valueText = [](double value) { return fmt::format("{:.3g}", value); };
+    content.valueText = [](double value) { return NumberText::significant(value, 3); };
     // About three round values, each with a grid line.
     auto& valueMarks = content.yTicks.emplace();
     for (const double mark : ChartScale::valueTicks(0, m_yTop, 3))

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "BandwidthCore/ByteFormat.h"
+#include "MeterCore/NumberText.h"
 #include "Tallyvane/Charts/ChartScale.h"
 
 namespace tallyvane::TrafficContent {
@@ -32,19 +33,14 @@ std::pair<double, double> xDomain(Date start, Date end)
     return { unixSeconds(start), std::max(unixSeconds(end), unixSeconds(start) + 60) };
 }
 
-ChartSeries inspectionRule(Date inspection)
-{
-    auto rule = series("Inspection", ChartMark::rule, "secondary");
-    rule.lineWidth = 1;
-    rule.points.push_back({ unixSeconds(inspection), kChartGap });
-    return rule;
-}
-
-void addInspection(ChartContent& content, std::optional<Date> inspection)
+void addInspectionRule(ChartContent& content, std::optional<Date> inspection)
 {
     if (!inspection)
         return;
-    content.series.push_back(inspectionRule(*inspection));
+    auto rule = series("Inspection", ChartMark::rule, "secondary");
+    rule.lineWidth = 1;
+    rule.points.push_back({ unixSeconds(*inspection), kChartGap });
+    content.series.push_back(std::move(rule));
 }
 
 } // namespace
@@ -147,7 +143,7 @@ ChartContent rateChart(const std::vector<BandwidthPlotPoint>& points, const Band
                 fmt::format("Time {}, Rate {}", time, content.valueText(line.points.back().y)), line.points.back() });
         }
     }
-    addInspection(content, inspection);
+    addInspectionRule(content, inspection);
     return content;
 }
 
@@ -156,7 +152,7 @@ ChartContent directionBars(const std::vector<TrafficBucket>& buckets, const Page
     ChartContent content;
     content.yAxisLabel = "MB per interval";
     // Significant digits, so a quiet day's axis does not read 0.00 on every mark.
-    content.valueText = [](double value) { return fmt::format("{:.3g} MB", value); };
+    content.valueText = [](double value) { return NumberText::significant(value, 3) + " MB"; };
     ChartSeries download = series("Download", ChartMark::bar, "blue");
     ChartSeries upload = series("Upload", ChartMark::bar, "teal");
     download.points.reserve(buckets.size());
@@ -174,7 +170,8 @@ ChartContent directionBars(const std::vector<TrafficBucket>& buckets, const Page
         const std::string time = clock.dateShortTime(bucket.start);
         for (const ChartSeries* bars : { &download, &upload })
             content.markElements.push_back(
-                { bars->name, fmt::format("Time {}, MB {:.3g}", time, bars->points.back().y), bars->points.back() });
+                { bars->name, fmt::format("Time {}, MB {}", time, NumberText::significant(bars->points.back().y, 3)),
+                    bars->points.back() });
     }
     // From zero up, also with nothing or only zeros to draw, to a mark at or above the tallest bar.
     content.yDomain = ChartScale::markedRange(0.0, top > 0 ? top : 1.0, ChartScale::kValueMarks);
@@ -227,12 +224,10 @@ std::vector<TrafficBucket> volumeIntervals(
     return list;
 }
 
-ChartContent volumeChart(const std::vector<TrafficBucket>& intervals, Date start, Date end,
-    std::optional<Date> inspection, const PageClock& clock)
+ChartContent volumeChart(const std::vector<TrafficBucket>& intervals, Date start, Date end, const PageClock& clock)
 {
     ChartContent content = directionBars(intervals, clock);
     content.xDomain = xDomain(start, end);
-    addInspection(content, inspection);
     return content;
 }
 

@@ -71,9 +71,9 @@ std::int64_t volumeInterval(Date start, Date end);
 // 02:00 …), whatever the zone's offset from UTC; a day interval spans its calendar day.
 std::vector<TrafficBucket> volumeIntervals(
     const std::vector<TrafficBucket>& rangeBuckets, std::int64_t interval, const Calendar& calendar);
-// The bars of the intervals (volumeIntervals) over the range.
-ChartContent volumeChart(const std::vector<TrafficBucket>& intervals, Date start, Date end,
-    std::optional<Date> inspection, const PageClock& clock);
+// The bars of the intervals (volumeIntervals) over the range, and no rule: the page writes the
+// inspected interval in its read-out under the chart.
+ChartContent volumeChart(const std::vector<TrafficBucket>& intervals, Date start, Date end, const PageClock& clock);
 
 // The nearest sample of the whole history when nearer than the gap limit; its rates read "—"
 // while the central model has no latest sample.

@@ -175,7 +175,7 @@ void TrafficPageView::refresh()
         // The inspector, the bars and the read-out share the intervals the bars draw.
         const auto buckets = TrafficContent::volumeIntervals(services.store.archive().bucketsInRange(start, end),
             TrafficContent::volumeInterval(start, end), services.clock.calendar);
-        m_chart->setContent(TrafficContent::volumeChart(buckets, start, end, inspection, services.clock));
+        m_chart->setContent(TrafficContent::volumeChart(buckets, start, end, services.clock));
         m_chart->setFixedHeight(200);
         m_chart->setAccessibleName(
             QStringLiteral("Measured download and upload volume in megabytes per retained interval"));

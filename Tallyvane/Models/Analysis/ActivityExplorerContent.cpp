@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/NumberText.h"
 #include "ModelsCore/AccountAnalysisParser.h"
 #include "Tallyvane/Models/Analysis/ActivityFormatting.h"
 
@@ -27,8 +28,9 @@ ActivityExplorerContent::Line comparisonLine(
         const auto previous = std::find_if(stored.begin(), stored.end(),
             [&](const auto& row) { return AccountAnalysisParser::dayDate(row.dateKey) == previousDate; });
         if (previous != stored.end() && previous->tokens >= 1)
-            return { fmt::format("{:+.0f}% versus the previous reported date",
-                (static_cast<double>(day.tokens) / static_cast<double>(previous->tokens) - 1) * 100) };
+            return { NumberText::signedFixed(
+                         (static_cast<double>(day.tokens) / static_cast<double>(previous->tokens) - 1) * 100, 0)
+                + "% versus the previous reported date" };
     }
     return { "No adjacent nonzero day for a percentage comparison." };
 }

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/NumberText.h"
 #include "ModelsCore/AllowanceAnalysis.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisFrame.h"
@@ -104,7 +105,7 @@ InspectorContent InspectorContent::build(const ModelAnalysisFrame& frame)
                 ? changeSincePrevious(series->points, *row)
                 : AllowanceAnalysis::changeSincePrevious(*row, series->rows, tolerance);
             if (change)
-                observation.change = fmt::format("{:+.1f} pp", *change);
+                observation.change = NumberText::signedFixed(*change, 1) + " pp";
         }
         content.observation = std::move(observation);
     }

@@ -109,8 +109,7 @@ Rows storageRows(
     if (first != buckets.end() && &*last != &*first) {
         const double change = *last->average(key) - *first->average(key);
         rows.emplace_back("Trend",
-            std::string(change >= 0 ? "+" : "\u2212") + SystemFormat::storage(std::abs(change)) + " since "
-                + ClockText::weekday(calendar.local(first->start)));
+            SystemFormat::storageChange(change) + " since " + ClockText::weekday(calendar.local(first->start)));
     }
     rows.emplace_back("Swap on disk", SystemFormat::bytes(SystemReadings::swapBytes(latest)));
     return rows;

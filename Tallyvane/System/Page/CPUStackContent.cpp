@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/NumberText.h"
 #include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/System/Page/SystemFormat.h"
@@ -147,7 +148,7 @@ std::string coresText(double cores)
 {
     if (!std::isfinite(cores) || std::abs(cores) < 0.005)
         return "0";
-    return std::abs(cores) >= 10 ? fmt::format("{:.0f}", cores) : fmt::format("{:.2g}", cores);
+    return std::abs(cores) >= 10 ? fmt::format("{:.0f}", cores) : NumberText::significant(cores, 2);
 }
 
 ChartContent content(const std::vector<CPUPoint>& series, const ColorOf& color, double loneStep)

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/NumberText.h"
 #include "MeterCore/WholeNumbers.h"
 #include "SystemCore/SystemReadings.h"
 
@@ -23,6 +24,14 @@ std::string storage(std::optional<double> bytes)
         return kMissing;
     // printf's whole-number rounding (halves to even), not the dropdown chip's halves away from zero.
     return fmt::format("{:.0f} GB", *bytes / 1e9);
+}
+
+std::string storageChange(double bytes)
+{
+    std::string text = NumberText::signedFixed(bytes / 1e9, 0) + " GB";
+    if (text.front() == '-')
+        text.replace(0, 1, "\u2212");
+    return text;
 }
 
 std::string percent(std::optional<double> value)

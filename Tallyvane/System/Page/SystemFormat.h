@@ -18,6 +18,9 @@ inline constexpr const char* kMissing = "\u2014";
 std::string bytes(double bytes);
 // "995 GB" of bytes / 10^9; "—" for an absent or non-finite reading.
 std::string storage(std::optional<double> bytes);
+// A change of disk space as `storage` writes it, after "+" or "−": "−25 GB", and "+0 GB"
+// for a change that rounds to nothing, whichever way it went.
+std::string storageChange(double bytes);
 // The value rounded half away from zero and "%"; "—" when it cannot be rounded.
 std::string percent(std::optional<double> value);
 // "2" from 1.5 GiB: the installed gigabytes, rounded half away from zero ("—" when unreadable).

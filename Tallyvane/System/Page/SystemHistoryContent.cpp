@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/NumberText.h"
 #include "MeterCore/WholeNumbers.h"
 #include "SystemCore/MetricKeys.h"
 #include "Tallyvane/Charts/ChartScale.h"
@@ -240,8 +241,8 @@ void setMarks(Block& block, const Calendar& calendar, ClockText::HourCycle cycle
         const auto local = calendar.local(point.time);
         const std::string line = point.series + std::to_string(point.run);
         return ChartMarkElement { line,
-            fmt::format("Time {} {}, {} {:.3g}, Run {}, Series {}", ClockText::weekday(local),
-                ClockText::hourMinute(local, cycle), unit, point.value, line, point.series),
+            fmt::format("Time {} {}, {} {}, Run {}, Series {}", ClockText::weekday(local),
+                ClockText::hourMinute(local, cycle), unit, NumberText::significant(point.value, 3), line, point.series),
             at(index) };
     };
 }

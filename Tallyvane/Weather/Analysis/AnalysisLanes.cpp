@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "MeterCore/NumberText.h"
 #include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Charts/ChartSymbolSize.h"
 #include "Tallyvane/Weather/WeatherFormatting.h"
@@ -168,7 +169,8 @@ ChartContent laneChart(const Lane& lane, const std::vector<CombinedPoint>& visib
         const ChartPoint point { .x = chartTime(visible[i].time), .y = *value };
         marks.points.push_back(point);
         content.markElements.push_back({ std::string(lane.title),
-            fmt::format("Time {}, {} {:.4g}", markTime(point.x, calendar, cycle), lane.unitLabel, *value),
+            fmt::format("Time {}, {} {}", markTime(point.x, calendar, cycle), lane.unitLabel,
+                NumberText::significant(*value, 4)),
             { point.x, point.y, point.y } });
         if (lane.joined)
             addToRun(lines, line, runs[i], point, lineRun);

@@ -1,8 +1,8 @@
 #include "Tallyvane/Weather/Page/ChartMarkTexts.h"
 
-#include <fmt/format.h>
-
 #include <cmath>
+
+#include "MeterCore/NumberText.h"
 
 namespace tallyvane {
 
@@ -23,7 +23,7 @@ const std::string& ChartMarkTexts::time(double at)
 
 std::string ChartMarkTexts::position(double y)
 {
-    return fmt::format("{:g}", y);
+    return NumberText::significant(y, 6);
 }
 
 void ChartMarkTexts::add(std::string label, ChartPoint at, Values values)

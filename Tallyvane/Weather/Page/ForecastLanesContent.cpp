@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "MeterCore/NumberText.h"
 #include "Tallyvane/Charts/ChartSymbolSize.h"
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Weather/Page/ChartMarkTexts.h"
@@ -338,7 +339,8 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
             rectangle(from, to, Chart::rainLane.first, Chart::lanePosition(*p.rainMm, rainAmount, Chart::rainLane)));
         marks.add("Rain amount", amounts.points.back(),
             { { "Start", marks.time(from) }, { "End", marks.time(to) },
-                { "Base", marks.position(Chart::rainLane.first) }, { "Amount", fmt::format("{:g} mm", *p.rainMm) } });
+                { "Base", marks.position(Chart::rainLane.first) },
+                { "Amount", NumberText::significant(*p.rainMm, 6) + " mm" } });
     }
     content.series.push_back(std::move(amounts));
     for (const auto& run : chart.rainChanceRuns()) {

@@ -10,6 +10,7 @@
 #include "Tallyvane/Bandwidth/Page/InternetContent.h"
 #include "Tallyvane/Bandwidth/Page/NetworkContent.h"
 #include "Tallyvane/Bandwidth/Page/TrafficContent.h"
+#include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/tests/support/ChartElements.h"
 
@@ -35,7 +36,7 @@ ChartContent volumes(const std::vector<TrafficBucket>& buckets, Date start, Date
 {
     return TrafficContent::volumeChart(
         TrafficContent::volumeIntervals(buckets, TrafficContent::volumeInterval(start, end), Calendar::utc()), start,
-        end, std::nullopt, PageClock { .calendar = Calendar::utc() });
+        end, PageClock { .calendar = Calendar::utc() });
 }
 
 TEST(TrafficPageContent, RatesTilesFollowCollectionAndEmptyRangesReadZeroWithTheirCaption)
@@ -126,6 +127,29 @@ TEST(TrafficPageContent, UnitsScaleTheRateChartAndTheDomainSpansAtLeastAMinute)
     EXPECT_EQ(volume.series[0].points[0].y, 2);
     EXPECT_EQ(volume.series[1].points[0].y, 1);
     EXPECT_LT(volume.series[0].points[0].x1, volume.series[1].points[0].x); // download on the left
+}
+
+// Intervals over a thousand megabytes: the axis marks and the values a screen reader hears of each
+// bar are plain megabytes, as on a quiet day.
+TEST(TrafficPageContent, LargeVolumesReadInPlainMegabytes)
+{
+    const std::vector<TrafficBucket> buckets { { kStart, 3'600, 1'087.6e6, 2'345e6, 3'600 } };
+    const auto volume = volumes(buckets, kStart, kStart + Seconds(7 * 86'400));
+    ASSERT_TRUE(volume.yDomain && volume.valueText);
+    std::vector<std::string> marks;
+    for (const double mark :
+        ChartScale::valueTicks(volume.yDomain->first, volume.yDomain->second, ChartScale::kValueMarks))
+        marks.push_back(volume.valueText(mark));
+    EXPECT_EQ(marks, (std::vector<std::string> { "0 MB", "500 MB", "1000 MB", "1500 MB", "2000 MB", "2500 MB" }));
+
+    ChartView view;
+    view.resize(400, 200);
+    view.setContent(volume);
+    const auto spoken = ChartElements::spoken(view);
+    ASSERT_EQ(spoken.size(), 2u);
+    const auto value = [](const std::string& text) { return text.substr(text.rfind(", ") + 2); };
+    EXPECT_EQ(value(spoken[0].second), "MB 1088");
+    EXPECT_EQ(value(spoken[1].second), "MB 2345");
 }
 
 // A volume is never below zero: the axis starts there with nothing to draw, with only quiet

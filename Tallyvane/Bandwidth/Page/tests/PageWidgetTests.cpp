@@ -236,6 +236,37 @@ TEST_F(BandwidthPage, TheVolumeReadoutGivesTheIntervalTheBarDraws)
         "Mar 25, 2026 at 08:00 \u00b7 \u2193 1.00 MB \u00b7 \u2191 100 KB \u00b7 3600 measured seconds");
 }
 
+// An inspected time is a rule across the recent hour's rates; on the bars of a longer range it is the
+// read-out under the chart alone, and the chart draws just as before.
+TEST_F(BandwidthPage, OnlyTheRateChartDrawsARuleAtTheInspectedTime)
+{
+    const Date nine = local(2026, 3, 30, 9);
+    seed({}, TrafficArchive({ { nine, 3'600, 2.345e9, 1.0876e9, 3'600 } }, nine + Seconds(3'600)));
+    view().setPage("traffic");
+    view().resize(900, 900);
+    view().show();
+    auto* readout = findNamed<QLabel>("trafficReadout");
+    ASSERT_TRUE(readout);
+    auto* chart = readout->parentWidget()->findChild<ChartView*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(chart);
+    const auto drawnWith = [&](const char* range, Date inspected) {
+        view().setRange(range);
+        drainEvents();
+        const QImage before = chart->grab().toImage();
+        view().setInspection(inspected);
+        drainEvents();
+        return std::pair(before, chart->grab().toImage());
+    };
+    const auto [week, weekInspected] = drawnWith("week", nine + Seconds(600));
+    ChartPixels::keep(weekInspected, "traffic-week-inspected");
+    EXPECT_FALSE(readout->isHidden());
+    EXPECT_EQ(week, weekInspected) << "the volume chart draws something at the inspected time";
+    const auto [recent, recentInspected] = drawnWith("recent", local(2026, 3, 30, 11, 30));
+    ChartPixels::keep(recentInspected, "traffic-recent-inspected");
+    EXPECT_NE(recent, recentInspected) << "the rate chart draws no rule at the inspected time";
+    view().hide();
+}
+
 TEST_F(BandwidthPage, PausedMonitoringShowsItsNoticeAndTheWarningAboveTheTable)
 {
     setCollect(false);

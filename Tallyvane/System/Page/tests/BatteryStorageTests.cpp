@@ -104,5 +104,19 @@ TEST(BatteryStorage, StorageTrendOverTheWeekWithASignAndTheFirstWeekday)
     EXPECT_EQ(single, noTrend);
 }
 
+// A fall too small to show a whole gigabyte reads as no change, "+0 GB", never "−0 GB".
+TEST(BatteryStorage, AStorageTrendThatRoundsToNothingHasNoMinus)
+{
+    const auto zone = *Calendar::named("UTC");
+    const Date now = zone.instant(2026, 12, 13, 12); // a Sunday
+    const double start = unixSeconds(now) - 604'800;
+    for (const auto& [fall, text] : { std::pair(0.0, "+0 GB since Sun"), std::pair(0.3e9, "+0 GB since Sun"),
+             std::pair(1e3, "+0 GB since Sun"), std::pair(0.6e9, "\u22121 GB since Sun") }) {
+        const std::vector<GaugeBucket> buckets { batteryBucket(start + 60, { { "storage.important", 95e9 } }),
+            batteryBucket(start + 120, { { "storage.important", 95e9 - fall } }) };
+        EXPECT_EQ(BatteryStorage::storageRows({}, buckets, now, zone)[1].second, text) << "a fall of " << fall << " B";
+    }
+}
+
 } // namespace
 } // namespace tallyvane

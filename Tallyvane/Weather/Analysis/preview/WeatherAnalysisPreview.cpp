@@ -4,7 +4,7 @@
 // dashboard's next-hours chart and day list. The model's place is Lucerne. The page opens on the view named by the
 // argument
 // ("forecast", "sources" or "data"). Prints "ready" once both windows are on screen. The weather
-// client never leaves the process.
+// client never leaves the process. Drawn in the colour scheme the desktop states, as the program is.
 //
 //   weather-analysis-preview [forecast|sources|data]
 #include <QApplication>
@@ -81,6 +81,7 @@ SourceForecast coarseSource(Date now)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    PreviewWindow::followDesktopScheme(application);
     const std::string view = argc > 1 ? argv[1] : "forecast";
     const Place lucerne { "Lucerne", 47.05, 8.31 };
     WeatherPreviewStage stage(DefaultsStore::standardFile(), lucerne);

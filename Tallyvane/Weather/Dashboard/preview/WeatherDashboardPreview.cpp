@@ -5,7 +5,8 @@
 // holding a source forecast made here; its window follows the grip's drags within the dashboard's
 // limits and keeps its size in the preview's defaults. Prints "ready" once the windows are on
 // screen and "size <width> <height>" at every change of the dashboard's size. The
-// weather client never leaves the process.
+// weather client never leaves the process. Drawn in the colour scheme the desktop states, as the
+// program is.
 //
 //   weather-dashboard-preview
 #include <QApplication>
@@ -98,6 +99,7 @@ SourceForecast sourceForecast(Date now)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    PreviewWindow::followDesktopScheme(application);
     const Date now = Clock::system().now();
     const auto settings = previewSettings();
 
