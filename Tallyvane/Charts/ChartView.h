@@ -52,7 +52,7 @@ public:
 
     // The content's read-out for the pointer at widget x `position`; nothing outside the plot or
     // where the content has none.
-    std::optional<ChartReadout> readoutAt(double position) const;
+    virtual std::optional<ChartReadout> readoutAt(double position) const;
     // The read-out hovered over or pressed on, as the content chooses.
     std::optional<ChartReadout> currentReadout() const;
 
@@ -69,6 +69,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    std::optional<ChartReadout> readoutAtValue(double x) const;
 
 private:
     void computeRanges();
@@ -78,7 +79,6 @@ private:
     double mapY(double y, const QRectF& plot) const;
     std::string valueText(double value) const;
     std::string xValueText(double x) const;
-    std::optional<ChartReadout> readoutAtValue(double x) const;
     // The content's marks, listed and made on demand.
     std::size_t contentMarkCount() const;
     void press(double position);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "Tallyvane/Charts/ChartView.h"
@@ -17,12 +18,16 @@ public:
     // Bands of bar points (x to x1, y0 to y), stacked without overlap.
     void setBands(ChartContent content);
     const std::vector<ChartSeries>& bands() const { return m_bands; }
+    // Names the step drawn in the device pixel under the pointer, as the bands were last painted.
+    std::optional<ChartReadout> readoutAt(double position) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     std::vector<ChartSeries> m_bands;
+    std::optional<double> m_paintedRatio; // the screen's until the first paint
 };
 
 } // namespace tallyvane

@@ -204,8 +204,6 @@ private:
         std::vector<std::string> structure;
         std::vector<RowWidgets> legend;
         std::vector<RowWidgets> rows;
-        // What the read-out under the chart reads, replaced with the chart's bands.
-        std::shared_ptr<std::shared_ptr<const CPUSteps>> steps;
     };
     std::optional<CPUShown> m_cpuShown;
     // Names a row after an application, in its colour, with the figures.

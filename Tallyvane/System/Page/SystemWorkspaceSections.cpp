@@ -558,7 +558,6 @@ bool SystemWorkspace::updateCPUSection(const Frame& frame, PeriodSummaries& summ
     if (!made.steps || made.structure != m_cpuShown->structure)
         return false;
     setCPUSteps(made.chart, made.steps, period == SystemPeriod::now);
-    *m_cpuShown->steps = made.steps;
     for (std::size_t band = 0; band < m_cpuShown->legend.size(); ++band) {
         const auto& widgets = m_cpuShown->legend[band];
         SystemPageBlocks::setSwatchColor(*widgets.swatch, made.chart.series[band].fixedColor);
@@ -578,11 +577,7 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
     auto made = cpuContent(frame, summaries, period);
     m_cpuShown.reset();
     if (made.steps)
-        m_cpuShown = CPUShown { .period = period,
-            .structure = made.structure,
-            .legend = {},
-            .rows = {},
-            .steps = std::make_shared<std::shared_ptr<const CPUSteps>>(made.steps) };
+        m_cpuShown = CPUShown { .period = period, .structure = made.structure, .legend = {}, .rows = {} };
 
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
@@ -598,9 +593,6 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
         chart->setCalendar(m_calendar);
         chart->setHourCycle(m_hourCycle);
         chart->setFixedHeight(210);
-        // The two read-outs share one copy of the steps; an archive period's are replaced in place.
-        const auto steps
-            = m_cpuShown ? m_cpuShown->steps : std::make_shared<std::shared_ptr<const CPUSteps>>(made.steps);
         setCPUSteps(made.chart, made.steps, live);
         auto legendNames = std::vector<std::pair<std::string, QColor>>();
         for (const auto& band : made.chart.series)
@@ -622,11 +614,10 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
         }
         chartColumn->addLayout(legend);
         auto* readout = label(" ", content, TextStyle::caption);
-        connect(chart, &ChartView::readoutChanged, readout, [this, chart, readout, steps, live] {
+        // The chart's own read-out names the step drawn under the pointer, not the one nearest its x.
+        connect(chart, &ChartView::readoutChanged, readout, [chart, readout] {
             const auto current = chart->currentReadout();
-            readout->setText(QString::fromStdString(CPUStackContent::readout(**steps,
-                current ? std::optional(dateFromUnixSeconds(current->x)) : std::nullopt, live, m_calendar,
-                m_hourCycle)));
+            readout->setText(QString::fromStdString(current ? current->title : std::string(" ")));
         });
         chartColumn->addWidget(readout);
         layout->addLayout(chartColumn);

@@ -158,55 +158,108 @@ TEST(SystemChartPixels, CPUStackStaysUnderItsTopLabel)
     }
 }
 
+// Steps of ten minutes for "Today", and for "7 days" the archive's clusters of steps days apart,
+// the last of them the recent steps at the chart's end. Each step's cores differ from its
+// neighbours'; the recent ones rise, so where a week's step is narrower than a pixel the taller
+// one painted over it is all the column shows.
+struct ReadoutCase {
+    const char* name;
+    std::vector<double> times;
+    std::vector<double> cores;
+    std::size_t firstSwept; // the steps swept column by column start here
+};
+
+ReadoutCase todaySteps()
+{
+    ReadoutCase made { "today", {}, {}, 2 };
+    for (int i = 0; i < 12; ++i) {
+        made.times.push_back(1'765'800'000 + 600 * i);
+        made.cores.push_back(i % 2 ? 6.0 : 2.0 + i % 3);
+    }
+    return made;
+}
+
+ReadoutCase weekSteps()
+{
+    const double end = 1'765'800'000 + 6 * 86400;
+    ReadoutCase made { "7 days", {}, {}, 0 };
+    for (const int days : { 5, 3, 1 })
+        for (int i = 0; i < 3; ++i) {
+            made.times.push_back(end - days * 86400 + 600 * i);
+            made.cores.push_back(i % 2 ? 6.0 : 2.0 + i);
+        }
+    made.firstSwept = made.times.size();
+    for (int i = 0; i < 6; ++i) {
+        made.times.push_back(end + 600 * i);
+        made.cores.push_back(1.0 + i);
+    }
+    return made;
+}
+
 // Pointing anywhere across a step, the read-out names the stack drawn under the pointer: its
-// cores are the height of the band in that column, on both sides of the halfway point, and device
-// pixel by device pixel next to a step's edge (the pointer over a pixel stands at its left side).
+// cores are the height of the band in that column, on both sides of the halfway point, and at
+// every device pixel (at 2x a pointer on a half point) of a run of steps, over a day's steps and
+// over a week's, whose recent steps are a few device pixels wide.
 TEST(SystemChartPixels, TheCPUReadoutReadsTheStackDrawnUnderThePointer)
 {
     const QColor busy(200, 90, 40);
-    auto steps = std::make_shared<CPUSteps>(CPUSteps { { "cc1plus", "Other" }, {}, {} });
-    for (int i = 0; i < 12; ++i) {
-        steps->times.push_back(dateFromUnixSeconds(1'765'800'000 + 600 * i));
-        steps->cores.insert(steps->cores.end(), { i % 2 ? 6.0 : 2.0 + i % 3, 0 });
-    }
-    auto content = CPUStackContent::content(*steps, [&](const std::string&) { return busy; });
-    CPUStackContent::setReadout(content, steps, false, Calendar::utc(), ClockText::HourCycle::twentyFourHour);
     const std::regex busyCores(R"( · (\d+\.\d) cores busy · )");
-    for (const Look& look : kLooks) {
-        const AppearanceScope scope(look.appearance);
-        CPUStackChart chart;
-        showBands(chart, content);
-        const QRectF plot = chart.plotRect();
-        const auto [xLow, xHigh] = chart.xRange();
-        const auto [yLow, yHigh] = chart.yRange();
-        const QImage image = render(chart, look.ratio);
-        keep(image, std::string("cpu-readout ") + look.name());
-        const auto xOf = [&](double time) { return plot.left() + plot.width() * (time - xLow) / (xHigh - xLow); };
-        std::vector<std::pair<double, std::string>> pointers;
-        for (std::size_t t = 2; t + 2 < steps->times.size(); ++t) {
-            const double time = unixSeconds(steps->times[t]);
-            for (const double across : { 0.1, 0.35, 0.65, 0.9 })
-                pointers.emplace_back(xOf(time + 600 * across), fmt::format("step {} + {}", t, across));
-            const int edge = int(std::floor(xOf(time + 300) * look.ratio));
-            for (int pixel = edge - 2; pixel <= edge + 2; ++pixel)
-                pointers.emplace_back(pixel / look.ratio, fmt::format("pixel {} by step {}'s edge", pixel, t));
+    for (const ReadoutCase& c : { todaySteps(), weekSteps() }) {
+        auto steps = std::make_shared<CPUSteps>(CPUSteps { { "cc1plus", "Other" }, {}, {} });
+        for (std::size_t i = 0; i < c.times.size(); ++i) {
+            steps->times.push_back(dateFromUnixSeconds(c.times[i]));
+            steps->cores.insert(steps->cores.end(), { c.cores[i], 0 });
         }
-        for (const auto& [x, where] : pointers) {
-            const QPointF at(x, plot.center().y());
-            QMouseEvent move(
-                QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(&chart, &move);
-            const auto readout = chart.currentReadout();
-            ASSERT_TRUE(readout);
-            std::smatch read;
-            ASSERT_TRUE(std::regex_search(readout->title, read, busyCores)) << readout->title;
-            // The band's top in the pointer's column, in cores.
-            const int top = bandTop(image, plot, look.ratio, at.x(), busy);
-            ASSERT_GE(top, 0) << look.name() << " " << where;
-            const double drawn
-                = yLow + (yHigh - yLow) * (plot.bottom() * look.ratio - top) / (plot.height() * look.ratio);
-            EXPECT_NEAR(std::stod(read[1]), drawn, 0.3)
-                << look.name() << ": " << where << " reads \"" << readout->title << "\"";
+        auto content = CPUStackContent::content(*steps, [&](const std::string&) { return busy; });
+        CPUStackContent::setReadout(content, steps, false, Calendar::utc(), ClockText::HourCycle::twentyFourHour);
+        for (const Look& look : kLooks) {
+            const AppearanceScope scope(look.appearance);
+            CPUStackChart chart;
+            showBands(chart, content);
+            const QRectF plot = chart.plotRect();
+            const auto [xLow, xHigh] = chart.xRange();
+            const auto [yLow, yHigh] = chart.yRange();
+            const QImage image = render(chart, look.ratio);
+            keep(image, fmt::format("cpu-readout {} {}", c.name, look.name()));
+            const auto xOf = [&](double time) { return plot.left() + plot.width() * (time - xLow) / (xHigh - xLow); };
+            // The swept steps' columns, in the plot: a week's recent steps start after a gap, where
+            // nothing is drawn, and none is drawn past the plot's right side.
+            const int first = int(std::ceil(xOf(c.times[c.firstSwept]) * look.ratio));
+            const int last = int(std::floor(xOf(c.times.back() + 300) * look.ratio));
+            std::vector<std::pair<double, std::string>> pointers;
+            const auto point = [&](double x, std::string where) {
+                if (std::floor(x * look.ratio) >= first && x < plot.right())
+                    pointers.emplace_back(x, std::move(where));
+            };
+            for (std::size_t t = c.firstSwept; t + 2 < steps->times.size(); ++t) {
+                const double time = c.times[t];
+                for (const double across : { 0.1, 0.35, 0.65, 0.9 })
+                    point(xOf(time + 600 * across), fmt::format("step {} + {}", t, across));
+                const int edge = int(std::floor(xOf(time + 300) * look.ratio));
+                for (int pixel = edge - 2; pixel <= edge + 2; ++pixel)
+                    point(pixel / look.ratio, fmt::format("pixel {} by step {}'s edge", pixel, t));
+            }
+            // Every device column of the swept steps, at its left side and inside it.
+            for (int pixel = first; pixel < last; ++pixel)
+                for (const double inside : { 0.0, 0.5 })
+                    pointers.emplace_back((pixel + inside) / look.ratio, fmt::format("pixel {} + {}", pixel, inside));
+            for (const auto& [x, where] : pointers) {
+                const QPointF at(x, plot.center().y());
+                QMouseEvent move(
+                    QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(&chart, &move);
+                const auto readout = chart.currentReadout();
+                ASSERT_TRUE(readout);
+                std::smatch read;
+                ASSERT_TRUE(std::regex_search(readout->title, read, busyCores)) << readout->title;
+                // The band's top in the pointer's column, in cores.
+                const int top = bandTop(image, plot, look.ratio, std::floor(at.x() * look.ratio) / look.ratio, busy);
+                ASSERT_GE(top, 0) << c.name << " " << look.name() << " " << where;
+                const double drawn
+                    = yLow + (yHigh - yLow) * (plot.bottom() * look.ratio - top) / (plot.height() * look.ratio);
+                EXPECT_NEAR(std::stod(read[1]), drawn, 0.3)
+                    << c.name << " " << look.name() << ": " << where << " reads \"" << readout->title << "\"";
+            }
         }
     }
 }
