@@ -866,6 +866,63 @@ TEST_F(SystemWorkspaceTest, TheSelectionRuleIsTheSecondaryColourAtSixTenthsInEve
     }
 }
 
+// The colours of the page's swatches in the order they were made (their pictures' centres).
+std::vector<QColor> allSwatchColors(const SystemWorkspace& page)
+{
+    std::vector<QColor> colors;
+    for (const auto* swatch : page.widget()->findChildren<QLabel*>())
+        if (swatch->size() == QSize(9, 9) && !swatch->pixmap().isNull()) {
+            const QImage picture = swatch->pixmap().toImage();
+            colors.push_back(picture.pixelColor(picture.width() / 2, picture.height() / 2));
+        }
+    return colors;
+}
+
+// The desktop turning dark or light while the page is on screen: the CPU chart's bands and every
+// swatch (the legends', the tables') take the new appearance's colours on the next turn, as a page
+// drawn in it shows them, not at the next bucket or tick.
+TEST_F(SystemWorkspaceTest, ALiveAppearanceSwitchColoursBandsAndSwatchesAsAFreshPage)
+{
+    setPeriods("week", "week");
+    const QPalette former = QApplication::palette();
+    for (const auto to : { Appearance::dark, Appearance::light }) {
+        const std::string look = to == Appearance::dark ? "dark" : "light";
+        SCOPED_TRACE("to " + look);
+        QApplication::setPalette(ChartPixels::palette(to == Appearance::dark ? Appearance::light : Appearance::dark));
+        freshOne.reset();
+        page.reset();
+        auto& switched = makePage();
+        switched.resize(1100, 1600);
+        switched.show();
+        settle();
+        QApplication::setPalette(ChartPixels::palette(to));
+        settle();
+        auto& fresh = shownFreshPage();
+        fresh.resize(1100, 1600);
+        settle();
+        ASSERT_NE(switched.cpuChart(), nullptr);
+        ASSERT_NE(fresh.cpuChart(), nullptr);
+        const QImage switchedBands = ChartPixels::render(*switched.cpuChart(), 1);
+        const QImage freshBands = ChartPixels::render(*fresh.cpuChart(), 1);
+        ChartPixels::keep(switchedBands, "cpu bands switched " + look);
+        ChartPixels::keep(freshBands, "cpu bands fresh " + look);
+        ASSERT_EQ(switchedBands.size(), freshBands.size());
+        int unlike = 0;
+        for (int y = 0; y < freshBands.height(); ++y)
+            for (int x = 0; x < freshBands.width(); ++x)
+                unlike += switchedBands.pixel(x, y) != freshBands.pixel(x, y);
+        EXPECT_EQ(unlike, 0) << "pixels of the CPU chart";
+        const auto colors = allSwatchColors(switched);
+        const auto expected = allSwatchColors(fresh);
+        ASSERT_EQ(colors.size(), expected.size());
+        ASSERT_GE(expected.size(), 6u); // the history's, the placement's, the CPU legend's and rows'
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(colors[i].name(QColor::HexArgb).toStdString(), expected[i].name(QColor::HexArgb).toStdString())
+                << "swatch " << i;
+    }
+    QApplication::setPalette(former);
+}
+
 // Both period pickers are 220 points wide, their three segments sharing that width: the drawn
 // control runs from the picker's left edge to its right one, light and dark.
 TEST_F(SystemWorkspaceTest, ThePeriodPickersAreTwoHundredTwentyPointsWide)
