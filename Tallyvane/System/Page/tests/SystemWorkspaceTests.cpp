@@ -250,7 +250,7 @@ void storeShiftingArchive(const std::filesystem::path& cache)
 
 TEST_F(SystemWorkspaceTest, BucketsLeavingThePeriodSetTheFiguresAFreshPageShowsInTheSameWidgets)
 {
-    setPeriods("week", "week");
+    setPeriods("today", "today");
     storeShiftingArchive(cache);
     auto& shown = makePage();
     const auto& buckets = monitor->processes().archive().buckets;
@@ -880,10 +880,12 @@ std::vector<QColor> allSwatchColors(const SystemWorkspace& page)
 
 // The desktop turning dark or light while the page is on screen: the CPU chart's bands and every
 // swatch (the legends', the tables') take the new appearance's colours on the next turn, as a page
-// drawn in it shows them, not at the next bucket or tick.
+// drawn in it shows them, not at the next bucket or tick. A reading names the leaders, so the
+// bands and rows have app colours, not the gray of unnamed apps alone.
 TEST_F(SystemWorkspaceTest, ALiveAppearanceSwitchColoursBandsAndSwatchesAsAFreshPage)
 {
-    setPeriods("week", "week");
+    setPeriods("today", "today");
+    storeShiftingArchive(cache);
     const QPalette former = QApplication::palette();
     for (const auto to : { Appearance::dark, Appearance::light }) {
         const std::string look = to == Appearance::dark ? "dark" : "light";
@@ -892,6 +894,23 @@ TEST_F(SystemWorkspaceTest, ALiveAppearanceSwitchColoursBandsAndSwatchesAsAFresh
         freshOne.reset();
         page.reset();
         auto& switched = makePage();
+        const Date at = monitor->processes().archive().buckets.back().start + Seconds(590);
+        pageClock.set(at);
+        switched.tick();
+        ProcessUsageSnapshot reading;
+        reading.time = at;
+        reading.estimatedAt = at;
+        reading.fromHelper = true;
+        for (const auto& [name, memory, cpu] :
+            { std::tuple { "org.example.App11", 3e9, 80.0 }, std::tuple { "org.example.App10", 2e9, 40.0 } }) {
+            AppUsage app;
+            app.name = name;
+            app.cpu = cpu;
+            app.resident = app.estimate = std::uint64_t(memory);
+            app.processCount = 1;
+            reading.apps.push_back(app);
+        }
+        monitor->processes().takeReading(reading, at);
         switched.resize(1100, 1600);
         switched.show();
         settle();
@@ -914,6 +933,8 @@ TEST_F(SystemWorkspaceTest, ALiveAppearanceSwitchColoursBandsAndSwatchesAsAFresh
         EXPECT_EQ(unlike, 0) << "pixels of the CPU chart";
         const auto colors = allSwatchColors(switched);
         const auto expected = allSwatchColors(fresh);
+        const QColor gray = systemColor(SystemColor::gray);
+        EXPECT_TRUE(std::ranges::any_of(expected, [&](const QColor& c) { return c.rgb() != gray.rgb(); }));
         ASSERT_EQ(colors.size(), expected.size());
         ASSERT_GE(expected.size(), 6u); // the history's, the placement's, the CPU legend's and rows'
         for (std::size_t i = 0; i < expected.size(); ++i)
