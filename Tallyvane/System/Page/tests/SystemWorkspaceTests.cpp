@@ -250,7 +250,7 @@ void storeShiftingArchive(const std::filesystem::path& cache)
 
 TEST_F(SystemWorkspaceTest, BucketsLeavingThePeriodSetTheFiguresAFreshPageShowsInTheSameWidgets)
 {
-    setPeriods("today", "today");
+    setPeriods("week", "week");
     storeShiftingArchive(cache);
     auto& shown = makePage();
     const auto& buckets = monitor->processes().archive().buckets;
