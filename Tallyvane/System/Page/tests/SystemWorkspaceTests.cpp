@@ -631,6 +631,25 @@ std::vector<QColor> swatchColors(SystemWorkspace& page, const QString& name)
     return colors;
 }
 
+// A reading at `at` whose leaders by memory and CPU are App11, then App10, of the shifting archive.
+ProcessUsageSnapshot leadersReading(Date at)
+{
+    ProcessUsageSnapshot reading;
+    reading.time = at;
+    reading.estimatedAt = at;
+    reading.fromHelper = true;
+    for (const auto& [name, memory, cpu] :
+        { std::tuple { "org.example.App11", 3e9, 80.0 }, std::tuple { "org.example.App10", 2e9, 40.0 } }) {
+        AppUsage app;
+        app.name = name;
+        app.cpu = cpu;
+        app.resident = app.estimate = std::uint64_t(memory);
+        app.processCount = 1;
+        reading.apps.push_back(app);
+    }
+    return reading;
+}
+
 // Today and 7 days drawn before the first reading have no leaders to colour: gray. The first
 // reading names them, and the same rows take the colours a page drawn afresh gives them, without
 // waiting for a bucket to open or the period to change.
@@ -657,21 +676,8 @@ TEST_F(SystemWorkspaceTest, PeriodRowsTakeTheLeadersColoursOfTheFirstReading)
     }
 
     // The reading falls in the newest bucket: the periods hold the same buckets.
-    ProcessUsageSnapshot reading;
-    reading.time = at;
-    reading.estimatedAt = at;
-    reading.fromHelper = true;
-    for (const auto& [name, memory, cpu] :
-        { std::tuple { "org.example.App11", 3e9, 80.0 }, std::tuple { "org.example.App10", 2e9, 40.0 } }) {
-        AppUsage app;
-        app.name = name;
-        app.cpu = cpu;
-        app.resident = app.estimate = std::uint64_t(memory);
-        app.processCount = 1;
-        reading.apps.push_back(app);
-    }
     const auto bucketCount = buckets.size();
-    monitor->processes().takeReading(reading, at);
+    monitor->processes().takeReading(leadersReading(at), at);
     settle();
     ASSERT_EQ(buckets.size(), bucketCount);
     auto& fresh = shownFreshPage();
@@ -897,20 +903,7 @@ TEST_F(SystemWorkspaceTest, ALiveAppearanceSwitchColoursBandsAndSwatchesAsAFresh
         const Date at = monitor->processes().archive().buckets.back().start + Seconds(590);
         pageClock.set(at);
         switched.tick();
-        ProcessUsageSnapshot reading;
-        reading.time = at;
-        reading.estimatedAt = at;
-        reading.fromHelper = true;
-        for (const auto& [name, memory, cpu] :
-            { std::tuple { "org.example.App11", 3e9, 80.0 }, std::tuple { "org.example.App10", 2e9, 40.0 } }) {
-            AppUsage app;
-            app.name = name;
-            app.cpu = cpu;
-            app.resident = app.estimate = std::uint64_t(memory);
-            app.processCount = 1;
-            reading.apps.push_back(app);
-        }
-        monitor->processes().takeReading(reading, at);
+        monitor->processes().takeReading(leadersReading(at), at);
         switched.resize(1100, 1600);
         switched.show();
         settle();
