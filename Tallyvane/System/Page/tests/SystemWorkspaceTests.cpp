@@ -919,11 +919,7 @@ TEST_F(SystemWorkspaceTest, ALiveAppearanceSwitchColoursBandsAndSwatchesAsAFresh
         ChartPixels::keep(switchedBands, "cpu bands switched " + look);
         ChartPixels::keep(freshBands, "cpu bands fresh " + look);
         ASSERT_EQ(switchedBands.size(), freshBands.size());
-        int unlike = 0;
-        for (int y = 0; y < freshBands.height(); ++y)
-            for (int x = 0; x < freshBands.width(); ++x)
-                unlike += switchedBands.pixel(x, y) != freshBands.pixel(x, y);
-        EXPECT_EQ(unlike, 0) << "pixels of the CPU chart";
+        EXPECT_EQ(ChartPixels::pixelsUnlike(switchedBands, freshBands, 0), 0) << "pixels of the CPU chart";
         const auto colors = allSwatchColors(switched);
         const auto expected = allSwatchColors(fresh);
         const QColor gray = systemColor(SystemColor::gray);
