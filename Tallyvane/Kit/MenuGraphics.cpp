@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <utility>
+
 #include "Tallyvane/Charts/TextStyles.h"
 #include "Tallyvane/Kit/AreaFill.h"
 #include "Tallyvane/Kit/MenuKitRules.h"
@@ -122,10 +124,15 @@ void MenuSparkline::paintEvent(QPaintEvent*)
 }
 
 MenuAppIcon::MenuAppIcon(const QString& name, const IconLookup& lookup, QColor fallback, QWidget* parent)
+    : MenuAppIcon(name, lookup, Colour([fallback] { return fallback; }), parent)
+{
+}
+
+MenuAppIcon::MenuAppIcon(const QString& name, const IconLookup& lookup, Colour fallback, QWidget* parent)
     : QWidget(parent)
     , m_name(name)
     , m_icon(lookup ? lookup(name) : QIcon())
-    , m_fallback(fallback)
+    , m_fallback(std::move(fallback))
 {
     setFixedSize(18, 18);
 }
@@ -140,7 +147,7 @@ void MenuAppIcon::paintEvent(QPaintEvent*)
         return;
     }
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_fallback);
+    painter.setBrush(m_fallback());
     painter.drawRoundedRect(bounds, 4, 4);
     painter.setPen(Qt::white);
     painter.setFont(TextStyles::font(TextStyle::caption2, QFont::Bold));

@@ -82,9 +82,13 @@ class MenuAppIcon : public QWidget {
 public:
     // Finds the icon of an application by its display name; a null icon when there is none.
     using IconLookup = std::function<QIcon(const QString& name)>;
+    using Colour = std::function<QColor()>;
 
     MenuAppIcon(const QString& name, const IconLookup& lookup, QColor fallback = QColor(142, 142, 147),
         QWidget* parent = nullptr);
+    // The square's colour is asked for at every paint, so a colour of the palette follows a switch
+    // between light and dark.
+    MenuAppIcon(const QString& name, const IconLookup& lookup, Colour fallback, QWidget* parent = nullptr);
     bool showsIcon() const { return !m_icon.isNull(); }
 
 protected:
@@ -93,7 +97,7 @@ protected:
 private:
     QString m_name;
     QIcon m_icon;
-    QColor m_fallback;
+    Colour m_fallback;
 };
 
 } // namespace tallyvane

@@ -295,7 +295,8 @@ QWidget* BandwidthMenuPopover::makeRow(std::size_t index, double scale, bool liv
     auto* layout = rowLayout(button);
     const auto& applications = m_services.applications;
     auto lookup = [&applications](const QString& owner) { return applications.icon(owner.toStdString()); };
-    auto* icon = new MenuAppIcon(QString::fromStdString(row.icon), lookup, systemColor(SystemColor::gray), button);
+    auto* icon = new MenuAppIcon(QString::fromStdString(row.icon), lookup,
+        MenuAppIcon::Colour([] { return systemColor(SystemColor::gray); }), button);
     layout->addWidget(icon);
     // A long process name is cut with "…" and read whole in the row's tooltip (its children take
     // no pointer events, so the label's own tooltip would never show).

@@ -42,9 +42,9 @@ protected:
 // An application icon at 85 % of its size, centred in a 16-point square.
 class ScaledAppIcon : public QWidget {
 public:
-    ScaledAppIcon(const QString& name, const MenuAppIcon::IconLookup& lookup, QColor fallback, QWidget* parent)
+    ScaledAppIcon(const QString& name, const MenuAppIcon::IconLookup& lookup, const NamedColor& fallback, QWidget* parent)
         : QWidget(parent)
-        , m_icon(name, lookup, fallback)
+        , m_icon(name, lookup, MenuAppIcon::Colour([fallback] { return fallback.resolve(); }))
     {
         setFixedSize(16, 16);
     }
@@ -145,7 +145,7 @@ TopList::TopList(std::array<std::string, 3> header, bool redactNames, std::vecto
         across->setContentsMargins(0, 0, 0, 0);
         across->setSpacing(7);
         if (row.icon)
-            across->addWidget(new ScaledAppIcon(QString::fromStdString(*row.icon), iconLookup, color.resolve(), entry),
+            across->addWidget(new ScaledAppIcon(QString::fromStdString(*row.icon), iconLookup, color, entry),
                 0, Qt::AlignVCenter);
         auto* stack = new QVBoxLayout;
         stack->setSpacing(3);

@@ -151,6 +151,15 @@ std::string coresText(double cores)
     return std::abs(cores) >= 10 ? fmt::format("{:.0f}", cores) : NumberText::significant(cores, 2);
 }
 
+QColor bandColor(const std::string& name, const ColorOf& color)
+{
+    if (name != CPURows::kOther)
+        return color(name);
+    QColor gray = systemColor(SystemColor::gray);
+    gray.setAlphaF(0.45f);
+    return gray;
+}
+
 ChartContent content(const std::vector<CPUPoint>& series, const ColorOf& color, double loneStep)
 {
     return content(CPURows::stepsOf(series), color, loneStep);
@@ -168,9 +177,7 @@ ChartContent content(const CPUSteps& steps, const ColorOf& color, double loneSte
         // nearest). Filled on whole pixels, a week of steps paints in a fraction of what
         // antialiased polygons of the same bands take.
         band.mark = ChartMark::bar;
-        band.fixedColor = band.name == CPURows::kOther ? systemColor(SystemColor::gray) : color(band.name);
-        if (band.name == CPURows::kOther)
-            band.fixedColor.setAlphaF(0.45f);
+        band.fixedColor = bandColor(band.name, color);
         band.points.reserve(steps.times.size());
         chart.series.push_back(std::move(band));
     }

@@ -50,6 +50,8 @@ void setMarks(ChartContent& chart, std::shared_ptr<const CPUSteps> steps, bool l
 std::string coresText(double cores);
 
 using ColorOf = std::function<QColor(const std::string& name)>;
+// A band's colour: its app's, or "Other" gray at 45 % opacity.
+QColor bandColor(const std::string& name, const ColorOf& color);
 // Stacked bands in band order, each on the ones before it, each step standing until the next one;
 // "Other" gray at 45 % opacity. A lone step stands for `loneStep` seconds: the readings' interval
 // when live, a bucket's length for the archive's.

@@ -215,7 +215,8 @@ MemoryPlacementBar::MemoryPlacementBar(const SystemReadings::Values& latest, QWi
         TextStyles::apply(*text, TextStyle::caption, Tone::secondary);
         m_texts.push_back(text);
         legend->addWidget(
-            SystemPageBlocks::legendEntry(SystemPageBlocks::swatch(placeColor(place.place), this), text, 5, this));
+            SystemPageBlocks::legendEntry(
+                SystemPageBlocks::swatch([place = place.place] { return placeColor(place); }, this), text, 5, this));
     }
     m_strip = new PlacementStrip(places, MemoryBarsLayout::placementWhole(latest), this);
     column->addWidget(m_strip);

@@ -53,7 +53,8 @@ SystemHistoryCharts::SystemHistoryCharts(
         header->addWidget(label(block.title, this, TextStyle::caption, Tone::primary, QFont::DemiBold));
         if (block.legend.size() >= 2)
             for (const auto& series : block.content.series) {
-                header->addWidget(SystemPageBlocks::swatch(MeterChartStyle::byKey(series.colorKey)->resolve(), this));
+                header->addWidget(SystemPageBlocks::swatch(
+                    [key = series.colorKey] { return MeterChartStyle::byKey(key)->resolve(); }, this));
                 header->addWidget(label(series.name, this, TextStyle::caption2, Tone::secondary));
             }
         header->addStretch(1);

@@ -7,6 +7,9 @@
 #include <QPixmapCache>
 #include <QStringList>
 
+#include <utility>
+
+#include "Tallyvane/Charts/PaletteFollower.h"
 #include "Tallyvane/Kit/Hairline.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 
@@ -64,11 +67,11 @@ void setWrappedText(QLabel& cell, const QString& text)
     cell.setToolTip(shown == text ? QString() : TextStyles::plainToolTip(text));
 }
 
-QWidget* swatch(const QColor& color, QWidget* parent)
+QWidget* swatch(SwatchColor color, QWidget* parent)
 {
     auto* box = new QLabel(parent);
     box->setFixedSize(9, 9);
-    setSwatchColor(*box, color);
+    setSwatchColor(*box, std::move(color));
     return box;
 }
 
@@ -83,7 +86,9 @@ QWidget* legendEntry(QWidget* swatch, QWidget* name, int spacing, QWidget* paren
     return entry;
 }
 
-void setSwatchColor(QWidget& swatch, const QColor& color)
+namespace {
+
+void paintSwatch(QLabel& box, const QColor& color)
 {
     // A page shows a few dozen swatches of a dozen colours: each colour is painted once and kept
     // in the application's pixmap cache for the next redraw.
@@ -101,9 +106,18 @@ void setSwatchColor(QWidget& swatch, const QColor& color)
         painter.end();
         QPixmapCache::insert(key, pixmap);
     }
-    auto& box = static_cast<QLabel&>(swatch);
     if (box.pixmap().cacheKey() != pixmap.cacheKey())
         box.setPixmap(pixmap);
+}
+
+} // namespace
+
+void setSwatchColor(QWidget& swatch, SwatchColor color)
+{
+    auto& box = static_cast<QLabel&>(swatch);
+    PaletteFollower::follow(box, PaletteFollower::Aspect::content, [&box, color = std::move(color)] {
+        paintSwatch(box, color());
+    });
 }
 
 QWidget* tag(const std::string& text, const QColor& color, const QColor& outline, QWidget* parent)

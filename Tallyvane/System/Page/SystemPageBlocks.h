@@ -29,10 +29,12 @@ QLabel* cell(const std::string& text, int width, Qt::Alignment alignment, QWidge
 // cut with "…" before the share; another text wraps, a word too wide for the cell cut.
 // The full text is then the tooltip.
 void setWrappedText(QLabel& cell, const QString& text);
-// A 9 × 9 point rounded square of the colour.
-QWidget* swatch(const QColor& color, QWidget* parent);
-// Paints a swatch made by swatch() in another colour.
-void setSwatchColor(QWidget& swatch, const QColor& color);
+using SwatchColor = std::function<QColor()>;
+// A 9 × 9 point rounded square of the colour, painted again in it whenever the desktop turns light
+// or dark, so a colour of the palette is the one a swatch made then would have.
+QWidget* swatch(SwatchColor color, QWidget* parent);
+// Paints a swatch made by swatch() in another colour, which it then follows.
+void setSwatchColor(QWidget& swatch, SwatchColor color);
 // A legend's entry: `swatch` beside `name`, kept together in one widget where a legend wraps.
 QWidget* legendEntry(QWidget* swatch, QWidget* name, int spacing, QWidget* parent);
 // A capsule-outlined tag in the caption-2 font.

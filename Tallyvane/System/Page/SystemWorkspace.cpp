@@ -1,6 +1,7 @@
 #include "Tallyvane/System/Page/SystemWorkspace.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,10 +16,12 @@
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/MeterChartStyle.h"
+#include "Tallyvane/Charts/PaletteFollower.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/Kit/LayoutClearing.h"
 #include "Tallyvane/System/Page/BatteryStorage.h"
+#include "Tallyvane/System/Page/CPUStackContent.h"
 #include "Tallyvane/System/Page/MemoryInsights.h"
 #include "Tallyvane/System/Page/SystemHistoryCharts.h"
 #include "Tallyvane/System/Page/SystemPageBlocks.h"
@@ -98,6 +101,13 @@ SystemWorkspace::SystemWorkspace(Services services, QWidget* parent)
         &m_services.monitor.processes(), &ProcessMonitor::changed, this, [this] { scheduleRefresh(kProcessParts); });
     settleRanges();
     redraw();
+    // The desktop turning light or dark makes the per-app sections again on the next turn (their keys
+    // hold the appearance), not at the next reading or tick; not at once, while Qt still tells every
+    // widget of the change. The first call, made by `follow` itself, finds the page just drawn.
+    PaletteFollower::follow(*this, PaletteFollower::Aspect::content, [this, drawn = false]() mutable {
+        if (std::exchange(drawn, true))
+            scheduleRedraw();
+    });
 }
 
 void SystemWorkspace::showEvent(QShowEvent* event)
@@ -210,6 +220,11 @@ QColor SystemWorkspace::appColor(const std::string& name) const
     return index ? palette[*index]() : systemColor(SystemColor::gray);
 }
 
+std::function<QColor()> SystemWorkspace::bandColor(const std::string& app) const
+{
+    return [this, app] { return CPUStackContent::bandColor(app, [this](const std::string& name) { return appColor(name); }); };
+}
+
 int SystemWorkspace::layoutWidth() const
 {
     return viewport()->width();
@@ -251,6 +266,7 @@ SystemWorkspace::SectionKey SystemWorkspace::periodKey(SystemPeriod period) cons
     SectionKey key;
     key.period = period;
     key.wide = m_builtWide;
+    key.appearance = currentAppearance();
     if (m_colors)
         key.colored = m_colors->names();
     if (period == SystemPeriod::now) {

@@ -15,6 +15,7 @@
 #include "SystemCore/SystemReadings.h"
 #include "Tallyvane/Charts/ChartContent.h"
 #include "Tallyvane/Charts/ClockText.h"
+#include "Tallyvane/Charts/MeterChartStyle.h"
 #include "Tallyvane/Kit/InsightBlocks.h"
 #include "Tallyvane/System/Page/BatteryStorage.h"
 #include "Tallyvane/System/Page/CPURows.h"
@@ -120,6 +121,8 @@ private:
         std::set<std::string> expanded;
         // The latest reading's leading applications, which the rows, bars and bands are coloured by.
         std::vector<std::string> colored;
+        // The chart's bands are filled in the colours of the appearance they were made in.
+        Appearance appearance = Appearance::light;
         int wide = -1; // the tables' text columns follow the page's width
         bool operator==(const SectionKey&) const = default;
     };
@@ -135,6 +138,8 @@ private:
     QWidget* summaryLine(const Frame& frame) const;
     QWidget* cards(const Frame& frame, int width);
     QColor appColor(const std::string& name) const;
+    // The colour of the CPU chart's band for `app` in the appearance in force when asked.
+    std::function<QColor()> bandColor(const std::string& app) const;
     std::string displayName(const std::string& name) const;
     QWidget* memorySection(const Frame& frame, PeriodSummaries& summaries);
     // Sets the figures, names, colours and bars of a section in place; false when its widgets differ.

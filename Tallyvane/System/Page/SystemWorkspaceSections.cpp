@@ -327,7 +327,7 @@ void SystemWorkspace::setRow(
     const auto shown = QString::fromStdString(displayName(name));
     if (widgets.row && widgets.row->accessibleName() != shown)
         widgets.row->setAccessibleName(shown);
-    SystemPageBlocks::setSwatchColor(*widgets.swatch, appColor(name));
+    SystemPageBlocks::setSwatchColor(*widgets.swatch, [this, name] { return appColor(name); });
     // The memory and CPU rows' names are made by nameLabel.
     if (auto* nameText = static_cast<ElidedLabel*>(widgets.name); nameText->fullText() != shown)
         nameText->setFullText(shown);
@@ -452,7 +452,7 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
         auto* line = new QHBoxLayout(button);
         line->setContentsMargins(0, 7, 0, 7);
         line->addWidget(new RowChevron(row.app.has_value(), open, button));
-        auto* swatch = SystemPageBlocks::swatch(appColor(row.name), button);
+        auto* swatch = SystemPageBlocks::swatch([this, name = row.name] { return appColor(name); }, button);
         line->addWidget(swatch);
         auto* name = nameLabel(displayName(row.name), button);
         line->addWidget(name);
@@ -514,6 +514,7 @@ QWidget* SystemWorkspace::memoryTable(const Frame&, const std::vector<MemoryRow>
 struct SystemWorkspace::CPUContent {
     std::vector<CPURow> rows;
     ChartContent chart; // the bands under their shown names, without a read-out
+    std::vector<std::string> bandApps; // the apps the bands stand for, in band order
     std::shared_ptr<const CPUSteps> steps; // the read-outs' (a week holds a thousand)
     // What decides the widgets: the legend's names and colours, the table's names.
     std::vector<std::string> structure;
@@ -534,8 +535,10 @@ SystemWorkspace::CPUContent SystemWorkspace::cpuContent(
             steps, [this](const std::string& name) { return appColor(name); },
             live ? ProcessMonitor::kReadInterval : ProcessUsageArchive::bucketSeconds);
         CPUStackContent::markTime(made.chart, live, m_calendar, m_hourCycle);
-        for (auto& band : made.chart.series)
+        for (auto& band : made.chart.series) {
+            made.bandApps.push_back(band.name);
             band.name = band.name == CPURows::kOther ? band.name : displayName(band.name);
+        }
         made.structure.push_back(std::to_string(made.chart.series.size()) + " bands");
         made.steps = std::make_shared<const CPUSteps>(std::move(steps));
     }
@@ -560,7 +563,7 @@ bool SystemWorkspace::updateCPUSection(const Frame& frame, PeriodSummaries& summ
     setCPUSteps(made.chart, made.steps, period == SystemPeriod::now);
     for (std::size_t band = 0; band < m_cpuShown->legend.size(); ++band) {
         const auto& widgets = m_cpuShown->legend[band];
-        SystemPageBlocks::setSwatchColor(*widgets.swatch, made.chart.series[band].fixedColor);
+        SystemPageBlocks::setSwatchColor(*widgets.swatch, bandColor(made.bandApps[band]));
         setShownText(*widgets.name, made.chart.series[band].name);
     }
     m_cpuChart->setBands(std::move(made.chart));
@@ -594,17 +597,17 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
         chart->setHourCycle(m_hourCycle);
         chart->setFixedHeight(210);
         setCPUSteps(made.chart, made.steps, live);
-        auto legendNames = std::vector<std::pair<std::string, QColor>>();
-        for (const auto& band : made.chart.series)
-            legendNames.emplace_back(band.name, band.fixedColor);
+        auto legendNames = std::vector<std::pair<std::string, std::string>>();
+        for (std::size_t band = 0; band < made.chart.series.size(); ++band)
+            legendNames.emplace_back(made.chart.series[band].name, made.bandApps[band]);
         chart->setBands(std::move(made.chart));
         m_cpuChart = chart;
         chartColumn->addWidget(chart);
         // Eight bands' names wrap onto more lines where a narrow page has no room for them in one.
         auto* legend = new MenuFlowLayout(nullptr, 12);
-        for (const auto& [name, color] : legendNames) {
+        for (const auto& [name, app] : legendNames) {
             RowWidgets entry { .row = nullptr,
-                .swatch = SystemPageBlocks::swatch(color, content),
+                .swatch = SystemPageBlocks::swatch(bandColor(app), content),
                 .name = label(name, content, TextStyle::caption2, Tone::secondary),
                 .figures = {},
                 .groups = {} };
@@ -641,7 +644,7 @@ QWidget* SystemWorkspace::cpuSection(const Frame& frame, PeriodSummaries& summar
         line->setSpacing(8);
         const auto figures = cpuFigures(row);
         RowWidgets widgets { .row = nullptr,
-            .swatch = SystemPageBlocks::swatch(appColor(row.name), content),
+            .swatch = SystemPageBlocks::swatch([this, name = row.name] { return appColor(name); }, content),
             .name = nameLabel(displayName(row.name), content),
             .figures = { cell(figures[0], 70, Qt::AlignRight, content, TextStyle::body, Tone::primary, QFont::DemiBold),
                 cell(figures[1], 100, Qt::AlignRight, content),

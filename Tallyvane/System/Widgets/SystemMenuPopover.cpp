@@ -17,6 +17,7 @@
 #include "Tallyvane/Kit/MenuFlow.h"
 #include "Tallyvane/Kit/MenuFooter.h"
 #include "Tallyvane/Kit/MenuGraphics.h"
+#include "Tallyvane/Kit/MeterBarColour.h"
 #include "Tallyvane/Kit/PointFont.h"
 #include "Tallyvane/Kit/RoundedPanel.h"
 #include "Tallyvane/System/ProcessMonitor.h"
@@ -31,11 +32,11 @@ namespace {
 
 constexpr const char* kTopListKey = "system.menu.topList";
 
-QColor paletteColour(std::size_t index)
+const NamedColor& paletteColour(std::size_t index)
 {
     static const std::array<const NamedColor*, 6> palette { &MeterChartStyle::orange(), &MeterChartStyle::blue(),
         &MeterChartStyle::purple(), &MeterChartStyle::teal(), &MeterChartStyle::red(), &MeterChartStyle::yellow() };
-    return palette[index % palette.size()]->resolve();
+    return *palette[index % palette.size()];
 }
 
 QLabel* label(const std::string& text, TextStyle style, Tone tone, const char* name, QWidget* parent)
@@ -249,15 +250,17 @@ QWidget* SystemMenuPopover::makeList()
         auto* rowLayout = new QHBoxLayout(line);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(8);
-        const auto colour = paletteColour(i);
-        rowLayout->addWidget(new MenuAppIcon(QString::fromStdString(row.name), lookup, colour, line));
+        const NamedColor& colour = paletteColour(i);
+        rowLayout->addWidget(new MenuAppIcon(
+            QString::fromStdString(row.name), lookup, MenuAppIcon::Colour([&colour] { return colour.resolve(); }), line));
         // One line, cut with "…" before the bar: a long name never widens the dropdown.
         auto* name = ElidedLabel::inRow(
             QString::fromStdString(Utf8Text::visibleControls(m_services.icons.displayName(row.name))),
             TextStyle::callout, Tone::primary, QStringLiteral("appName"), line);
         rowLayout->addWidget(name, 1);
         rowLayout->addSpacing(6);
-        auto* bar = new MenuMeterBar(std::clamp(row.value / scale, 0.0, 1.0), colour, std::nullopt, 5, line);
+        auto* bar = new MenuMeterBar(std::clamp(row.value / scale, 0.0, 1.0), colour.resolve(), std::nullopt, 5, line);
+        followFillColour(*bar, colour);
         bar->setFixedSize(64, 5);
         rowLayout->addWidget(bar);
         auto* value = label(row.label, TextStyle::callout, Tone::primary, "appLabel", line);

@@ -94,13 +94,18 @@ int pixelsUnlikeFresh(Appearance to, QSize size, const std::function<std::unique
     const std::string look = to == Appearance::dark ? " dark" : " light";
     keep(switchedImage, name + " switched" + look);
     keep(freshImage, name + " fresh" + look);
-    if (switchedImage.size() != freshImage.size())
-        return switchedImage.width() * switchedImage.height();
+    return pixelsUnlike(switchedImage, freshImage, tolerance);
+}
+
+int pixelsUnlike(const QImage& one, const QImage& other, int tolerance)
+{
+    if (one.size() != other.size())
+        return one.width() * one.height();
     int unlike = 0;
-    for (int y = 0; y < freshImage.height(); ++y)
-        for (int x = 0; x < freshImage.width(); ++x) {
-            const QColor a = switchedImage.pixelColor(x, y);
-            const QColor b = freshImage.pixelColor(x, y);
+    for (int y = 0; y < other.height(); ++y)
+        for (int x = 0; x < other.width(); ++x) {
+            const QColor a = one.pixelColor(x, y);
+            const QColor b = other.pixelColor(x, y);
             unlike += std::max({ std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
                           std::abs(a.blue() - b.blue()) })
                 > tolerance;

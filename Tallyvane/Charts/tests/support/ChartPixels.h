@@ -79,6 +79,10 @@ BarAgainstGrid barAgainstGrid(const ChartContent& content, QSize size, Look look
 int pixelsUnlikeFresh(Appearance to, QSize size, const std::function<std::unique_ptr<QWidget>()>& build,
     const std::string& name, const std::function<QPalette(QPalette)>& desktop = {}, int tolerance = 8);
 
+// The number of pixels where two pictures of one size differ by more than `tolerance` in a channel;
+// every pixel when their sizes differ.
+int pixelsUnlike(const QImage& one, const QImage& other, int tolerance = 8);
+
 // Writes `image` as `name`.png (spaces as dashes) into the folder TALLYVANE_PIXEL_SHOTS names, so
 // the crops a test measured can be looked at; nothing when it is not set.
 void keep(const QImage& image, const std::string& name);

@@ -162,18 +162,19 @@ TEST(TopList, ALongNameIsCutWithAnEllipsis)
     QGuiApplication::setPalette(original);
 }
 
-// The desktop turning dark or light while the list is on screen: its share bars take the new
-// appearance's colour at once, as a list built in it draws them.
+// The desktop turning dark or light while the list is on screen: its share bars and the badges of
+// apps without an icon of their own take the new appearance's colour at once, as a list built in it
+// draws them.
 TEST(TopList, ALiveAppearanceSwitchRedrawsTheBarsAsAFreshList)
 {
     const std::vector<TopList::Row> rows { { "docs", 1, "41K", "37%", std::nullopt },
-        { "web", 0.6, "25K", "22%", std::nullopt } };
+        { "web", 0.6, "25K", "22%", std::nullopt }, { "firefox", 0.3, "9K", "8%", "firefox" } };
     for (const NamedColor* color : { &MeterChartStyle::claude(), &MeterChartStyle::blue() })
         for (const Appearance to : { Appearance::dark, Appearance::light }) {
             SCOPED_TRACE(color->name() + (to == Appearance::dark ? " to dark" : " to light"));
             EXPECT_EQ(
                 ChartPixels::pixelsUnlikeFresh(
-                    to, { 360, 90 }, [&] { return std::make_unique<TopList>(kTopListHeader, false, rows, *color); },
+                    to, { 360, 130 }, [&] { return std::make_unique<TopList>(kTopListHeader, false, rows, *color); },
                     "top list " + color->name()),
                 0);
         }

@@ -631,6 +631,25 @@ std::vector<QColor> swatchColors(SystemWorkspace& page, const QString& name)
     return colors;
 }
 
+// A reading at `at` whose leaders by memory and CPU are App11, then App10, of the shifting archive.
+ProcessUsageSnapshot leadersReading(Date at)
+{
+    ProcessUsageSnapshot reading;
+    reading.time = at;
+    reading.estimatedAt = at;
+    reading.fromHelper = true;
+    for (const auto& [name, memory, cpu] :
+        { std::tuple { "org.example.App11", 3e9, 80.0 }, std::tuple { "org.example.App10", 2e9, 40.0 } }) {
+        AppUsage app;
+        app.name = name;
+        app.cpu = cpu;
+        app.resident = app.estimate = std::uint64_t(memory);
+        app.processCount = 1;
+        reading.apps.push_back(app);
+    }
+    return reading;
+}
+
 // Today and 7 days drawn before the first reading have no leaders to colour: gray. The first
 // reading names them, and the same rows take the colours a page drawn afresh gives them, without
 // waiting for a bucket to open or the period to change.
@@ -657,21 +676,8 @@ TEST_F(SystemWorkspaceTest, PeriodRowsTakeTheLeadersColoursOfTheFirstReading)
     }
 
     // The reading falls in the newest bucket: the periods hold the same buckets.
-    ProcessUsageSnapshot reading;
-    reading.time = at;
-    reading.estimatedAt = at;
-    reading.fromHelper = true;
-    for (const auto& [name, memory, cpu] :
-        { std::tuple { "org.example.App11", 3e9, 80.0 }, std::tuple { "org.example.App10", 2e9, 40.0 } }) {
-        AppUsage app;
-        app.name = name;
-        app.cpu = cpu;
-        app.resident = app.estimate = std::uint64_t(memory);
-        app.processCount = 1;
-        reading.apps.push_back(app);
-    }
     const auto bucketCount = buckets.size();
-    monitor->processes().takeReading(reading, at);
+    monitor->processes().takeReading(leadersReading(at), at);
     settle();
     ASSERT_EQ(buckets.size(), bucketCount);
     auto& fresh = shownFreshPage();
@@ -864,6 +870,67 @@ TEST_F(SystemWorkspaceTest, TheSelectionRuleIsTheSecondaryColourAtSixTenthsInEve
         // Drawn over the stacked bands: the same rule, from the read-out's opacity.
         EXPECT_DOUBLE_EQ(cpuPointed->ruleOpacity, 0.6) << "the per-app CPU chart";
     }
+}
+
+// The colours of the page's swatches in the order they were made (their pictures' centres).
+std::vector<QColor> allSwatchColors(const SystemWorkspace& page)
+{
+    std::vector<QColor> colors;
+    for (const auto* swatch : page.widget()->findChildren<QLabel*>())
+        if (swatch->size() == QSize(9, 9) && !swatch->pixmap().isNull()) {
+            const QImage picture = swatch->pixmap().toImage();
+            colors.push_back(picture.pixelColor(picture.width() / 2, picture.height() / 2));
+        }
+    return colors;
+}
+
+// The desktop turning dark or light while the page is on screen: the CPU chart's bands and every
+// swatch (the legends', the tables') take the new appearance's colours on the next turn, as a page
+// drawn in it shows them, not at the next bucket or tick. A reading names the leaders, so the
+// bands and rows have app colours, not the gray of unnamed apps alone.
+TEST_F(SystemWorkspaceTest, ALiveAppearanceSwitchColoursBandsAndSwatchesAsAFreshPage)
+{
+    setPeriods("today", "today");
+    storeShiftingArchive(cache);
+    const QPalette former = QApplication::palette();
+    for (const auto to : { Appearance::dark, Appearance::light }) {
+        const std::string look = to == Appearance::dark ? "dark" : "light";
+        SCOPED_TRACE("to " + look);
+        QApplication::setPalette(ChartPixels::palette(to == Appearance::dark ? Appearance::light : Appearance::dark));
+        freshOne.reset();
+        page.reset();
+        auto& switched = makePage();
+        const Date at = monitor->processes().archive().buckets.back().start + Seconds(590);
+        pageClock.set(at);
+        switched.tick();
+        monitor->processes().takeReading(leadersReading(at), at);
+        switched.resize(1100, 1600);
+        switched.show();
+        settle();
+        QApplication::setPalette(ChartPixels::palette(to));
+        settle();
+        auto& fresh = shownFreshPage();
+        fresh.resize(1100, 1600);
+        settle();
+        ASSERT_NE(switched.cpuChart(), nullptr);
+        ASSERT_NE(fresh.cpuChart(), nullptr);
+        const QImage switchedBands = ChartPixels::render(*switched.cpuChart(), 1);
+        const QImage freshBands = ChartPixels::render(*fresh.cpuChart(), 1);
+        ChartPixels::keep(switchedBands, "cpu bands switched " + look);
+        ChartPixels::keep(freshBands, "cpu bands fresh " + look);
+        ASSERT_EQ(switchedBands.size(), freshBands.size());
+        EXPECT_EQ(ChartPixels::pixelsUnlike(switchedBands, freshBands, 0), 0) << "pixels of the CPU chart";
+        const auto colors = allSwatchColors(switched);
+        const auto expected = allSwatchColors(fresh);
+        const QColor gray = systemColor(SystemColor::gray);
+        EXPECT_TRUE(std::ranges::any_of(expected, [&](const QColor& c) { return c.rgb() != gray.rgb(); }));
+        ASSERT_EQ(colors.size(), expected.size());
+        ASSERT_GE(expected.size(), 6u); // the history's, the placement's, the CPU legend's and rows'
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(colors[i].name(QColor::HexArgb).toStdString(), expected[i].name(QColor::HexArgb).toStdString())
+                << "swatch " << i;
+    }
+    QApplication::setPalette(former);
 }
 
 // Both period pickers are 220 points wide, their three segments sharing that width: the drawn
