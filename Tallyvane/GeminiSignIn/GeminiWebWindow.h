@@ -58,6 +58,9 @@ public:
     virtual void showConnection(const QString& text, bool checkEnabled) = 0;
     // Every cookie of the profile as last reported by the engine; thread-safe.
     virtual std::vector<HttpCookie> cookies() const = 0;
+    // Runs `then` once the engine has reported every cookie change it made before this call (the
+    // later cookies of a response may still be on their way when the sign-in ends).
+    virtual void afterPendingCookies(std::function<void()> then) = 0;
 };
 
 // The module's one exported function.

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include "ModelsCore/SessionCookiePolicy.h"
 #include "Tallyvane/GeminiSignIn/Channel/SignInCommand.h"
@@ -33,9 +34,20 @@ void signalTerminate(int)
 
 } // namespace
 
-SignInWindowHost::SignInWindowHost(int input, FileDescriptor channel)
+SignInWindowHost::WindowMaker SignInWindowHost::moduleWindow()
+{
+    return [](const GeminiWebSettings& settings, GeminiWebHooks hooks, QString& error) {
+        const GeminiWebFactory factory = GeminiWebLoader::factory(GeminiWebLoader::modulePath(), error);
+        return std::unique_ptr<GeminiWebWindow>(factory ? factory(settings, std::move(hooks)) : nullptr);
+    };
+}
+
+SignInWindowHost::SignInWindowHost(
+    int input, FileDescriptor channel, WindowMaker makeWindow, std::chrono::milliseconds settleLimit)
     : m_input(input)
     , m_channel(std::move(channel))
+    , m_makeWindow(std::move(makeWindow))
+    , m_settleLimit(settleLimit)
     , m_lines(kCommandLimit)
 {
     ::fcntl(m_input, F_SETFL, ::fcntl(m_input, F_GETFL) | O_NONBLOCK);
@@ -56,6 +68,8 @@ void SignInWindowHost::quitOnTerminate()
     connect(notifier, &QSocketNotifier::activated, this, [this, notifier] {
         notifier->setEnabled(false);
         finish();
+        // The program that terminates a sign-in drops what it still reports: no need to wait.
+        QCoreApplication::quit();
     });
     struct sigaction action { };
     action.sa_handler = signalTerminate;
@@ -115,19 +129,19 @@ void SignInWindowHost::obey(const SignInCommand& command)
 void SignInWindowHost::open(const GeminiWebSettings& settings)
 {
     QString error;
-    const GeminiWebFactory factory = GeminiWebLoader::factory(GeminiWebLoader::modulePath(), error);
-    if (!factory) {
-        send(SignInEvent::failed(error.toStdString()));
-        return finish();
-    }
-    m_window.reset(factory(settings,
+    m_window = m_makeWindow(settings,
         { .check = [this] { send(SignInEvent::check()); },
             .closed =
                 [this] {
                     send(SignInEvent::closed());
                     finish();
                 },
-            .cookiesChanged = [this] { sendSessionCookies(); } }));
+            .cookiesChanged = [this] { sendSessionCookies(); } },
+        error);
+    if (!m_window) {
+        send(SignInEvent::failed(error.toStdString()));
+        return finish();
+    }
 }
 
 void SignInWindowHost::send(const SignInEvent& event)
@@ -168,7 +182,15 @@ void SignInWindowHost::finish()
     m_inputNotifier->setEnabled(false);
     if (m_window && m_window->isOpen())
         m_window->dismiss();
-    QCoreApplication::quit();
+    if (!m_window)
+        return QCoreApplication::quit();
+    // The engine reports a response's cookies one at a time: the ones still on their way when
+    // the sign-in ends belong to the session too. An engine that never answers ends it anyway.
+    auto* settled = new QTimer(this);
+    settled->setSingleShot(true);
+    connect(settled, &QTimer::timeout, this, [] { QCoreApplication::quit(); });
+    settled->start(m_settleLimit);
+    m_window->afterPendingCookies([settled] { settled->start(0); });
 }
 
 } // namespace tallyvane

@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    tallyvane::SignInWindowHost host(STDIN_FILENO, std::move(channel));
+    tallyvane::SignInWindowHost host(STDIN_FILENO, std::move(channel), tallyvane::SignInWindowHost::moduleWindow());
     host.quitOnTerminate();
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 #include "Tallyvane/GeminiSignIn/Web/GeminiWebSignInWindow.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,6 +25,13 @@ namespace {
 
 // Chromium's code for a load that was cancelled (a refused navigation, a newer load).
 constexpr int kAbortedLoad = -3;
+
+// A session cookie on a host no page can reach, set and removed again by afterPendingCookies().
+constexpr const char* kSettleMarker = "tallyvane-cookies-settled";
+QUrl settleOrigin()
+{
+    return QUrl(QStringLiteral("https://sign-in.tallyvane.invalid/"));
+}
 
 QRect signInFrame()
 {
@@ -145,6 +153,18 @@ std::vector<HttpCookie> GeminiWebSignInWindow::cookies() const
     return all;
 }
 
+// The engine reports cookie changes in the order it makes them, so once a marker set now comes
+// back, every change made before has been reported.
+void GeminiWebSignInWindow::afterPendingCookies(std::function<void()> then)
+{
+    m_afterPending.push_back(std::move(then));
+    if (m_afterPending.size() > 1)
+        return; // the marker on its way answers this call too
+    QNetworkCookie marker(kSettleMarker, "1");
+    marker.setPath(QStringLiteral("/"));
+    m_profile->cookieStore()->setCookie(marker, settleOrigin());
+}
+
 void GeminiWebSignInWindow::closeEvent(QCloseEvent* event)
 {
     m_web->stop();
@@ -224,8 +244,22 @@ QWebEnginePage* GeminiWebSignInWindow::makePopup()
     return page;
 }
 
+bool GeminiWebSignInWindow::settlesPending(const QNetworkCookie& cookie, bool present)
+{
+    if (cookie.name() != kSettleMarker)
+        return false;
+    if (present) {
+        m_profile->cookieStore()->deleteCookie(cookie, settleOrigin());
+        for (const auto& then : std::exchange(m_afterPending, {}))
+            then();
+    }
+    return true;
+}
+
 void GeminiWebSignInWindow::keepCookie(const QNetworkCookie& cookie, bool present)
 {
+    if (settlesPending(cookie, present))
+        return;
     {
         std::lock_guard lock(m_cookieMutex);
         CookieKey key { cookie.name(), cookie.domain(), cookie.path() };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,7 @@ public:
     bool isOpen() const override;
     void showConnection(const QString& text, bool checkEnabled) override;
     std::vector<HttpCookie> cookies() const override;
+    void afterPendingCookies(std::function<void()> then) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -45,6 +47,8 @@ private:
     void loadingChanged(GeminiWebPage* page, bool main, const QWebEngineLoadingInfo& info);
     QWebEnginePage* makePopup();
     void keepCookie(const QNetworkCookie& cookie, bool present);
+    // Whether `cookie` is the marker of afterPendingCookies(); its return runs the waiting calls.
+    bool settlesPending(const QNetworkCookie& cookie, bool present);
 
     const GeminiWebSettings m_settings;
     const GeminiWebHooks m_hooks;
@@ -59,6 +63,7 @@ private:
     std::vector<QPointer<QWidget>> m_popups;
     mutable std::mutex m_cookieMutex;
     std::map<CookieKey, HttpCookie> m_cookies;
+    std::vector<std::function<void()>> m_afterPending;
 };
 
 } // namespace tallyvane
