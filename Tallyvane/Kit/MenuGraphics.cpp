@@ -77,9 +77,14 @@ void MenuMeterBar::paintEvent(QPaintEvent*)
 }
 
 MenuSparkline::MenuSparkline(std::vector<double> values, QColor color, std::optional<double> ceiling, QWidget* parent)
+    : MenuSparkline(std::move(values), Colour([color] { return color; }), ceiling, parent)
+{
+}
+
+MenuSparkline::MenuSparkline(std::vector<double> values, Colour color, std::optional<double> ceiling, QWidget* parent)
     : QWidget(parent)
     , m_values(std::move(values))
-    , m_color(color)
+    , m_color(std::move(color))
     , m_ceiling(ceiling)
 {
 }
@@ -117,10 +122,11 @@ void MenuSparkline::paintEvent(QPaintEvent*)
     line.moveTo(points.front());
     for (std::size_t i = 1; i < points.size(); ++i)
         line.lineTo(points[i]);
-    QColor fill = m_color;
+    const QColor color = m_color();
+    QColor fill = color;
     fill.setAlphaF(float(m_fillOpacity));
     fillAreaUnder(painter, points, height(), fill, true);
-    painter.strokePath(line, QPen(m_color, 1.3, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    painter.strokePath(line, QPen(color, 1.3, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
 }
 
 MenuAppIcon::MenuAppIcon(const QString& name, const IconLookup& lookup, QColor fallback, QWidget* parent)

@@ -54,8 +54,14 @@ private:
 class MenuSparkline : public QWidget {
     Q_OBJECT
 public:
+    using Colour = std::function<QColor()>;
+
     // A ceiling fixes the top of the scale; without one the largest value is the top.
     MenuSparkline(std::vector<double> values, QColor color, std::optional<double> ceiling = std::nullopt,
+        QWidget* parent = nullptr);
+    // The line's colour is asked for at every paint, so a colour of the palette follows a switch
+    // between light and dark.
+    MenuSparkline(std::vector<double> values, Colour color, std::optional<double> ceiling = std::nullopt,
         QWidget* parent = nullptr);
     QSize sizeHint() const override { return { 120, 28 }; }
     // Values one step apart.
@@ -71,7 +77,7 @@ protected:
 private:
     std::vector<double> m_values;
     std::vector<double> m_times;
-    QColor m_color;
+    Colour m_color;
     std::optional<double> m_ceiling;
     double m_fillOpacity = 0.18;
 };

@@ -229,7 +229,6 @@ QWidget* BandwidthMenuPopover::makeTiles()
     for (const bool download : { true, false }) {
         auto& parts = m_tileParts[download ? 0 : 1];
         const NamedColor& tint = download ? MeterChartStyle::blue() : MeterChartStyle::teal();
-        const QColor colour = tint.resolve();
         auto* body = new QWidget(row);
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
@@ -245,7 +244,8 @@ QWidget* BandwidthMenuPopover::makeTiles()
         BaselineLabels::align(*figureLayout, { parts.number, parts.unit });
         figureLayout->addStretch(1);
         column->addWidget(figureRow);
-        parts.sparkline = new MenuSparkline({}, colour, std::nullopt, body);
+        parts.sparkline = new MenuSparkline(
+            {}, [&tint] { return tint.resolve(); }, std::nullopt, body);
         parts.sparkline->setFixedHeight(22);
         column->addWidget(parts.sparkline);
         parts.total

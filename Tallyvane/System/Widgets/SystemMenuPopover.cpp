@@ -194,7 +194,8 @@ QWidget* SystemMenuPopover::makeTiles()
         times.push_back(unixSeconds(recent[i].time));
         values.push_back(recent[i].value);
     }
-    auto* sparkline = new MenuSparkline({}, MeterChartStyle::orange().resolve(), 100.0, cpu);
+    auto* sparkline = new MenuSparkline(
+        {}, [] { return MeterChartStyle::orange().resolve(); }, 100.0, cpu);
     sparkline->setReadings(std::move(times), std::move(values));
     sparkline->setFillOpacity(0.2);
     sparkline->setFixedHeight(28);
@@ -251,8 +252,8 @@ QWidget* SystemMenuPopover::makeList()
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(8);
         const NamedColor& colour = paletteColour(i);
-        rowLayout->addWidget(new MenuAppIcon(
-            QString::fromStdString(row.name), lookup, MenuAppIcon::Colour([&colour] { return colour.resolve(); }), line));
+        rowLayout->addWidget(new MenuAppIcon(QString::fromStdString(row.name), lookup,
+            MenuAppIcon::Colour([&colour] { return colour.resolve(); }), line));
         // One line, cut with "…" before the bar: a long name never widens the dropdown.
         auto* name = ElidedLabel::inRow(
             QString::fromStdString(Utf8Text::visibleControls(m_services.icons.displayName(row.name))),

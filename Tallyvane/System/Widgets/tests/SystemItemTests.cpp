@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <optional>
 #include <tuple>
+#include <utility>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -935,6 +937,34 @@ TEST_F(SystemItemTest, TheCPUSparklineSpacesReadingsByTheirTime)
         const QColor orange = MeterChartStyle::orange().resolve(appearance);
         const QColor area = ChartPixels::meanColor(image, QRect(image.width() - 12, 24, 8, 3));
         EXPECT_NEAR(ChartPixels::opacityOver(area, window, orange), 0.2, 0.01);
+    }
+}
+
+// A dropdown made in one look and switched to the other while it is open draws the CPU sparkline
+// in the new look's orange at once, as a dropdown made in that look does, not at its next reading.
+TEST_F(SystemItemTest, TheCPUSparklineFollowsALiveAppearanceSwitch)
+{
+    monitor->start(false);
+    settle();
+    run(20.5);
+    for (const auto& [made, shown] :
+        { std::pair(Appearance::light, Appearance::dark), std::pair(Appearance::dark, Appearance::light) }) {
+        SCOPED_TRACE(shown == Appearance::dark ? "to dark" : "to light");
+        std::optional<ChartPixels::AppearanceScope> scope(std::in_place, made);
+        SystemMenuPopover page({ .monitor = *monitor, .defaults = *defaults, .icons = *icons, .clock = clock }, {});
+        page.resize(320, page.sizeHint().height());
+        page.show();
+        QApplication::processEvents();
+        scope.reset();
+        const ChartPixels::AppearanceScope switched(shown);
+        QApplication::processEvents();
+        auto* sparkline = page.findChild<MenuSparkline*>();
+        ASSERT_NE(sparkline, nullptr);
+        const QImage image = ChartPixels::render(*sparkline, 1);
+        const QColor window = QApplication::palette().color(QPalette::Window);
+        const QColor area = ChartPixels::meanColor(image, QRect(image.width() - 12, 24, 8, 3));
+        EXPECT_NEAR(ChartPixels::opacityOver(area, window, MeterChartStyle::orange().resolve(shown)), 0.2, 0.01)
+            << "the area is " << area.name().toStdString();
     }
 }
 
