@@ -2,7 +2,9 @@
 # The bandwidth dashboard on a real X server (Xvfb + openbox) with a private session bus, fed by
 # fakes (tools in the preview host): the dashboard with live readings (bandwidth-dashboard.png), a
 # drag of its resize grip that grows the window by the drag, and the details with the speed tests
-# (bandwidth-dashboard-details.png). The program runs in a network namespace of its own.
+# (bandwidth-dashboard-details.png). A stand-in of the desktop's portal states a light colour scheme,
+# then dark and light again while the dashboard is open, which it must follow
+# (bandwidth-dashboard-dark.png, -light.png). The program runs in a network namespace of its own.
 #
 #   bandwidth-dashboard-desktop-test.sh <bandwidth-dashboard-preview binary> <artefact folder>
 set -euo pipefail
@@ -14,6 +16,8 @@ mkdir -p "$artefacts"
 source "$here/wait-for.sh"
 source "$here/private-desktop.sh"
 private_page_run bandwidth-dashboard "bandwidth dashboard" 1280x1000
+
+desktop_scheme 2 || fail "the portal stand-in did not start"
 
 shot() { import -window root "$artefacts/$1.png"; }
 colours() { convert "$artefacts/$1.png" -format '%k' info:; }
@@ -45,4 +49,11 @@ details_shown() {
   awk -v n="$differing" 'BEGIN { exit !(n > 20000) }'
 }
 wait_for 45 details_shown || fail "pressing Details did not open the details panel"
+dashboard() { xdotool search --onlyvisible --name '^Bandwidth dashboard$' | head -n1; }
+desktop_scheme 1
+dark() { window_in_tone "$(dashboard)" "$artefacts/bandwidth-dashboard-dark.png" dark; }
+wait_for 30 dark || fail "the dashboard did not turn dark when the desktop did"
+desktop_scheme 2
+light() { window_in_tone "$(dashboard)" "$artefacts/bandwidth-dashboard-light.png" light; }
+wait_for 30 light || fail "the dashboard did not turn light again when the desktop did"
 echo "bandwidth dashboard desktop test passed; screenshots in $artefacts"

@@ -6,7 +6,9 @@
 #  - the dashboard with the history below the cards (model-dashboard.png);
 #  - the pointer over the history chart shows the rule and the read-out (model-dashboard-inspect.png);
 #  - a click on the first zone's disclosure opens its details (model-dashboard-details.png);
-#  - a click on "Available" stores the choice and shows available shares (model-dashboard-available.png).
+#  - a click on "Available" stores the choice and shows available shares (model-dashboard-available.png);
+#  - a stand-in of the desktop's portal, light at first, turns dark and light again: both windows
+#    follow (model-dashboard-dark.png, provider-zones-dark.png, model-dashboard-light.png).
 #
 #   model-dashboard-desktop-test.sh <model-dashboard-preview binary> <artefact folder>
 set -euo pipefail
@@ -20,6 +22,8 @@ mkdir -p "$artefacts"
 private_page_run model-dashboard "model dashboard" 1280x1000
 # US English, so the times read like "3:41 PM" whatever this machine's locale.
 export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
+
+desktop_scheme 2 || fail "the portal stand-in did not start"
 
 "$program" >"$work/app.log" 2>&1 &
 app=$!
@@ -57,4 +61,12 @@ xdotool mousemove --window "$dashboard" "$x" "$y" click 1
 wait_for 30 grep -q '"dashboardShowsAvailable":{"bool":true}' "$XDG_CONFIG_HOME/Tallyvane/defaults.json" ||
   fail "the Available choice was not stored"
 wait_for 30 changed "$dashboard" model-dashboard-available model-dashboard-details || fail "Available changed nothing"
+desktop_scheme 1
+for pair in "$dashboard model-dashboard" "$zones provider-zones"; do
+  read -r id name <<<"$pair"
+  wait_for 30 window_in_tone "$id" "$artefacts/$name-dark.png" dark || fail "$name did not turn dark when the desktop did"
+done
+desktop_scheme 2
+wait_for 30 window_in_tone "$dashboard" "$artefacts/model-dashboard-light.png" light ||
+  fail "the dashboard did not turn light again when the desktop did"
 echo "model dashboard desktop test passed; screenshots in $artefacts"

@@ -48,22 +48,22 @@ ChartPoint rectangle(double x0, double x1, double y0, double y1)
 
 } // namespace
 
-QColor uvColor(double uv)
+ChartSeries uvBand(double uv)
 {
-    if (uv < 0.5) {
-        QColor faint = TextStyles::color(Tone::secondary);
-        faint.setAlphaF(faint.alphaF() * 0.15f);
-        return faint;
-    }
+    if (uv < 0.5)
+        return secondarySeries("UV", ChartMark::bar, 0.15);
+    ChartSeries band = series("UV", ChartMark::bar, "");
     if (uv < 3)
-        return QColor::fromRgbF(0.49f, 0.77f, 0.49f);
-    if (uv < 6)
-        return QColor::fromRgbF(0.91f, 0.76f, 0.23f);
-    if (uv < 8)
-        return QColor::fromRgbF(0.94f, 0.54f, 0.18f);
-    if (uv < 11)
-        return QColor::fromRgbF(0.85f, 0.29f, 0.29f);
-    return QColor::fromRgbF(0.56f, 0.23f, 0.85f); // 11 and above, and NaN
+        band.fixedColor = QColor::fromRgbF(0.49f, 0.77f, 0.49f);
+    else if (uv < 6)
+        band.fixedColor = QColor::fromRgbF(0.91f, 0.76f, 0.23f);
+    else if (uv < 8)
+        band.fixedColor = QColor::fromRgbF(0.94f, 0.54f, 0.18f);
+    else if (uv < 11)
+        band.fixedColor = QColor::fromRgbF(0.85f, 0.29f, 0.29f);
+    else
+        band.fixedColor = QColor::fromRgbF(0.56f, 0.23f, 0.85f); // 11 and above, and NaN
+    return band;
 }
 
 std::vector<std::pair<double, std::string>> yTicks(const Chart& chart)
@@ -130,7 +130,7 @@ std::vector<LegendItem> legend(const Chart& chart)
     items.push_back({ "Rain chance", "blue", {}, 1, 0 });
     items.push_back({ "Wind", "teal", {}, 1, 0 });
     items.push_back({ "Gust", "teal", {}, 1, 5 });
-    items.push_back({ "UV", "", uvColor(9), 1, 0 });
+    items.push_back({ "UV", "", uvBand(9).fixedColor, 1, 0 });
     return items;
 }
 
@@ -400,12 +400,13 @@ ChartContent content(const Chart& chart, SolarMemo& memo)
     for (const auto& p : chart.points) {
         if (!p.clearSkyUV)
             continue;
-        const QColor color = uvColor(*p.clearSkyUV);
-        auto band = std::find_if(uv.begin(), uv.end(), [&](const ChartSeries& s) { return s.fixedColor == color; });
+        ChartSeries kind = uvBand(*p.clearSkyUV);
+        auto band = std::find_if(uv.begin(), uv.end(), [&](const ChartSeries& s) {
+            return s.fixedColor == kind.fixedColor && s.colorKey == kind.colorKey;
+        });
         if (band == uv.end()) {
-            uv.push_back(series("UV", ChartMark::bar, ""));
+            uv.push_back(std::move(kind));
             band = std::prev(uv.end());
-            band->fixedColor = color;
         }
         const double from = seconds(p.time) - 1800, to = seconds(p.time) + 1800;
         band->points.push_back(rectangle(from, to, Chart::uvLane.first, Chart::uvLane.second));

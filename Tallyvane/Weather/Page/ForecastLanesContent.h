@@ -28,8 +28,9 @@ struct LegendItem {
     bool operator==(const LegendItem&) const = default;
 };
 
-// The UV strip's colour of an index.
-QColor uvColor(double uv);
+// The UV strip's (empty) series for an index: its band's fixed colour, or below 0.5 the secondary
+// tone at 0.15, kept as a palette key so it follows a change between light and dark.
+ChartSeries uvBand(double uv);
 
 // The eight labelled marks of the vertical axis.
 std::vector<std::pair<double, std::string>> yTicks(const WeatherForecastChart& chart);

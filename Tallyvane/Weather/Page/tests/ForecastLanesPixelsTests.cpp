@@ -326,5 +326,27 @@ TEST(ForecastLanesPixels, WindArrowsCentredAboveTheUVStrip)
     }
 }
 
+// The desktop turning light or dark while the chart is shown: the chart keeps the content it was
+// built with and is painted again, so every band must come out as in a chart built in the new look,
+// the faint night-time UV band (secondary at 0.15) included.
+TEST(ForecastLanesPixels, ALiveAppearanceSwitchDrawsTheUVStripAsAFreshChart)
+{
+    Chart chart = quietDay();
+    for (std::size_t i = 0; i < chart.points.size(); ++i)
+        chart.points[i].clearSkyUV = i < 6 ? 0.2 : 4.0;
+    SolarMemo memo;
+    const auto builtIn = [&](Appearance appearance) {
+        const AppearanceScope scope(appearance);
+        return ForecastLanesContent::content(chart, memo);
+    };
+    for (const Look& look : kLooks) {
+        const Appearance former = look.appearance == Appearance::light ? Appearance::dark : Appearance::light;
+        const QImage switched = renderChart(builtIn(former), QSize(640, 400), look);
+        const QImage fresh = renderChart(builtIn(look.appearance), QSize(640, 400), look);
+        keep(switched, "forecast-lanes switched " + look.name());
+        EXPECT_EQ(pixelsUnlike(switched, fresh, 2), 0) << look.name();
+    }
+}
+
 } // namespace
 } // namespace tallyvane

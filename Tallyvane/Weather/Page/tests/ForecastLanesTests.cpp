@@ -241,11 +241,15 @@ TEST(ForecastLanes, WindArrowsTurnTowardsWhereTheWindBlows)
 
 TEST(ForecastLanes, UVColourBands)
 {
-    EXPECT_LT(ForecastLanesContent::uvColor(0.4).alphaF(), 0.2);
-    EXPECT_EQ(ForecastLanesContent::uvColor(3), QColor::fromRgbF(0.91f, 0.76f, 0.23f));
-    EXPECT_EQ(ForecastLanesContent::uvColor(11), QColor::fromRgbF(0.56f, 0.23f, 0.85f));
-    EXPECT_EQ(ForecastLanesContent::uvColor(NAN), QColor::fromRgbF(0.56f, 0.23f, 0.85f));
-    EXPECT_EQ(ForecastLanesContent::uvColor(10.99), QColor::fromRgbF(0.85f, 0.29f, 0.29f));
+    const auto faint = ForecastLanesContent::uvBand(0.4);
+    EXPECT_EQ(faint.colorKey, "secondary");
+    EXPECT_FALSE(faint.fixedColor.isValid());
+    EXPECT_DOUBLE_EQ(faint.opacity, 0.15);
+    const std::vector<std::pair<double, QColor>> bands { { 0.5, QColor::fromRgbF(0.49f, 0.77f, 0.49f) },
+        { 3, QColor::fromRgbF(0.91f, 0.76f, 0.23f) }, { 10.99, QColor::fromRgbF(0.85f, 0.29f, 0.29f) },
+        { 11, QColor::fromRgbF(0.56f, 0.23f, 0.85f) }, { NAN, QColor::fromRgbF(0.56f, 0.23f, 0.85f) } };
+    for (const auto& [uv, colour] : bands)
+        EXPECT_EQ(ForecastLanesContent::uvBand(uv).fixedColor, colour) << uv;
 }
 
 TEST(ForecastLanes, ReadoutPairs)
