@@ -5,6 +5,8 @@
 # signal and noise) and a stored gauge archive of three hours of Wi-Fi readings with a gap:
 #  - the page with the link card's figures and both history cards (wifi-page.png);
 #  - a click into the signal chart shows the inspection rule and time (wifi-page-inspection.png);
+#  - a stand-in of the desktop's portal, light at first, turns dark and light again: the page
+#    follows (wifi-page-dark.png, wifi-page-light.png);
 #  - the pane (monitoring-pane.png); Space on its switch stores "system.enabled" false;
 #  - the interface goes down: the card shows the no-link text, the charts keep the history
 #    (wifi-page-no-link.png).
@@ -46,6 +48,8 @@ for minute in range(180, 0, -1):
 json.dump({"buckets": buckets, "lastRecorded": buckets[-1]["start"] + 59}, open(sys.argv[1], "w"))
 PY
 
+desktop_scheme 2 || fail "the portal stand-in did not start"
+
 "$program" "$root" >"$work/app.log" 2>&1 &
 pids+=($!)
 app=$!
@@ -69,6 +73,12 @@ eval "$(xdotool getwindowgeometry --shell "$page")"
 xdotool mousemove $((X + x - 60)) $((Y + y)) click 1
 inspected() { shot "$page" wifi-page-inspection && ! cmp -s "$artefacts/wifi-page.png" "$artefacts/wifi-page-inspection.png"; }
 wait_settled 30 inspected || fail "clicking the chart changed nothing"
+
+desktop_scheme 1
+wait_for 30 window_in_tone "$page" "$artefacts/wifi-page-dark.png" dark || fail "the page did not turn dark when the desktop did"
+desktop_scheme 2
+wait_for 30 window_in_tone "$page" "$artefacts/wifi-page-light.png" light ||
+  fail "the page did not turn light again when the desktop did"
 
 wait_settled 60 drawn "$pane" monitoring-pane 20 || fail "the monitoring pane looks empty"
 xdotool windowactivate --sync "$pane"

@@ -15,6 +15,7 @@
 #include "Platform/Linux/LinuxMachineSource.h"
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Kit/preview/PreviewWindow.h"
 #include "Tallyvane/Model/AppEvents.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Model/LoopClock.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
         std::fputs("usage: system-analysis-preview <root>\n", stderr);
         return 2;
     }
+    PreviewWindow::followDesktopScheme(application);
     const std::filesystem::path root = argv[1];
     DefaultsStore defaults(root / "config" / "defaults.json");
     AppEvents events;
