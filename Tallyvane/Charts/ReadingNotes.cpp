@@ -25,10 +25,14 @@ ReadingNotes::ReadingNotes(QWidget* content, const QString& title, QWidget* pare
     TextStyles::apply(*m_toggle, TextStyle::caption, Tone::secondary);
     layout->addWidget(m_toggle);
     m_content->setParent(this);
-    for (auto* label : m_content->findChildren<QLabel*>())
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The whole group reads as notes, whatever style the texts were made in.
+    auto labels = m_content->findChildren<QLabel*>();
     if (auto* label = qobject_cast<QLabel*>(m_content))
+        labels.append(label);
+    for (auto* label : labels) {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        TextStyles::apply(*label, TextStyle::caption, Tone::secondary);
+    }
     layout->addWidget(m_content);
     m_content->setVisible(false);
     connect(m_toggle, &QToolButton::toggled, this, [this](bool expanded) {

@@ -55,8 +55,6 @@ void addCodexDays(ActivityExplorerContent& content, const CodexAccountActivity& 
             detail = &*chosen;
     }
     const std::string effective = state.selectedDay.value_or(matching.empty() ? "" : matching.back().dateKey);
-    if (!effective.empty())
-        content.markedDay = effective;
 
     auto listed = matching;
     std::stable_sort(listed.begin(), listed.end(),

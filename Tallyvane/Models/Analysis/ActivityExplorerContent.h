@@ -46,8 +46,6 @@ struct ActivityExplorerContent {
 
     // Codex
     std::vector<ReportedTokenDay> chartRows; // the period's days, not narrowed by the search
-    // The day the list highlights, which the chart marks too: the chosen one, or the latest.
-    std::optional<std::string> markedDay;
     std::vector<DayRow> list;
     std::string sortTitle; // "Tokens ↓"
     std::optional<std::string> detailDay;

@@ -124,7 +124,8 @@ void ModelActivityExplorer::rebuild()
     case ActivityExplorerContent::Case::codexDays: {
         auto* chart = new ChartView;
         chart->setObjectName(QStringLiteral("tokenBars"));
-        auto bars = ModelTokenBars::content(m_content.chartRows, m_content.markedDay);
+        // Only a chosen day is marked; the latest day the list highlights before a choice is not.
+        auto bars = ModelTokenBars::content(m_content.chartRows, m_state.selectedDay);
         // The selected date's rule in the text colour, resolved at each paint so it follows the
         // appearance.
         if (bars.series.size() > 1)

@@ -450,10 +450,10 @@ TEST_F(ActivityExplorerTest, PressingABarChoosesItsDay)
     EXPECT_EQ(m_state.selectedDay, "2026-03-07");
 }
 
-// The chart marks the day the list highlights and the detail shows: the latest before any choice,
-// then the chosen one; a chosen day outside the range is marked nowhere. Measured as the rule's
-// ink above the bars, in the column of each day.
-TEST_F(ActivityExplorerTest, TheChartMarksTheSelectedDayTheListAndDetailShow)
+// The chart marks only a chosen day: nothing before a choice (while the list and the detail show
+// the latest day), then the chosen one; a chosen day outside the range is marked nowhere. Measured
+// as the rule's ink above the bars, in the column of each day.
+TEST_F(ActivityExplorerTest, TheChartMarksOnlyAChosenDay)
 {
     const ChartPixels::AppearanceScope scope(Appearance::light);
     m_analysis.codexActivity = activity({ { "2026-03-05", 100 }, { "2026-03-06", 150 }, { "2026-03-07", 40 } });
@@ -486,7 +486,7 @@ TEST_F(ActivityExplorerTest, TheChartMarksTheSelectedDayTheListAndDetailShow)
         }
         return ruled;
     };
-    EXPECT_EQ(ruledDays(), std::vector<int> { 2 }) << "the latest day, as the detail shows it";
+    EXPECT_EQ(ruledDays(), std::vector<int> {}) << "a rule before any day was chosen";
     m_state.selectedDay = "2026-03-05";
     EXPECT_EQ(ruledDays(), std::vector<int> { 0 });
     m_state.selectedDay = "2026-02-01"; // outside the range: no bar to mark
