@@ -226,13 +226,12 @@ TEST(GaugeHistoryContent, ALiveAppearanceSwitchDrawsTheInspectionRuleAsAFreshCha
     using namespace ChartPixels;
     std::vector<GaugePlot> points;
     for (int minute = 10; minute >= 0; --minute)
-        points.push_back({ "p" + std::to_string(minute), dateFromUnixSeconds(kNow - 60.0 * minute),
-            -60.0 - minute % 3, "Signal", "wifi.rssi0" });
+        points.push_back({ "p" + std::to_string(minute), dateFromUnixSeconds(kNow - 60.0 * minute), -60.0 - minute % 3,
+            "Signal", "wifi.rssi0" });
     auto spec = specFor({ { "wifi.rssi", "Signal" } }, "dBm");
     spec.interactive = true;
-    const auto build = [&] {
-        return GaugeHistoryContent::chart(spec, points, dateFromUnixSeconds(kNow - 330), kBerlinClock);
-    };
+    const auto build
+        = [&] { return GaugeHistoryContent::chart(spec, points, dateFromUnixSeconds(kNow - 330), kBerlinClock); };
     for (const Look& look : kLooks)
         EXPECT_EQ(contentUnlikeFresh(build, QSize(480, 180), look, "gauge-history"), 0) << look.name();
 }
