@@ -10,7 +10,6 @@
 #include "MeterCore/NumberText.h"
 #include "Tallyvane/Charts/ChartScale.h"
 #include "Tallyvane/Charts/ChartSymbolSize.h"
-#include "Tallyvane/Charts/TextStyles.h"
 
 namespace tallyvane {
 
@@ -184,8 +183,7 @@ ChartContent TrafficHistoryContent::chart() const
         }
     }
     if (m_selectedDate) {
-        auto rule = series("Inspection time", ChartMark::rule, "", 1);
-        rule.fixedColor = TextStyles::color(Tone::secondary);
+        auto rule = series("Inspection time", ChartMark::rule, "secondary", 1);
         rule.points = { { unixSeconds(*m_selectedDate), kChartGap } };
         rule.dashPattern = { 3, 3 };
         content.series.push_back(std::move(rule));

@@ -174,8 +174,7 @@ ChartContent chart(const GaugeHistorySpec& spec, const std::vector<GaugePlot>& p
         ChartSeries rule;
         rule.name = "Inspection";
         rule.mark = ChartMark::rule;
-        rule.colorKey.clear();
-        rule.fixedColor = systemColor(SystemColor::secondaryLabel);
+        rule.colorKey = "secondaryLabel";
         rule.lineWidth = 1;
         rule.points.push_back(ChartPoint { unixSeconds(*inspection), kChartGap });
         content.series.push_back(std::move(rule));

@@ -94,8 +94,8 @@ SystemHistoryCharts::SystemHistoryCharts(
                         ChartSeries rule;
                         rule.name = "Selected";
                         rule.mark = ChartMark::rule;
-                        rule.colorKey = "";
-                        rule.fixedColor = ChartView::readoutRuleColor(SystemPageBlocks::kSelectionRuleOpacity);
+                        rule.colorKey = "secondaryLabel";
+                        rule.opacity = SystemPageBlocks::kSelectionRuleOpacity;
                         rule.lineWidth = 1;
                         rule.points.push_back({ current->x, kChartGap });
                         marked.series.push_back(std::move(rule));

@@ -12,21 +12,32 @@ using namespace ChartPixels;
 
 const Date kPixelsNow = dateFromUnixSeconds(1'765'600'000);
 
-TEST(TrafficHistoryPixels, InspectionRuleAndAboutThreeValueMarks)
+// Low traffic after one early peak, so the lines stay under the lower half of the plot where the
+// inspection is.
+std::vector<BandwidthRatePoint> peakThenQuiet()
 {
-    // Low traffic after one early peak, so the lines stay under the lower half of the plot where
-    // the inspection is.
     std::vector<BandwidthRatePoint> points { { kPixelsNow - Seconds(590), 4e6, 1e6 } };
     for (int s = 580; s >= 0; s -= 10)
         points.push_back({ kPixelsNow - Seconds(s), 5e5, 2e5 });
-    const Date selected = kPixelsNow - Seconds(300);
-    const TrafficHistoryContent history({ .points = points,
+    return points;
+}
+
+TrafficHistoryContent inspected(const std::vector<BandwidthRatePoint>& points, Date selected)
+{
+    return TrafficHistoryContent({ .points = points,
         .settings = {},
         .minutes = 10,
         .selectedDate = selected,
         .now = kPixelsNow,
         .calendar = Calendar::utc(),
         .cycle = ClockText::HourCycle::twentyFourHour });
+}
+
+TEST(TrafficHistoryPixels, InspectionRuleAndAboutThreeValueMarks)
+{
+    const auto points = peakThenQuiet();
+    const Date selected = kPixelsNow - Seconds(300);
+    const TrafficHistoryContent history = inspected(points, selected);
     for (const Look& look : kLooks) {
         // The rule takes the secondary text colour of the appearance it is built in.
         const AppearanceScope scope(look.appearance);
@@ -51,6 +62,17 @@ TEST(TrafficHistoryPixels, InspectionRuleAndAboutThreeValueMarks)
         EXPECT_GE(marks, 2) << look.name();
         EXPECT_LE(marks, 4) << look.name();
     }
+}
+
+// The desktop turning light or dark while a time is inspected and no reading comes: the chart
+// keeps the content it was built with and is painted again, so the inspection rule must come out
+// as in a chart built in the new look.
+TEST(TrafficHistoryPixels, ALiveAppearanceSwitchDrawsTheInspectionRuleAsAFreshChart)
+{
+    const auto points = peakThenQuiet();
+    const auto build = [&] { return inspected(points, kPixelsNow - Seconds(300)).chart(); };
+    for (const Look& look : kLooks)
+        EXPECT_EQ(contentUnlikeFresh(build, QSize(340, 150), look, "traffic-history"), 0) << look.name();
 }
 
 } // namespace

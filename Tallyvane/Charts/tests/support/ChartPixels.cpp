@@ -97,6 +97,20 @@ int pixelsUnlikeFresh(Appearance to, QSize size, const std::function<std::unique
     return pixelsUnlike(switchedImage, freshImage, tolerance);
 }
 
+int contentUnlikeFresh(
+    const std::function<ChartContent()>& build, QSize size, Look look, const std::string& name, int tolerance)
+{
+    const auto builtIn = [&](Appearance appearance) {
+        const AppearanceScope scope(appearance);
+        return build();
+    };
+    const Appearance former = look.appearance == Appearance::light ? Appearance::dark : Appearance::light;
+    const QImage switched = renderChart(builtIn(former), size, look);
+    const QImage fresh = renderChart(builtIn(look.appearance), size, look);
+    keep(switched, name + " switched " + look.name());
+    return pixelsUnlike(switched, fresh, tolerance);
+}
+
 int pixelsUnlike(const QImage& one, const QImage& other, int tolerance)
 {
     if (one.size() != other.size())

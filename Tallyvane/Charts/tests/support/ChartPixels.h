@@ -79,6 +79,14 @@ BarAgainstGrid barAgainstGrid(const ChartContent& content, QSize size, Look look
 int pixelsUnlikeFresh(Appearance to, QSize size, const std::function<std::unique_ptr<QWidget>()>& build,
     const std::string& name, const std::function<QPalette(QPalette)>& desktop = {}, int tolerance = 8);
 
+// Content built in the other appearance and painted in `look` (the desktop turning light or dark
+// while the chart is shown: the view keeps its content), beside content built fresh in `look`: the
+// number of pixels where the two charts, `size` points large, differ by more than `tolerance` in a
+// channel. `build` runs under the palette of the appearance it builds in. The switched picture is
+// kept as `name` "switched" and the look.
+int contentUnlikeFresh(
+    const std::function<ChartContent()>& build, QSize size, Look look, const std::string& name, int tolerance = 2);
+
 // The number of pixels where two pictures of one size differ by more than `tolerance` in a channel;
 // every pixel when their sizes differ.
 int pixelsUnlike(const QImage& one, const QImage& other, int tolerance = 8);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/System/Analysis/GaugeHistoryContent.h"
 
 namespace tallyvane {
@@ -215,6 +216,24 @@ TEST(GaugeHistoryContent, ScaleAndLabel)
     spec.unit = "Mbps";
     EXPECT_EQ(
         GaugeHistoryContent::chartLabel(spec), "Negotiated rate history in Mbps. Gaps mean no retained measurement.");
+}
+
+// The desktop turning light or dark while a history is inspected: the chart keeps the content it
+// was built with and is painted again, so the inspection rule must come out as in a chart built in
+// the new look (the Wi-Fi page's signal, read every minute).
+TEST(GaugeHistoryContent, ALiveAppearanceSwitchDrawsTheInspectionRuleAsAFreshChart)
+{
+    using namespace ChartPixels;
+    std::vector<GaugePlot> points;
+    for (int minute = 10; minute >= 0; --minute)
+        points.push_back({ "p" + std::to_string(minute), dateFromUnixSeconds(kNow - 60.0 * minute), -60.0 - minute % 3,
+            "Signal", "wifi.rssi0" });
+    auto spec = specFor({ { "wifi.rssi", "Signal" } }, "dBm");
+    spec.interactive = true;
+    const auto build
+        = [&] { return GaugeHistoryContent::chart(spec, points, dateFromUnixSeconds(kNow - 330), kBerlinClock); };
+    for (const Look& look : kLooks)
+        EXPECT_EQ(contentUnlikeFresh(build, QSize(480, 180), look, "gauge-history"), 0) << look.name();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include "SystemCore/MetricKeys.h"
 #include "Tallyvane/Charts/ChartView.h"
 #include "Tallyvane/Charts/tests/support/ChartElements.h"
+#include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/System/Page/SystemHistoryCharts.h"
 
 namespace tallyvane {
@@ -124,6 +126,33 @@ TEST(SystemHistoryCharts, EveryReadingIsAMarkOfItsLineWithItsTimeAndValue)
     ASSERT_EQ(updated.size(), 3u);
     EXPECT_EQ(updated.back(),
         (std::pair<std::string, std::string>("Average1", "Time Wed 14:50, % 65, Run Average1, Series Average")));
+}
+
+// The desktop turning light or dark while the pointer rests on one chart: the rule marking its time
+// in the chart beside it is drawn as in charts built in the new look and pointed at there.
+TEST(SystemHistoryCharts, ALiveAppearanceSwitchDrawsTheRuleBesideThePointerAsFreshCharts)
+{
+    const GaugeArchive archive = steadyLoad(20);
+    const auto pointedAt = [&]() -> std::unique_ptr<QWidget> {
+        auto charts = std::make_unique<SystemHistoryCharts>(
+            archive, kChartsNow, Calendar::utc(), ClockText::HourCycle::twentyFourHour);
+        charts->resize(560, charts->sizeHint().height());
+        charts->show();
+        // Sent, not moved to: the pointer entering the fresh charts must not leave these.
+        ChartView& cpu = *charts->charts().front();
+        const QPointF at = cpu.plotRect().center();
+        QMouseEvent move(QEvent::MouseMove, at, cpu.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&cpu, &move);
+        EXPECT_TRUE(cpu.currentReadout());
+        return charts;
+    };
+    const SystemHistoryCharts sized(archive, kChartsNow, Calendar::utc(), ClockText::HourCycle::twentyFourHour);
+    const QSize size(560, sized.sizeHint().height());
+    for (const Appearance to : { Appearance::dark, Appearance::light }) {
+        const std::string name = std::string("history rule") + (to == Appearance::dark ? " to dark" : " to light");
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ChartPixels::pixelsUnlikeFresh(to, size, pointedAt, name), 0);
+    }
 }
 
 } // namespace

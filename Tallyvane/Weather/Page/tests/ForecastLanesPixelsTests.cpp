@@ -335,17 +335,9 @@ TEST(ForecastLanesPixels, ALiveAppearanceSwitchDrawsTheUVStripAsAFreshChart)
     for (std::size_t i = 0; i < chart.points.size(); ++i)
         chart.points[i].clearSkyUV = i < 6 ? 0.2 : 4.0;
     SolarMemo memo;
-    const auto builtIn = [&](Appearance appearance) {
-        const AppearanceScope scope(appearance);
-        return ForecastLanesContent::content(chart, memo);
-    };
-    for (const Look& look : kLooks) {
-        const Appearance former = look.appearance == Appearance::light ? Appearance::dark : Appearance::light;
-        const QImage switched = renderChart(builtIn(former), QSize(640, 400), look);
-        const QImage fresh = renderChart(builtIn(look.appearance), QSize(640, 400), look);
-        keep(switched, "forecast-lanes switched " + look.name());
-        EXPECT_EQ(pixelsUnlike(switched, fresh, 2), 0) << look.name();
-    }
+    const auto build = [&] { return ForecastLanesContent::content(chart, memo); };
+    for (const Look& look : kLooks)
+        EXPECT_EQ(contentUnlikeFresh(build, QSize(640, 400), look, "forecast-lanes"), 0) << look.name();
 }
 
 } // namespace
