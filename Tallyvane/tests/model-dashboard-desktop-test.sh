@@ -8,7 +8,8 @@
 #  - a click on the first zone's disclosure opens its details (model-dashboard-details.png);
 #  - a click on "Available" stores the choice and shows available shares (model-dashboard-available.png);
 #  - a stand-in of the desktop's portal, light at first, turns dark and light again: both windows
-#    follow (model-dashboard-dark.png, provider-zones-dark.png, model-dashboard-light.png).
+#    follow (model-dashboard-dark.png, provider-zones-dark.png, model-dashboard-light.png), the
+#    chosen segments in the accent as the program draws them.
 #
 #   model-dashboard-desktop-test.sh <model-dashboard-preview binary> <artefact folder>
 set -euo pipefail
@@ -66,6 +67,10 @@ for pair in "$dashboard model-dashboard" "$zones provider-zones"; do
   read -r id name <<<"$pair"
   wait_for 30 window_in_tone "$id" "$artefacts/$name-dark.png" dark || fail "$name did not turn dark when the desktop did"
 done
+# The program's style: the chosen segments ("Available", "7d") filled with the accent, as plain in
+# dark as in light.
+accent=$(convert "$artefacts/model-dashboard-dark.png" -fx '(b-r>0.6)' -format '%[fx:int(mean*w*h)]' info:)
+((accent > 1000)) || fail "the chosen segments do not stand out in dark ($accent accent pixels)"
 desktop_scheme 2
 wait_for 30 window_in_tone "$dashboard" "$artefacts/model-dashboard-light.png" light ||
   fail "the dashboard did not turn light again when the desktop did"

@@ -1,5 +1,6 @@
 #include "Tallyvane/Kit/preview/PreviewWindow.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -9,6 +10,7 @@
 #include <cstdio>
 
 #include "Tallyvane/App/DesktopAppearance.h"
+#include "Tallyvane/Kit/ReadableStyle.h"
 
 namespace tallyvane::PreviewWindow {
 
@@ -36,8 +38,10 @@ std::function<void(QSizeF)> followsDrags(QWidget& window)
     };
 }
 
-void followDesktopScheme(QObject& context)
+void useProgramLook(QObject& context)
 {
+    // The style first: the palette in force once it is set counts as the platform's.
+    QApplication::setStyle(new ReadableStyle);
     auto* scheme = new DesktopColourScheme(QDBusConnection::sessionBus(), &context);
     new DesktopAppearance(*scheme, scheme);
 }

@@ -26,10 +26,10 @@ void show(QWidget& window, QSize size, std::optional<QPoint> at = std::nullopt);
 // Resizes `window` by each drag of the hosted view's resize grip, rounded to whole pixels.
 std::function<void(QSizeF)> followsDrags(QWidget& window);
 
-// Keeps the application palette in the colour scheme the desktop's portal states on the session
-// bus, at start and on each change, as the program does. Call once the style is set: the palette
-// in force then counts as the platform's.
-void followDesktopScheme(QObject& context);
+// Gives the application the program's look: its style (checked segments and boxes that read in a
+// dark palette as in a light one, the links' colour) and a palette kept in the colour scheme the
+// desktop's portal states on the session bus, at start and on each change.
+void useProgramLook(QObject& context);
 
 // Prints "ready" once the event loop runs, that is after the windows shown so far are on screen.
 void announceReady(QObject& context);

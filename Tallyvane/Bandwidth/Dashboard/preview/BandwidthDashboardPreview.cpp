@@ -100,7 +100,7 @@ std::vector<ProcessTraffic> appRows(double phase)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    PreviewWindow::followDesktopScheme(application);
+    PreviewWindow::useProgramLook(application);
     const Date now = Clock::system().now();
     const auto cache = AppFiles::folder("cache");
     storeHistory(cache, now);

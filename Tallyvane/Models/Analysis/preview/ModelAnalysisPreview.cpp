@@ -21,7 +21,6 @@
 #include <sstream>
 
 #include "MeterCore/AppFiles.h"
-#include "Tallyvane/Kit/ReadableStyle.h"
 #include "Tallyvane/Kit/SegmentedPicker.h"
 #include "Tallyvane/Kit/preview/PreviewWindow.h"
 #include "Tallyvane/Models/Analysis/ModelAnalysisView.h"
@@ -69,9 +68,7 @@ void writeRows(const std::filesystem::path& file, Date now)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    // The program's style, whose palette gives the links their colour: the views look as they do there.
-    QApplication::setStyle(new ReadableStyle);
-    PreviewWindow::followDesktopScheme(application);
+    PreviewWindow::useProgramLook(application);
     ModelsPreviewStage stage;
     const auto rowsFile = stage.cacheFile(UsageStore::kRowsFile);
     if (!rowsFile)

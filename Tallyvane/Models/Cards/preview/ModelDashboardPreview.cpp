@@ -70,7 +70,7 @@ void printPlace(const char* name, const QWidget* widget, QPoint inside)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    PreviewWindow::followDesktopScheme(application);
+    PreviewWindow::useProgramLook(application);
     ModelsPreviewStage stage;
     const auto history = stage.cacheFile(UsageStore::kHistoryFile);
     if (!history)

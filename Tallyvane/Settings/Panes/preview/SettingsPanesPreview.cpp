@@ -23,7 +23,6 @@
 
 #include "Platform/Qt/DefaultsStore.h"
 #include "Tallyvane/Bandwidth/BandwidthModel.h"
-#include "Tallyvane/Kit/ReadableStyle.h"
 #include "Tallyvane/Kit/preview/PreviewWindow.h"
 #include "Tallyvane/Model/AppModel.h"
 #include "Tallyvane/Models/UsageStore.h"
@@ -66,9 +65,7 @@ QWidget* scrolledToEnd(QWidget* pane)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    // The program's style, whose palette gives the links their colour: the panes look as they do there.
-    QApplication::setStyle(new ReadableStyle);
-    PreviewWindow::followDesktopScheme(app);
+    PreviewWindow::useProgramLook(app);
     WeatherPreviewStage stage(DefaultsStore::standardFile(), std::nullopt);
     DefaultsStore& defaults = stage.defaults;
     AppEvents& events = stage.events;

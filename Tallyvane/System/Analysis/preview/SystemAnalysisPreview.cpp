@@ -35,7 +35,7 @@ int main(int argc, char** argv)
         std::fputs("usage: system-analysis-preview <root>\n", stderr);
         return 2;
     }
-    PreviewWindow::followDesktopScheme(application);
+    PreviewWindow::useProgramLook(application);
     const std::filesystem::path root = argv[1];
     DefaultsStore defaults(root / "config" / "defaults.json");
     AppEvents events;

@@ -81,7 +81,7 @@ SourceForecast coarseSource(Date now)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    PreviewWindow::followDesktopScheme(application);
+    PreviewWindow::useProgramLook(application);
     const std::string view = argc > 1 ? argv[1] : "forecast";
     const Place lucerne { "Lucerne", 47.05, 8.31 };
     WeatherPreviewStage stage(DefaultsStore::standardFile(), lucerne);

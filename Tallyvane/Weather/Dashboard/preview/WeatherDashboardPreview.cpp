@@ -99,7 +99,7 @@ SourceForecast sourceForecast(Date now)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    PreviewWindow::followDesktopScheme(application);
+    PreviewWindow::useProgramLook(application);
     const Date now = Clock::system().now();
     const auto settings = previewSettings();
 
