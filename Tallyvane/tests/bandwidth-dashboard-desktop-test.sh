@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The bandwidth dashboard on a real X server (Xvfb + openbox) with a private session bus, fed by
-# fakes (tools in the preview host): the dashboard with live readings (bandwidth-dashboard.png), a
-# drag of its resize grip that grows the window by the drag, and the details with the speed tests
-# (bandwidth-dashboard-details.png). A stand-in of the desktop's portal states a light colour scheme,
-# then dark and light again while the dashboard is open, which it must follow
-# (bandwidth-dashboard-dark.png, -light.png). The program runs in a network namespace of its own.
+# fakes (tools in the preview host): the dashboard with the stored hour, every reading of it loaded,
+# and live readings (bandwidth-dashboard.png), a drag of its resize grip that grows the window by the
+# drag, and the details with the speed tests (bandwidth-dashboard-details.png). A stand-in of the
+# desktop's portal states a light colour scheme, then dark and light again while the dashboard is
+# open, which it must follow (bandwidth-dashboard-dark.png, -light.png). The program runs in a
+# network namespace of its own.
 #
 #   bandwidth-dashboard-desktop-test.sh <bandwidth-dashboard-preview binary> <artefact folder>
 set -euo pipefail
@@ -28,6 +29,9 @@ unshare -n -- "$program" >"$work/app.log" 2>&1 &
 pids+=($!)
 wait_for 90 ready || fail "the dashboard never showed a live reading"
 read -r _ grip_x grip_y _ _ < <(grep '^ready ' "$work/app.log" | head -n1)
+# The hour the host stored before the start is in the store the traffic history chart draws from.
+read -r _ stored _ written < <(grep '^stored ' "$work/app.log" | head -n1)
+((written > 900 && stored == written)) || fail "the store holds ${stored:-no} of the ${written:-?} stored readings"
 shot bandwidth-dashboard
 (($(colours bandwidth-dashboard) > 200)) || fail "the dashboard looks empty ($(colours bandwidth-dashboard) colours)"
 

@@ -22,7 +22,7 @@ std::string ModelComparisonColumn::chartLabel(const ModelAllowanceSeries& of) co
 
 std::string ModelComparisonColumn::markValue(const QuotaObservation& row) const
 {
-    return fmt::format("Observed {}, Used percentage {:.1f}%", format.abbreviatedDateTimeSeconds(row.time()), row.used);
+    return fmt::format("{:.1f} percent · {}", row.used, format.abbreviatedDateTimeSeconds(row.time()));
 }
 
 ChartContent ModelComparisonColumn::chart(const ModelAllowanceSeries& of) const

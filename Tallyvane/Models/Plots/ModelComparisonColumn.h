@@ -34,7 +34,7 @@ struct ModelComparisonColumn {
     // "Codex · 7-day window".
     std::string chartLabel(const ModelAllowanceSeries& of) const;
     // What a reading's mark tells assistive technology after its segment:
-    // "Observed Dec 7, 2026, 3:30:09 PM, Used percentage 42.6%".
+    // "42.6 percent · Dec 7, 2026, 3:30:09 PM".
     std::string markValue(const QuotaObservation& row) const;
     // The history's line, with one mark element per history point.
     ChartContent chart(const ModelAllowanceSeries& of) const;

@@ -37,7 +37,8 @@ Stack stack(const std::vector<std::pair<std::string, double>>& rows, double phys
         x += segment + 1;
     }
     const double marker = physical * width / scale;
-    result.markerX = marker - 1;
+    // At the scale's right end the 2-point marker would stand half outside the view and be cut.
+    result.markerX = std::min(marker - 1, width - 2);
     result.labelX = std::min(width - 110, std::max(marker - 50, 0.0));
     return result;
 }

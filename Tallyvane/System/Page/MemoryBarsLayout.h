@@ -20,7 +20,7 @@ struct StackSegment {
 
 struct Stack {
     std::vector<StackSegment> segments; // rows over 0.6 % of the scale, 1 point apart
-    double markerX = 0; // the installed-memory marker's left edge
+    double markerX = 0; // the installed-memory marker's left edge, the marker kept whole inside the view
     double labelX = 0;
     std::string label; // "16 GB installed"
 };

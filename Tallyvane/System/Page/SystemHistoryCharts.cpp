@@ -44,7 +44,7 @@ SystemHistoryCharts::SystemHistoryCharts(
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(10);
-    auto* readout = label(" ", this, TextStyle::caption);
+    m_readout = label(" ", this, TextStyle::caption);
     for (auto& block : blocks) {
         auto* box = new QVBoxLayout;
         box->setSpacing(2);
@@ -71,38 +71,39 @@ SystemHistoryCharts::SystemHistoryCharts(
         stack->addLayout(box);
         m_charts.push_back(chart);
     }
-    stack->addWidget(readout);
+    stack->addWidget(m_readout);
     // One selection for the charts: the pointer over one marks its time in the others and writes
     // the read-out of the nearest bucket under them.
-    for (std::size_t i = 0; i < m_charts.size(); ++i) {
-        auto* chart = m_charts[i];
-        connect(
-            chart, &ChartView::readoutChanged, readout, [this, i, chart, readout, shown = m_shown, charts = m_charts] {
-                const auto current = chart->currentReadout();
-                const auto* bucket
-                    = current ? SystemHistoryContent::nearest(shown->recent, dateFromUnixSeconds(current->x)) : nullptr;
-                // The battery part goes with the battery chart.
-                const bool battery = bucket && SystemHistoryContent::holdsBattery(shown->recent);
-                readout->setText(bucket ? QString::fromStdString(
-                                     SystemHistoryContent::readout(*bucket, battery, m_calendar, m_hourCycle))
-                                        : QStringLiteral(" "));
-                for (std::size_t other = 0; other < charts.size(); ++other) {
-                    if (other == i)
-                        continue;
-                    auto marked = shown->bases[other];
-                    if (current) {
-                        ChartSeries rule;
-                        rule.name = "Selected";
-                        rule.mark = ChartMark::rule;
-                        rule.colorKey = "secondaryLabel";
-                        rule.opacity = SystemPageBlocks::kSelectionRuleOpacity;
-                        rule.lineWidth = 1;
-                        rule.points.push_back({ current->x, kChartGap });
-                        marked.series.push_back(std::move(rule));
-                    }
-                    charts[other]->setContent(std::move(marked));
-                }
-            });
+    for (std::size_t i = 0; i < m_charts.size(); ++i)
+        connect(m_charts[i], &ChartView::readoutChanged, m_readout, [this, i] { showSelection(i); });
+}
+
+void SystemHistoryCharts::showSelection(std::optional<std::size_t> selecting)
+{
+    const auto current = selecting ? m_charts[*selecting]->currentReadout() : std::nullopt;
+    m_selecting = current ? selecting : std::nullopt;
+    const auto* bucket
+        = current ? SystemHistoryContent::nearest(m_shown->recent, dateFromUnixSeconds(current->x)) : nullptr;
+    // The battery part goes with the battery chart.
+    const bool battery = bucket && SystemHistoryContent::holdsBattery(m_shown->recent);
+    m_readout->setText(bucket
+            ? QString::fromStdString(SystemHistoryContent::readout(*bucket, battery, m_calendar, m_hourCycle))
+            : QStringLiteral(" "));
+    for (std::size_t other = 0; other < m_charts.size(); ++other) {
+        if (other == selecting)
+            continue;
+        auto marked = m_shown->bases[other];
+        if (current) {
+            ChartSeries rule;
+            rule.name = "Selected";
+            rule.mark = ChartMark::rule;
+            rule.colorKey = "secondaryLabel";
+            rule.opacity = SystemPageBlocks::kSelectionRuleOpacity;
+            rule.lineWidth = 1;
+            rule.points.push_back({ current->x, kChartGap });
+            marked.series.push_back(std::move(rule));
+        }
+        m_charts[other]->setContent(std::move(marked));
     }
 }
 
@@ -149,11 +150,9 @@ bool SystemHistoryCharts::update(const GaugeArchive& archive, Date now)
     if (buckets == m_shown->buckets) {
         // Only the clock moved and no bucket left the 48 hours: the same series over a later range.
         const auto [from, to] = SystemHistoryContent::timeRange(m_shown->recent, now);
-        for (std::size_t i = 0; i < m_charts.size(); ++i) {
-            auto& base = m_shown->bases[i];
+        for (auto& base : m_shown->bases)
             base.xDomain = std::pair(unixSeconds(from), unixSeconds(to));
-            m_charts[i]->setContent(base);
-        }
+        showBases();
         return true;
     }
     Shown shown;
@@ -165,13 +164,22 @@ bool SystemHistoryCharts::update(const GaugeArchive& archive, Date now)
     m_shown->buckets = std::move(shown.buckets);
     m_shown->recent = std::move(shown.recent);
     m_shown->bases.clear();
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        setReadout(blocks[i].content);
-        SystemHistoryContent::setMarks(blocks[i], m_calendar, m_hourCycle);
-        m_shown->bases.push_back(blocks[i].content);
-        m_charts[i]->setContent(std::move(blocks[i].content));
+    for (auto& block : blocks) {
+        setReadout(block.content);
+        SystemHistoryContent::setMarks(block, m_calendar, m_hourCycle);
+        m_shown->bases.push_back(std::move(block.content));
     }
+    showBases();
     return true;
+}
+
+void SystemHistoryCharts::showBases()
+{
+    // A selection outlives new gauges: the pointer resting on one chart keeps its time marked in
+    // the others, read again under the pointer over the new range.
+    if (m_selecting)
+        m_charts[*m_selecting]->setContent(m_shown->bases[*m_selecting]);
+    showSelection(m_selecting);
 }
 
 } // namespace tallyvane

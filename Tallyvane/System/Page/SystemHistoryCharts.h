@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "MeterCore/GaugeArchive.h"
 #include "Tallyvane/Charts/ChartContent.h"
 #include "Tallyvane/Charts/ClockText.h"
+
+class QLabel;
 
 namespace tallyvane {
 
@@ -43,10 +46,17 @@ private:
     using Stamp = std::tuple<std::size_t, double, double, double>;
     static Stamp stampOf(const GaugeArchive& archive, Date now);
     void setReadout(ChartContent& content);
+    // The read-out of the time under the pointer in chart `selecting` (none: no selection) and a
+    // rule at that time in every other chart, over its base content.
+    void showSelection(std::optional<std::size_t> selecting);
+    // Every chart's base content, with the selection kept.
+    void showBases();
 
     Calendar m_calendar;
     ClockText::HourCycle m_hourCycle;
     std::vector<ChartView*> m_charts;
+    QLabel* m_readout = nullptr;
+    std::optional<std::size_t> m_selecting; // the chart under the pointer that selects a time
     std::shared_ptr<Shown> m_shown = std::make_shared<Shown>();
     Stamp m_stamp;
     // The charts and legends the charts were built with.

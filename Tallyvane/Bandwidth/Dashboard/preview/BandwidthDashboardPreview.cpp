@@ -3,14 +3,16 @@
 // a gap, a moving interface counter every second, four applications, two connections and three
 // speed tests. Nothing leaves the machine: the store's client only knows a closed loopback port.
 // The window follows the resize grip's drags. Prints "ready <x> <y>" (the grip's centre on the
-// screen, then the Details button's) once the first live reading is shown and "size <w> <h> <x> <y>" after each
-// resize (with the Details button's centre).
+// screen, then the Details button's) once the first live reading is shown, after "stored <n> of <m>"
+// (the readings of the stored hour the store holds, of those written), and "size <w> <h> <x> <y>"
+// after each resize (with the Details button's centre).
 //
 //   bandwidth-dashboard-preview
 #include <QApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -44,18 +46,20 @@ public:
     mutable std::uint64_t sent = 0;
 };
 
-// An hour of readings every 3 s up to a minute ago, without the ten minutes before the last half hour.
-void storeHistory(const std::filesystem::path& cache, Date now)
+// An hour of readings every 3 s up to a minute ago, without the ten minutes before the last half hour;
+// returns how many. The rates stay above 0: the program sets aside a file with a negative one.
+std::size_t storeHistory(const std::filesystem::path& cache, Date now)
 {
     TrafficHistory history;
     for (double age = 3'600; age > 60; age -= 3) {
         if (age > 1'800 && age < 2'400)
             continue;
-        const double down = 900'000 + 700'000 * std::sin(age / 170) + 300'000 * std::sin(age / 23);
+        const double down = 1'000'000 + 600'000 * std::sin(age / 170) + 300'000 * std::sin(age / 23);
         const double up = 160'000 + 90'000 * std::sin(age / 97);
         history.append({ now - Seconds(age), down, up, down * 3, up * 3 });
     }
     AppFiles::write(history, cache / "traffic.json");
+    return history.samples().size();
 }
 
 void storeSpeedTests(const std::filesystem::path& cache, Date now)
@@ -103,7 +107,7 @@ int main(int argc, char** argv)
     PreviewWindow::useProgramLook(application);
     const Date now = Clock::system().now();
     const auto cache = AppFiles::folder("cache");
-    storeHistory(cache, now);
+    const std::size_t written = storeHistory(cache, now);
     storeSpeedTests(cache, now);
 
     DefaultsStore defaults(AppFiles::folder("preview") / "defaults.json");
@@ -152,6 +156,9 @@ int main(int argc, char** argv)
             announced = true;
             const QPoint grip = centre(view->resizeHandle());
             const QPoint details = centre(view->detailsButton());
+            const auto points = store.ratePoints();
+            const auto stored = std::ranges::count_if(points, [&](const auto& point) { return point.timestamp < now; });
+            std::printf("stored %td of %zu\n", stored, written);
             std::printf("ready %d %d %d %d\n", grip.x(), grip.y(), details.x(), details.y());
         }
         std::fflush(stdout);

@@ -52,8 +52,8 @@ TEST(ModelComparisonColumn, ChartDrawsEachSegmentApartOverTheDomain)
 }
 
 // Each reading of the history is an element of the chart in time order, named by the segment of the
-// line it lies on and valued with the time it was observed and its percentage under their names. The
-// stepped line's own corners are not elements.
+// line it lies on and valued with its percentage, then the time it was observed. The stepped line's
+// own corners are not elements.
 TEST(ModelComparisonColumn, EachReadingIsAnElementOfTheChart)
 {
     const auto series = ModelAllowanceSeries::build(
@@ -66,9 +66,9 @@ TEST(ModelComparisonColumn, EachReadingIsAnElementOfTheChart)
     chart.setContent(column.chart(series.front()));
     using Spoken = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(ChartElements::spoken(chart),
-        (Spoken { { "Observed segment 1", "Observed Dec 7, 2026, 1:00:00 AM, Used percentage 30.0%" },
-            { "Observed segment 1", "Observed Dec 7, 2026, 2:00:00 AM, Used percentage 42.6%" },
-            { "Observed segment 2", "Observed Dec 7, 2026, 8:00:00 PM, Used percentage 9.0%" } }));
+        (Spoken { { "Observed segment 1", "30.0 percent · Dec 7, 2026, 1:00:00 AM" },
+            { "Observed segment 1", "42.6 percent · Dec 7, 2026, 2:00:00 AM" },
+            { "Observed segment 2", "9.0 percent · Dec 7, 2026, 8:00:00 PM" } }));
 }
 
 } // namespace

@@ -32,7 +32,7 @@ TEST(MemoryBarsLayout, StackScalesToTheLargerOfInstalledAndHeld)
     EXPECT_DOUBLE_EQ(stack.segments[1].x, 500);
     EXPECT_TRUE(stack.segments[1].named); // 9 %
     EXPECT_FALSE(stack.segments[2].named); // 5 %
-    EXPECT_DOUBLE_EQ(stack.markerX, 999);
+    EXPECT_DOUBLE_EQ(stack.markerX, 998); // at the right edge, whole inside the view
     EXPECT_DOUBLE_EQ(stack.labelX, 890); // kept 110 points from the right edge
 
     // Rows beyond it: the marker stands inside the bar.
@@ -192,6 +192,30 @@ TEST(MemoryStackBar, TheInstalledLabelIsDrawnWhole)
         }
     }
     QGuiApplication::setPalette(original);
+}
+
+// Apps holding less than the installed memory put the marker at the scale's right end: it is drawn
+// whole there, 2 points wide and ending at the view's edge, at 1x and 2x, light and dark.
+TEST(MemoryStackBar, TheInstalledMarkerAtTheRightEndIsDrawnWhole)
+{
+    const std::vector<std::pair<std::string, double>> rows { { "Browser", 6 * SystemFormat::kGiB },
+        { "Editor", 3 * SystemFormat::kGiB } };
+    for (const auto& look : ChartPixels::kLooks) {
+        SCOPED_TRACE(look.name());
+        const ChartPixels::AppearanceScope scope(look.appearance);
+        MemoryStackBar bar(
+            rows, 24 * SystemFormat::kGiB, [](const std::string&) { return QColor(Qt::darkCyan); },
+            [](const std::string& name) { return name; });
+        bar.resize(600, 54);
+        const QImage image = ChartPixels::render(bar, look.ratio);
+        ChartPixels::keep(image, "installed marker " + look.name());
+        // 3 points under the bar, where only the marker stands out.
+        const int row = int(49 * look.ratio);
+        const QRect marker = ChartPixels::inkBounds(
+            image, QRect(0, row, image.width(), 1), QApplication::palette().color(QPalette::Window), 90);
+        EXPECT_EQ(marker.width(), int(2 * look.ratio));
+        EXPECT_EQ(marker.right(), image.width() - 1);
+    }
 }
 
 // "Free" is the secondary text colour made fainter again (its own translucency times 0.3), in the

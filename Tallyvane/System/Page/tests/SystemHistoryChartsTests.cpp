@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -126,6 +127,57 @@ TEST(SystemHistoryCharts, EveryReadingIsAMarkOfItsLineWithItsTimeAndValue)
     ASSERT_EQ(updated.size(), 3u);
     EXPECT_EQ(updated.back(),
         (std::pair<std::string, std::string>("Average1", "Time Wed 14:50, % 65, Run Average1, Series Average")));
+}
+
+// The pointer resting on the CPU chart while the page shows a new reading, or only a later time:
+// the rule at the pointed time stays drawn across the memory chart's plot.
+TEST(SystemHistoryCharts, ARestingPointerKeepsItsRuleBesideItWhenTheChartsUpdate)
+{
+    GaugeArchive busier = steadyLoad(20);
+    busier.record({ { std::string(MetricKeys::cpuTotal), 80.0 },
+                      { std::string(MetricKeys::memoryCompressed), 2 * 1'073'741'824.0 },
+                      { std::string(MetricKeys::memorySwap), 0.0 } },
+        kChartsNow);
+    const struct {
+        const char* name;
+        GaugeArchive archive;
+        Date now;
+    } cases[] { { "new reading", busier, kChartsNow + Seconds(4) },
+        { "later", steadyLoad(20), kChartsNow + Seconds(30) } };
+    const ChartPixels::AppearanceScope scope(Appearance::light);
+    for (const auto& change : cases) {
+        SCOPED_TRACE(change.name);
+        SystemHistoryCharts charts(steadyLoad(20), kChartsNow, Calendar::utc(), ClockText::HourCycle::twentyFourHour);
+        charts.resize(560, charts.sizeHint().height());
+        charts.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&charts));
+        ChartView& cpu = *charts.charts()[0];
+        ChartView& memory = *charts.charts()[1];
+        // The share of the memory chart's plot rows inked at the pointed time.
+        const auto ruleShare = [&](const std::string& name) {
+            const auto pointed = cpu.currentReadout();
+            if (!pointed)
+                return 0.0;
+            const QImage image = ChartPixels::render(memory, 1);
+            ChartPixels::keep(image, "history rule " + name + " " + change.name);
+            const QRectF plot = memory.plotRect();
+            const auto [from, to] = memory.xRange();
+            const int x = int(plot.left() + plot.width() * (pointed->x - from) / (to - from));
+            const QColor paper = QApplication::palette().color(QPalette::Window);
+            int inked = 0;
+            int rows = 0;
+            for (int y = int(plot.top()) + 1; y < int(plot.bottom()); ++y, ++rows)
+                inked += ChartPixels::inked(image, { x - 1, y }, paper) || ChartPixels::inked(image, { x, y }, paper)
+                    || ChartPixels::inked(image, { x + 1, y }, paper);
+            return double(inked) / std::max(rows, 1);
+        };
+        const QPointF at = cpu.plotRect().center();
+        QMouseEvent move(QEvent::MouseMove, at, cpu.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&cpu, &move);
+        ASSERT_GE(ruleShare("before update"), 0.95);
+        ASSERT_TRUE(charts.update(change.archive, change.now));
+        EXPECT_GE(ruleShare("after update"), 0.95);
+    }
 }
 
 // The desktop turning light or dark while the pointer rests on one chart: the rule marking its time
