@@ -305,13 +305,13 @@ TEST(InternetPageContent, RangeChartInspectionAndExport)
     const std::vector<InternetCheck> checks { check(-1, 5), check(0, 42.5), check(60, 250, false), check(120, 7) };
     const auto inRange = InternetContent::checksInRange(checks, kStart, kStart + Seconds(120));
     ASSERT_EQ(inRange.size(), 2u); // the start is in, the end is out
-    const auto chart = InternetContent::chart(inRange);
+    const auto chart = InternetContent::chart(inRange, utcClock());
     EXPECT_EQ(chart.series[0].mark, ChartMark::point);
     ASSERT_EQ(chart.series[1].points.size(), 1u);
     EXPECT_EQ(chart.series[1].mark, ChartMark::rule);
     EXPECT_FALSE(chart.series[1].dashPattern.empty());
     EXPECT_FALSE(chart.yDomain); // follows the data
-    EXPECT_TRUE(InternetContent::chart({ check(60, 250, false) }).yDomain);
+    EXPECT_TRUE(InternetContent::chart({ check(60, 250, false) }, utcClock()).yDomain);
     EXPECT_FALSE(InternetContent::inspectionLine(inRange, std::nullopt, utcClock()));
     EXPECT_FALSE(InternetContent::inspectionLine(inRange, kStart + Seconds(1), utcClock()));
     EXPECT_EQ(InternetContent::inspectionLine(inRange, kStart + Seconds(60), utcClock()),
