@@ -94,9 +94,8 @@ ChartContent chart(const std::vector<InternetCheck>& rangeChecks, const PageCloc
         const std::string time = clock.dateStandardTime(check.time);
         if (!check.success)
             return ChartMarkElement { "Failed check", "Failed check " + time, at(index) };
-        return ChartMarkElement {
-            "Response", fmt::format("Time {}, Response ms {:.0f}", time, check.milliseconds), at(index)
-        };
+        return ChartMarkElement { "Response", fmt::format("Time {}, Response ms {:.0f}", time, check.milliseconds),
+            at(index) };
     };
     return content;
 }

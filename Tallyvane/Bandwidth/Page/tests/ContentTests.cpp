@@ -109,8 +109,10 @@ TEST(TrafficPageContent, TheRateChartSpeaksReadingsByDirectionAndTheInspectedTim
     using Spoken = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(ChartElements::spoken(view),
         (Spoken { { "Download", "Time " + time(0) + ", Rate 2.00 Mbps" },
-            { "Upload", "Time " + time(0) + ", Rate 0.00 Mbps" }, { "Download", "Time " + time(3) + ", Rate 0.00 Mbps" },
-            { "Upload", "Time " + time(3) + ", Rate 0.00 Mbps" }, { "Download", "Time " + time(31) + ", Rate 0.00 Mbps" },
+            { "Upload", "Time " + time(0) + ", Rate 0.00 Mbps" },
+            { "Download", "Time " + time(3) + ", Rate 0.00 Mbps" },
+            { "Upload", "Time " + time(3) + ", Rate 0.00 Mbps" },
+            { "Download", "Time " + time(31) + ", Rate 0.00 Mbps" },
             { "Upload", "Time " + time(31) + ", Rate 0.00 Mbps" }, { "Inspection", "Inspection " + time(31) } }));
     QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(&view);
     ASSERT_NE(chart, nullptr);

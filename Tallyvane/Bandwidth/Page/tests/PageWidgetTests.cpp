@@ -475,14 +475,7 @@ protected:
             m_monitor->recordInternetCheck(minute != 2, 40 + minute);
             m_clock.advance(Seconds(60));
         }
-        m_view = std::make_unique<BandwidthAnalysisView>(BandwidthAnalysisView::Services { .model = model(),
-            .store = store(),
-            .defaults = *m_defaults,
-            .system = m_monitor.get(),
-            .events = &m_events,
-            .clock = { m_clock, berlin(), ClockText::HourCycle::twentyFourHour },
-            .panels = panels() });
-        m_view->appear();
+        m_system = m_monitor.get();
         view().setPage("network");
         view().setNetworkPage("internet");
         drainEvents();
@@ -523,6 +516,8 @@ protected:
 // line goes when the check falls out of the range, and picking another range drops the pick.
 TEST_F(BandwidthInternetPage, TheInspectedCheckStaysUntilAnotherRangeIsPicked)
 {
+    view().resize(900, 1'000);
+    view().show();
     for (const char* range : { "today", "recent" }) {
         SCOPED_TRACE(range);
         view().setRange(range);
@@ -534,6 +529,7 @@ TEST_F(BandwidthInternetPage, TheInspectedCheckStaysUntilAnotherRangeIsPicked)
             publishLater(2);
         EXPECT_EQ(inspectionLine(), timeOf(2) + " \u00b7 Failed check");
         EXPECT_EQ(inspector().slider()->value(), 2);
+        ChartPixels::keep(page().grab().toImage(), std::string("internet-inspected-after-publishes ") + range);
         inspector().previousButton()->click();
         EXPECT_EQ(inspectionLine(), timeOf(1) + " \u00b7 41 ms");
         view().setRange("week");
@@ -553,6 +549,7 @@ TEST_F(BandwidthInternetPage, TheInspectedCheckStaysUntilAnotherRangeIsPicked)
     publishLater(1);
     EXPECT_EQ(inspectionLine(), "");
     EXPECT_EQ(page().inspection(), m_checkTimes[2]);
+    view().hide();
 }
 
 // The response chart offers each check to assistive technology in recording order: a success with
