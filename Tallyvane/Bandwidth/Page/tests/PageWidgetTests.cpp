@@ -536,12 +536,23 @@ TEST_F(BandwidthInternetPage, TheInspectedCheckStaysUntilAnotherRangeIsPicked)
         drainEvents();
         EXPECT_EQ(inspectionLine(), "") << "picking another range kept the pick";
         EXPECT_EQ(inspector().slider()->value(), 3);
-        view().setRange(range);
-        drainEvents();
     }
+
+    // A custom range through today ends now too; other custom days are another choice.
+    view().setRange("custom");
+    drainEvents();
+    inspector().previousButton()->click();
+    publishLater(2);
+    EXPECT_EQ(inspectionLine(), timeOf(2) + " \u00b7 Failed check");
+    const auto& state = view().state();
+    view().setCustomDays(state.fromTimestamp - 86'400, state.toTimestamp);
+    drainEvents();
+    EXPECT_EQ(inspectionLine(), "") << "other custom days kept the pick";
 
     // In the recent hour the inspected check ages out of the range: no line for it, though the
     // pick stays.
+    view().setRange("recent");
+    drainEvents();
     inspector().previousButton()->click();
     ASSERT_EQ(inspectionLine(), timeOf(2) + " \u00b7 Failed check");
     m_clock.advance(Seconds(3'600));
