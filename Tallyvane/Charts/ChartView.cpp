@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "MeterCore/NumberText.h"
 #include "Tallyvane/Charts/ChartAccessible.h"
@@ -245,6 +246,11 @@ QRectF ChartView::markElementRect(std::size_t index) const
         at = rule->at;
     else
         return {};
+    // A rule stands across the whole plot on its other axis.
+    if (std::isnan(at.y))
+        std::tie(at.y0, at.y) = m_yRange;
+    if (std::isnan(at.x))
+        std::tie(at.x, at.x1) = m_xRange;
     // Small marks are given room to be pointed at.
     constexpr double kLeast = 8;
     const QRectF plot = plotRect();

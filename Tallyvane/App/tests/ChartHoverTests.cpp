@@ -154,7 +154,7 @@ Shown internetChecks()
     std::vector<InternetCheck> checks;
     for (int i = 0; i < 288; ++i)
         checks.push_back({ at(0) + Seconds(300.0 * i), 40.0 + i % 17 * 3.5, i % 12 != 5 });
-    return chartOf(InternetContent::chart(checks));
+    return chartOf(InternetContent::chart(checks, PageClock {}));
 }
 
 // One application's minutes of traffic over the recent hour.

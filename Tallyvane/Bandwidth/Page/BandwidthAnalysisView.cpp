@@ -193,6 +193,7 @@ void BandwidthAnalysisView::setRange(const std::string& range)
 {
     m_services.defaults.set(BandwidthViewState::kRangeKey, { range });
     reloadState();
+    ++m_rangeChoice;
     m_inspection.reset();
     m_selected.reset();
     refreshActivityRows();
@@ -220,6 +221,7 @@ void BandwidthAnalysisView::setCustomDays(double fromTimestamp, double toTimesta
     m_services.defaults.setAll(
         { { BandwidthViewState::kFromKey, { fromTimestamp } }, { BandwidthViewState::kToKey, { toTimestamp } } });
     reloadState();
+    ++m_rangeChoice;
     refreshActivityRows();
     scheduleRedraw();
 }

@@ -2,6 +2,7 @@
 
 #include <QScrollArea>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +76,9 @@ public:
     Date now() const { return m_services.clock.clock.now(); }
     Date rangeStart() const;
     Date rangeEnd() const;
+    // Counts the user's range choices (a segment or custom days picked). A range ending now moves
+    // with every redraw; a page keeps what was picked in it until the next choice.
+    std::uint64_t rangeChoice() const { return m_rangeChoice; }
 
     // Stored choices: each is written to the defaults and redraws.
     void setRange(const std::string& range);
@@ -120,6 +124,7 @@ private:
     Services m_services;
     BandwidthViewState m_state;
     std::optional<Date> m_inspection;
+    std::uint64_t m_rangeChoice = 0;
     QString m_search;
     std::optional<std::string> m_selected;
     AppActivityRowKeeper m_rowKeeper;

@@ -85,14 +85,15 @@ void InternetAnalysisView::setInspection(std::optional<Date> time)
     redraw();
 }
 
-void InternetAnalysisView::setPeriod(Date start, Date end)
+void InternetAnalysisView::setPeriod(Date start, Date end, bool anotherChoice)
 {
-    if (start == m_services.start && end == m_services.end)
+    if (start == m_services.start && end == m_services.end && !anotherChoice)
         return;
     m_services.start = start;
     m_services.end = end;
-    // A pick belongs to the range it was made in; a new range starts as a page built for it would.
-    m_inspection.reset();
+    // A pick belongs to the range it was made in; another range starts as a page built for it would.
+    if (anotherChoice)
+        m_inspection.reset();
     redraw();
 }
 
@@ -140,7 +141,7 @@ void InternetAnalysisView::redraw()
     std::optional<std::string> line;
     std::vector<Date> times;
     if (!checks.empty()) {
-        m_chart->setContent(InternetContent::chart(checks));
+        m_chart->setContent(InternetContent::chart(checks, m_services.clock));
         times.reserve(checks.size());
         for (const auto& check : checks)
             times.push_back(check.time);

@@ -43,8 +43,10 @@ public:
     void exportCSV();
     void setInspection(std::optional<Date> time);
     const std::optional<Date>& inspection() const { return m_inspection; }
-    // The range [start, end) of the checks shown; a new one drops the inspected time.
-    void setPeriod(Date start, Date end);
+    // The range [start, end) of the checks shown. The inspected time stays while the range only
+    // moves with now (a range ending now moves with every redraw), and is then shown while a check
+    // of the range has it; another range choice drops it.
+    void setPeriod(Date start, Date end, bool anotherChoice);
 
 protected:
     void showEvent(QShowEvent* event) override;

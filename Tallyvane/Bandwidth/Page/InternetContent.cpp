@@ -1,6 +1,7 @@
 #include "Tallyvane/Bandwidth/Page/InternetContent.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -56,7 +57,7 @@ std::string summary(const std::vector<InternetCheck>& rangeChecks, const PageClo
         rangeChecks.empty() ? std::string("none") : clock.dateStandardTime(rangeChecks.back().time));
 }
 
-ChartContent chart(const std::vector<InternetCheck>& rangeChecks)
+ChartContent chart(const std::vector<InternetCheck>& rangeChecks, const PageClock& clock)
 {
     ChartContent content;
     content.yAxisLabel = "ms";
@@ -78,6 +79,24 @@ ChartContent chart(const std::vector<InternetCheck>& rangeChecks)
         content.yDomain = std::pair(0.0, 100.0);
     content.series.push_back(std::move(points));
     content.series.push_back(std::move(failures));
+
+    // Made only when assistive technology asks: a day holds up to 1,440 checks.
+    auto checks = std::make_shared<const std::vector<InternetCheck>>(rangeChecks);
+    const auto at = [checks](std::size_t index) {
+        const InternetCheck& check = (*checks)[index];
+        const double x = unixSeconds(check.time);
+        return check.success ? ChartPoint { x, check.milliseconds, check.milliseconds } : ChartPoint { x, kChartGap };
+    };
+    content.markSource.count = checks->size();
+    content.markSource.at = at;
+    content.markSource.element = [checks, at, clock](std::size_t index) {
+        const InternetCheck& check = (*checks)[index];
+        const std::string time = clock.dateStandardTime(check.time);
+        if (!check.success)
+            return ChartMarkElement { "Failed check", "Failed check " + time, at(index) };
+        return ChartMarkElement { "Response", fmt::format("Time {}, Response ms {:.0f}", time, check.milliseconds),
+            at(index) };
+    };
     return content;
 }
 

@@ -30,8 +30,10 @@ std::vector<Metric> metrics(const std::vector<InternetCheck>& rangeChecks);
 std::string summary(const std::vector<InternetCheck>& rangeChecks, const PageClock& clock);
 
 // Blue points for successes, dashed orange rules for failures; the domain follows the data (0 to
-// 100 ms while there is no success to follow).
-ChartContent chart(const std::vector<InternetCheck>& rangeChecks);
+// 100 ms while there is no success to follow). Each check is offered to assistive technology in
+// recording order: a success as "Response" with its time and milliseconds, a failure as "Failed
+// check" with its time.
+ChartContent chart(const std::vector<InternetCheck>& rangeChecks, const PageClock& clock);
 // The first check at exactly `inspection`: its time and "42 ms" or "Failed check".
 std::optional<std::string> inspectionLine(
     const std::vector<InternetCheck>& rangeChecks, std::optional<Date> inspection, const PageClock& clock);

@@ -141,7 +141,7 @@ void NetworkPage::refresh()
     if (!m_detail || detail != m_detailKind) {
         rebuildDetail();
     } else if (auto* internet = qobject_cast<InternetAnalysisView*>(m_detail)) {
-        internet->setPeriod(period.first, period.second);
+        internet->setPeriod(period.first, period.second, m_view.rangeChoice() != m_detailChoice);
     } else if (auto* events = dynamic_cast<NetworkEventsView*>(m_detail)) {
         events->refresh();
     } else if (detail == "wifi" && period != m_detailPeriod) {
@@ -151,6 +151,7 @@ void NetworkPage::refresh()
             rebuildDetail();
     }
     m_detailPeriod = period;
+    m_detailChoice = m_view.rangeChoice();
 }
 
 void NetworkPage::rebuildDetail()

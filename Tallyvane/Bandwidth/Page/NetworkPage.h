@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,6 +59,7 @@ private:
     QWidget* m_detail = nullptr;
     std::string m_detailKind;
     std::pair<Date, Date> m_detailPeriod;
+    std::uint64_t m_detailChoice = 0;
 };
 
 } // namespace tallyvane

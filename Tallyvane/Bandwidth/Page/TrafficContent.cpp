@@ -33,13 +33,16 @@ std::pair<double, double> xDomain(Date start, Date end)
     return { unixSeconds(start), std::max(unixSeconds(end), unixSeconds(start) + 60) };
 }
 
-void addInspectionRule(ChartContent& content, std::optional<Date> inspection)
+// The rule at the inspected time, offered to assistive technology after the readings.
+void addInspectionRule(ChartContent& content, std::optional<Date> inspection, const PageClock& clock)
 {
     if (!inspection)
         return;
     auto rule = series("Inspection", ChartMark::rule, "secondary");
     rule.lineWidth = 1;
     rule.points.push_back({ unixSeconds(*inspection), kChartGap });
+    content.markElements.push_back(
+        { rule.name, fmt::format("{} {}", rule.name, clock.dateStandardTime(*inspection)), rule.points.back() });
     content.series.push_back(std::move(rule));
 }
 
@@ -135,15 +138,18 @@ ChartContent rateChart(const std::vector<BandwidthPlotPoint>& points, const Band
         };
         const double x = unixSeconds(point.sample.time);
         const std::string time = clock.dateStandardTime(point.sample.time);
-        for (auto [prefix, color, dashed, bytes] : { std::tuple("down", "blue", false, point.sample.download),
-                 std::tuple("up", "teal", true, point.sample.upload) }) {
+        // The run keys only keep the lines apart; a reading is spoken by its direction.
+        for (auto [prefix, label, color, dashed, bytes] :
+            { std::tuple("down", "Download", "blue", false, point.sample.download),
+                std::tuple("up", "Upload", "teal", true, point.sample.upload) }) {
             ChartSeries& line = runSeries(prefix, color, dashed);
             line.points.push_back({ x, bytes * factor / 1e6 });
-            content.markElements.push_back({ line.name,
-                fmt::format("Time {}, Rate {}", time, content.valueText(line.points.back().y)), line.points.back() });
+            content.markElements.push_back({ label,
+                fmt::format("Time {}, Rate {} {}", time, content.valueText(line.points.back().y), content.yAxisLabel),
+                line.points.back() });
         }
     }
-    addInspectionRule(content, inspection);
+    addInspectionRule(content, inspection, clock);
     return content;
 }
 

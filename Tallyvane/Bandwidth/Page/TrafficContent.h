@@ -54,7 +54,8 @@ std::vector<BandwidthPlotPoint> plotPoints(
 
 // The recent hour's rate lines (one download and one upload series per run) with the inspection
 // rule; the volume chart's side-by-side bars per bucket. Both span start to max(end, start + 60 s).
-// Each reading is offered to assistive technology once per line, under its series.
+// Each reading is offered to assistive technology once per line, as "Download" or "Upload" with its
+// time and rate in the axis' unit, and the rule as "Inspection" with its time.
 ChartContent rateChart(const std::vector<BandwidthPlotPoint>& points, const BandwidthUISettings& settings, Date start,
     Date end, std::optional<Date> inspection, const PageClock& clock);
 // Download and upload bars side by side in each bucket's interval, in megabytes, on an axis from

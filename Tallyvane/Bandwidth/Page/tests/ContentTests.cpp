@@ -90,18 +90,37 @@ TEST(TrafficPageContent, RunsBreakOnlyAfterMoreThanTheGapLimit)
     // Only the upload runs are dashed (their pattern is measured in the drawn pixels).
     EXPECT_FALSE(chart.series[1].dashPattern.empty());
     EXPECT_TRUE(chart.series[0].dashPattern.empty());
+}
 
-    // A screen reader finds each reading once per line, under its series, with its time and rate.
+// A screen reader finds each reading once per line, named by its direction whatever run it is in,
+// with its time and rate in the axis' unit; then the rule at the inspected time, across the plot.
+TEST(TrafficPageContent, TheRateChartSpeaksReadingsByDirectionAndTheInspectedTime)
+{
+    const std::deque<TrafficSample> history { sample(0, 250'000), sample(3, 1), sample(31, 1) };
+    const auto points = TrafficContent::plotPoints(history, kStart, kStart + Seconds(60), 10);
+    ASSERT_EQ(points.back().run, 1);
+    BandwidthUISettings settings;
+    settings.units = UnitPreference::bits;
+    const Date inspected = kStart + Seconds(31);
     ChartView view;
     view.resize(400, 200);
-    view.setContent(chart);
-    const auto spoken = ChartElements::spoken(view);
-    ASSERT_EQ(spoken.size(), 2 * points.size());
-    const std::string first = utcClock().dateStandardTime(kStart);
-    EXPECT_EQ(spoken[0], (std::pair<std::string, std::string>("down0", "Time " + first + ", Rate 0.00")));
-    EXPECT_EQ(spoken[1], (std::pair<std::string, std::string>("up0", "Time " + first + ", Rate 0.00")));
-    EXPECT_EQ(spoken[6].first, "down1");
-    EXPECT_EQ(spoken[11].first, "up1");
+    view.setContent(TrafficContent::rateChart(points, settings, kStart, kStart + Seconds(60), inspected, utcClock()));
+    const auto time = [](double seconds) { return utcClock().dateStandardTime(kStart + Seconds(seconds)); };
+    using Spoken = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(ChartElements::spoken(view),
+        (Spoken { { "Download", "Time " + time(0) + ", Rate 2.00 Mbps" },
+            { "Upload", "Time " + time(0) + ", Rate 0.00 Mbps" },
+            { "Download", "Time " + time(3) + ", Rate 0.00 Mbps" },
+            { "Upload", "Time " + time(3) + ", Rate 0.00 Mbps" },
+            { "Download", "Time " + time(31) + ", Rate 0.00 Mbps" },
+            { "Upload", "Time " + time(31) + ", Rate 0.00 Mbps" }, { "Inspection", "Inspection " + time(31) } }));
+    QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(chart, nullptr);
+    ASSERT_EQ(chart->childCount(), 7);
+    const QRect rule = chart->child(6)->rect();
+    const QRectF plot = view.plotRect();
+    EXPECT_NEAR(view.mapFromGlobal(rule.topLeft()).y(), plot.top(), 1) << "the rule's element spans the plot";
+    EXPECT_NEAR(rule.height(), plot.height(), 1.5);
 }
 
 TEST(TrafficPageContent, UnitsScaleTheRateChartAndTheDomainSpansAtLeastAMinute)
@@ -288,13 +307,13 @@ TEST(InternetPageContent, RangeChartInspectionAndExport)
     const std::vector<InternetCheck> checks { check(-1, 5), check(0, 42.5), check(60, 250, false), check(120, 7) };
     const auto inRange = InternetContent::checksInRange(checks, kStart, kStart + Seconds(120));
     ASSERT_EQ(inRange.size(), 2u); // the start is in, the end is out
-    const auto chart = InternetContent::chart(inRange);
+    const auto chart = InternetContent::chart(inRange, utcClock());
     EXPECT_EQ(chart.series[0].mark, ChartMark::point);
     ASSERT_EQ(chart.series[1].points.size(), 1u);
     EXPECT_EQ(chart.series[1].mark, ChartMark::rule);
     EXPECT_FALSE(chart.series[1].dashPattern.empty());
     EXPECT_FALSE(chart.yDomain); // follows the data
-    EXPECT_TRUE(InternetContent::chart({ check(60, 250, false) }).yDomain);
+    EXPECT_TRUE(InternetContent::chart({ check(60, 250, false) }, utcClock()).yDomain);
     EXPECT_FALSE(InternetContent::inspectionLine(inRange, std::nullopt, utcClock()));
     EXPECT_FALSE(InternetContent::inspectionLine(inRange, kStart + Seconds(1), utcClock()));
     EXPECT_EQ(InternetContent::inspectionLine(inRange, kStart + Seconds(60), utcClock()),

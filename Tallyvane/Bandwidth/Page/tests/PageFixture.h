@@ -38,6 +38,7 @@ protected:
             m_view = std::make_unique<BandwidthAnalysisView>(BandwidthAnalysisView::Services { .model = model(),
                 .store = shown,
                 .defaults = *m_defaults,
+                .system = m_system,
                 .events = &m_events,
                 .clock = { m_clock, berlin(), ClockText::HourCycle::twentyFourHour },
                 .panels = panels(),
@@ -75,6 +76,8 @@ protected:
         return berlin().instant(year, month, day, hour, minute);
     }
 
+    // The internet-check history the page shows, when set before the first view().
+    SystemMonitor* m_system = nullptr;
     std::unique_ptr<BandwidthAnalysisView> m_view;
     std::vector<std::string> m_savedNames;
     std::vector<std::string> m_errors;

@@ -191,7 +191,7 @@ TEST(BandwidthPagePixels, FailedCheckIsAFaintDashedOrangeRule)
 {
     const std::vector<InternetCheck> checks { { kStart, 40, true }, { kStart + Seconds(300), 900, false },
         { kStart + Seconds(600), 60, true } };
-    const ChartContent content = InternetContent::chart(checks);
+    const ChartContent content = InternetContent::chart(checks, PageClock {});
     for (const Look& look : kLooks) {
         const Drawn drawn(content, look);
         keep(drawn.image, "internet-checks " + look.name());
@@ -213,7 +213,7 @@ TEST(BandwidthPagePixels, ResponsePointsCoverTwelveSquarePoints)
 {
     const std::vector<InternetCheck> checks { { kStart, 40, true }, { kStart + Seconds(300), 80, true },
         { kStart + Seconds(600), 60, true } };
-    const ChartContent content = InternetContent::chart(checks);
+    const ChartContent content = InternetContent::chart(checks, PageClock {});
     for (const Look& look : kLooks) {
         const Drawn drawn(content, look);
         keep(drawn.image, "internet-points " + look.name());

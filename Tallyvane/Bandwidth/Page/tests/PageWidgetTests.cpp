@@ -6,8 +6,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -19,6 +21,7 @@
 #include "Tallyvane/Bandwidth/Page/TrafficPage.h"
 #include "Tallyvane/Bandwidth/Page/tests/PageFixture.h"
 #include "Tallyvane/Charts/ChartView.h"
+#include "Tallyvane/Charts/ReadingTimeInspector.h"
 #include "Tallyvane/Charts/tests/support/ChartElements.h"
 #include "Tallyvane/Charts/tests/support/ChartPixels.h"
 #include "Tallyvane/Kit/AnalysisBlocks.h"
@@ -457,30 +460,132 @@ TEST_F(BandwidthPage, InterfaceRowsDrawTheirKindWithoutAnIconTheme)
     }
 }
 
-// The inspected check belongs to the range it was picked in: a new range starts without one (and
-// without its line), as a page built for that range would; the same range keeps it.
-TEST_F(BandwidthPage, ANewRangeDropsTheInspectedCheck)
+// The page over a system monitor whose history holds a check a minute for the last four minutes,
+// the third failed, shown on the network page's internet detail.
+class BandwidthInternetPage : public BandwidthPage {
+protected:
+    void SetUp() override
+    {
+        BandwidthPage::SetUp();
+        m_monitor = std::make_unique<SystemMonitor>(
+            SystemMonitor::Services { *m_defaults, m_clock, model().workers(), cache() });
+        m_monitor->setKeepResponseHistory(true);
+        for (int minute = 0; minute < 4; ++minute) {
+            m_checkTimes.push_back(m_clock.now());
+            m_monitor->recordInternetCheck(minute != 2, 40 + minute);
+            m_clock.advance(Seconds(60));
+        }
+        m_system = m_monitor.get();
+        view().setPage("network");
+        view().setNetworkPage("internet");
+        drainEvents();
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        m_monitor.reset();
+        BandwidthPage::TearDown();
+    }
+    InternetAnalysisView& page()
+    {
+        auto* page = view().findChild<InternetAnalysisView*>();
+        EXPECT_NE(page, nullptr);
+        return *page;
+    }
+    // The inspection line under the chart, empty while it is hidden.
+    std::string inspectionLine()
+    {
+        auto* line = page().findChild<QLabel*>(QStringLiteral("checkReadout"));
+        return line && !line->isHidden() ? line->text().toStdString() : std::string();
+    }
+    ReadingTimeInspector& inspector() { return *page().findChild<ReadingTimeInspector*>(); }
+    // A publish a few seconds on: "now", and with it the end of every range but a past custom one, moves.
+    void publishLater(double seconds)
+    {
+        m_clock.advance(Seconds(seconds));
+        store().recordEvent("Connectivity", "publish");
+        drainEvents();
+    }
+    std::string timeOf(int minute) { return view().services().clock.dateStandardTime(m_checkTimes[minute]); }
+
+    std::unique_ptr<SystemMonitor> m_monitor;
+    std::vector<Date> m_checkTimes;
+};
+
+// A stepped-to check stays inspected while the range ends now and so moves with every redraw; its
+// line goes when the check falls out of the range, and picking another range drops the pick.
+TEST_F(BandwidthInternetPage, TheInspectedCheckStaysUntilAnotherRangeIsPicked)
 {
-    SystemMonitor monitor({ *m_defaults, m_clock, model().workers(), cache() });
-    monitor.setKeepResponseHistory(true);
-    const Date checked = m_clock.now();
-    monitor.recordInternetCheck(true, 42);
-    const auto inspectionLines = [](const QWidget& page) {
-        int lines = 0;
-        for (const auto* label : page.findChildren<QLabel*>())
-            lines += label->text().endsWith(" \u00b7 42 ms");
-        return lines;
-    };
-    const Date start = checked - Seconds(3600);
-    const Date end = checked + Seconds(60);
-    InternetAnalysisView page({ model(), monitor, start, end, {}, panels() });
-    page.setInspection(checked);
-    ASSERT_EQ(inspectionLines(page), 1);
-    page.setPeriod(start, end);
-    EXPECT_EQ(page.inspection(), checked);
-    page.setPeriod(start - Seconds(3600), end);
-    EXPECT_FALSE(page.inspection());
-    EXPECT_EQ(inspectionLines(page), 0);
+    view().resize(900, 1'000);
+    view().show();
+    for (const char* range : { "today", "recent" }) {
+        SCOPED_TRACE(range);
+        view().setRange(range);
+        drainEvents();
+        ASSERT_EQ(inspector().slider()->value(), 3) << "at rest on the latest check";
+        inspector().previousButton()->click();
+        EXPECT_EQ(inspectionLine(), timeOf(2) + " \u00b7 Failed check");
+        for (int publish = 0; publish < 3; ++publish)
+            publishLater(2);
+        EXPECT_EQ(inspectionLine(), timeOf(2) + " \u00b7 Failed check");
+        EXPECT_EQ(inspector().slider()->value(), 2);
+        ChartPixels::keep(page().grab().toImage(), std::string("internet-inspected-after-publishes ") + range);
+        inspector().previousButton()->click();
+        EXPECT_EQ(inspectionLine(), timeOf(1) + " \u00b7 41 ms");
+        view().setRange("week");
+        drainEvents();
+        EXPECT_EQ(inspectionLine(), "") << "picking another range kept the pick";
+        EXPECT_EQ(inspector().slider()->value(), 3);
+    }
+
+    // A custom range through today ends now too; other custom days are another choice.
+    view().setRange("custom");
+    drainEvents();
+    inspector().previousButton()->click();
+    publishLater(2);
+    EXPECT_EQ(inspectionLine(), timeOf(2) + " \u00b7 Failed check");
+    const auto& state = view().state();
+    view().setCustomDays(state.fromTimestamp - 86'400, state.toTimestamp);
+    drainEvents();
+    EXPECT_EQ(inspectionLine(), "") << "other custom days kept the pick";
+
+    // In the recent hour the inspected check ages out of the range: no line for it, though the
+    // pick stays.
+    view().setRange("recent");
+    drainEvents();
+    inspector().previousButton()->click();
+    ASSERT_EQ(inspectionLine(), timeOf(2) + " \u00b7 Failed check");
+    m_clock.advance(Seconds(3'600));
+    m_monitor->recordInternetCheck(true, 50);
+    publishLater(1);
+    EXPECT_EQ(inspectionLine(), "");
+    EXPECT_EQ(page().inspection(), m_checkTimes[2]);
+    view().hide();
+}
+
+// The response chart offers each check to assistive technology in recording order: a success with
+// its time and milliseconds, a failure (a rule across the plot) with its time.
+TEST_F(BandwidthInternetPage, TheResponseChartNamesEachCheckForScreenReaders)
+{
+    view().resize(900, 900);
+    view().show();
+    drainEvents();
+    auto* chart = page().findChild<ChartView*>();
+    ASSERT_NE(chart, nullptr);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(chart);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->text(QAccessible::Name).toStdString(),
+        "HTTPS response times in milliseconds; vertical dashed lines are failed checks");
+    EXPECT_EQ(ChartElements::spoken(*chart),
+        (std::vector<std::pair<std::string, std::string>> { { "Response", "Time " + timeOf(0) + ", Response ms 40" },
+            { "Response", "Time " + timeOf(1) + ", Response ms 41" }, { "Failed check", "Failed check " + timeOf(2) },
+            { "Response", "Time " + timeOf(3) + ", Response ms 43" } }));
+    ASSERT_EQ(element->childCount(), 4);
+    const QRectF plot = chart->plotRect();
+    const QRect rule = element->child(2)->rect();
+    EXPECT_NEAR(chart->mapFromGlobal(rule.topLeft()).y(), plot.top(), 1) << "the rule's element spans the plot";
+    EXPECT_NEAR(rule.height(), plot.height(), 1.5);
+    view().hide();
 }
 
 TEST_F(BandwidthPage, TheFiveSecondTimerAndPresentationChangesRebuildTheRows)
