@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace tallyvane::ChartScale {
 
@@ -33,9 +34,17 @@ ValueStep valueStep(double low, double high, int count)
     return { step, magnitude < 1 ? step / magnitude : step, divisor };
 }
 
-// Steps under a minute keep a chart marked in the first minute of its readings.
-constexpr std::array<double, 21> kTimeSteps { 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 2 * 3600,
-    3 * 3600, 6 * 3600, 12 * 3600, 86400, 2 * 86400, 7 * 86400, 30 * 86400 };
+// Steps under a minute keep a chart marked in the first minute of its readings; steps of two weeks
+// and more keep a month or a year of readings down to a handful of marks.
+constexpr std::array<double, 26> kTimeSteps { 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 2 * 3600,
+    3 * 3600, 6 * 3600, 12 * 3600, 86400, 2 * 86400, 7 * 86400, 14 * 86400, 30 * 86400, 60 * 86400, 90 * 86400,
+    180 * 86400, 365 * 86400 };
+
+// Whether [low, high] is a range that marks can be set in.
+bool markable(double low, double high, int count)
+{
+    return std::isfinite(low) && std::isfinite(high) && high > low && count >= 1;
+}
 
 // The finest step that sets at most `count` marks apart over the range.
 std::size_t timeStepIndex(double low, double high, int count)
@@ -67,12 +76,43 @@ std::vector<double> timeTicksAt(double low, double high, const Calendar& calenda
     return ticks;
 }
 
+struct TimeMarks {
+    double step = 1;
+    std::vector<double> ticks;
+};
+
+TimeMarks marksOfStep(double low, double high, const Calendar& calendar, std::size_t index, int count)
+{
+    return { kTimeSteps[index], timeTicksAt(low, high, calendar, kTimeSteps[index], count) };
+}
+
+// Whichever marks are nearer `count` in number, the coarser on a tie.
+TimeMarks nearerMarks(TimeMarks coarser, TimeMarks finer, int count)
+{
+    const auto away = [count](const TimeMarks& marks) { return std::abs(int(marks.ticks.size()) - count); };
+    return away(finer) < away(coarser) ? std::move(finer) : std::move(coarser);
+}
+
+// The finest step that sets at most `count` marks apart. Its marks stand at round times, so it can
+// leave far fewer than `count` inside the range (a 30-day step over 29 days leaves one); below
+// `count` - 1 the finer step's marks are taken when they come nearer `count`.
+TimeMarks timeMarks(double low, double high, const Calendar& calendar, int count)
+{
+    const std::size_t index = timeStepIndex(low, high, count);
+    if (!markable(low, high, count))
+        return { kTimeSteps[index], {} };
+    TimeMarks marks = marksOfStep(low, high, calendar, index, count);
+    if (int(marks.ticks.size()) >= count - 1 || index == 0)
+        return marks;
+    return nearerMarks(std::move(marks), marksOfStep(low, high, calendar, index - 1, count), count);
+}
+
 } // namespace
 
 std::vector<double> valueTicks(double low, double high, int count)
 {
     std::vector<double> ticks;
-    if (!std::isfinite(low) || !std::isfinite(high) || high <= low || count < 1)
+    if (!markable(low, high, count))
         return ticks;
     const ValueStep step = valueStep(low, high, count);
     for (double n = std::ceil(low / step.step); n * step.step <= high + step.step * 1e-9; n += 1)
@@ -82,7 +122,7 @@ std::vector<double> valueTicks(double low, double high, int count)
 
 std::pair<double, double> markedRange(double low, double high, int count)
 {
-    if (!std::isfinite(low) || !std::isfinite(high) || high <= low || count < 1)
+    if (!markable(low, high, count))
         return { low, high };
     // A wider range may call for a coarser step, whose marks the widened ends can miss: widen again
     // until the step holds (once or twice at most).
@@ -98,29 +138,25 @@ std::pair<double, double> markedRange(double low, double high, int count)
     return { low, high };
 }
 
-double timeStep(double low, double high, int count)
+double timeStep(double low, double high, const Calendar& calendar, int count)
 {
-    return kTimeSteps[timeStepIndex(low, high, count)];
+    return timeMarks(low, high, calendar, count).step;
 }
 
 std::vector<double> timeTicks(double low, double high, const Calendar& calendar, int count)
 {
-    if (!std::isfinite(low) || !std::isfinite(high) || high <= low || count < 1)
-        return {};
-    return timeTicksAt(low, high, calendar, timeStep(low, high, count), count);
+    return timeMarks(low, high, calendar, count).ticks;
 }
 
 std::vector<double> timeTicksNear(double low, double high, const Calendar& calendar, int count)
 {
-    if (!std::isfinite(low) || !std::isfinite(high) || high <= low || count < 1)
+    if (!markable(low, high, count))
         return {};
     const std::size_t index = timeStepIndex(low, high, count);
-    auto ticks = timeTicksAt(low, high, calendar, kTimeSteps[index], count);
+    TimeMarks marks = marksOfStep(low, high, calendar, index, count);
     if (index == 0)
-        return ticks;
-    auto finer = timeTicksAt(low, high, calendar, kTimeSteps[index - 1], count);
-    const auto away = [count](const std::vector<double>& marks) { return std::abs(int(marks.size()) - count); };
-    return away(finer) < away(ticks) ? finer : ticks;
+        return marks.ticks;
+    return nearerMarks(std::move(marks), marksOfStep(low, high, calendar, index - 1, count), count).ticks;
 }
 
 std::pair<double, double> paddedRange(double low, double high, bool includeZero)

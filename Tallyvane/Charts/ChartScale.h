@@ -16,8 +16,9 @@ std::vector<double> valueTicks(double low, double high, int count);
 // [low, high] widened outward to the nearest of those values, so both ends carry a mark.
 std::pair<double, double> markedRange(double low, double high, int count);
 
-// Four or fewer time marks (Unix seconds) inside [low, high] on a round step (seconds, minutes,
-// hours or days); day steps fall on local midnights of the calendar.
+// About `count` time marks (Unix seconds) inside [low, high] on a round step (seconds, minutes,
+// hours or days): at most `count` steps apart, and never fewer than `count` - 1 marks where a finer
+// step comes nearer `count`. Day steps fall on local midnights of the calendar.
 std::vector<double> timeTicks(double low, double high, const Calendar& calendar, int count = 4);
 
 // Time marks as near `count` as a round step comes: those of the step above or of the next finer
@@ -25,7 +26,7 @@ std::vector<double> timeTicks(double low, double high, const Calendar& calendar,
 std::vector<double> timeTicksNear(double low, double high, const Calendar& calendar, int count);
 
 // The round step in seconds those marks are set at; marks under a minute apart need their seconds.
-double timeStep(double low, double high, int count = 4);
+double timeStep(double low, double high, const Calendar& calendar, int count = 4);
 
 // The range of the data, widened so a flat series still has height, with zero included for
 // values that are all of one sign when `includeZero`.

@@ -396,7 +396,7 @@ std::vector<std::pair<std::string, std::string>> ChartView::xTickLabels() const
             labels.emplace_back(tick.second, std::string());
         return labels;
     }
-    const bool seconds = ChartScale::timeStep(m_xRange.first, m_xRange.second, kTimeMarks) < 60;
+    const bool seconds = ChartScale::timeStep(m_xRange.first, m_xRange.second, m_calendar, kTimeMarks) < 60;
     for (double tick : xTicks()) {
         if (m_content.xAxis == ChartAxis::time) {
             const auto local = m_calendar.local(dateFromUnixSeconds(tick));

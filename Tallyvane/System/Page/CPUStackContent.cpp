@@ -223,7 +223,7 @@ void markTime(ChartContent& chart, bool live, const Calendar& calendar, ClockTex
     const auto ticks = ChartScale::timeTicksNear(low, high, calendar, 5);
     // Labels never repeat: marks seconds apart (the first minute of readings) read with their
     // seconds, and a day's or a week's marks under an hour apart with their minutes.
-    const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : ChartScale::timeStep(low, high, 5);
+    const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : ChartScale::timeStep(low, high, calendar, 5);
     for (const double tick : ticks) {
         const auto local = calendar.local(dateFromUnixSeconds(tick));
         if (live)
