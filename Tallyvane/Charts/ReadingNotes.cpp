@@ -17,9 +17,10 @@ ReadingNotes::ReadingNotes(QWidget* content, const QString& title, QWidget* pare
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     m_toggle->setText(title);
-    m_toggle->setCheckable(true);
-    m_toggle->setChecked(false);
+    // Not a checkable button: a style draws a checked one as chosen (pressed or in the accent), and
+    // the opened title must stay a caption in the secondary tone like the notes under it.
     m_toggle->setAutoRaise(true);
+    m_toggle->setAccessibleDescription(QStringLiteral("Collapsed"));
     m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_toggle->setArrowType(Qt::RightArrow);
     TextStyles::apply(*m_toggle, TextStyle::caption, Tone::secondary);
@@ -35,15 +36,17 @@ ReadingNotes::ReadingNotes(QWidget* content, const QString& title, QWidget* pare
     }
     layout->addWidget(m_content);
     m_content->setVisible(false);
-    connect(m_toggle, &QToolButton::toggled, this, [this](bool expanded) {
-        m_toggle->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
-        m_content->setVisible(expanded);
+    connect(m_toggle, &QToolButton::clicked, this, [this] {
+        m_expanded = !m_expanded;
+        m_toggle->setArrowType(m_expanded ? Qt::DownArrow : Qt::RightArrow);
+        m_toggle->setAccessibleDescription(m_expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+        m_content->setVisible(m_expanded);
     });
 }
 
 bool ReadingNotes::isExpanded() const
 {
-    return m_toggle->isChecked();
+    return m_expanded;
 }
 
 } // namespace tallyvane

@@ -19,6 +19,7 @@ public:
 private:
     QToolButton* m_toggle;
     QWidget* m_content;
+    bool m_expanded = false;
 };
 
 } // namespace tallyvane

@@ -51,5 +51,30 @@ TEST(ReadingNotes, OpenedTextIsCaptionSizedInTheSecondaryTone)
     }
 }
 
+// Opening the notes turns the title's arrow and nothing else: the title is not drawn as a pressed or
+// chosen button, so the whole group keeps the notes' look.
+TEST(ReadingNotes, OpeningChangesTheTitleOnlyByItsArrow)
+{
+    for (const Look& look : kLooks) {
+        const AppearanceScope shown(look.appearance);
+        ReadingNotes notes(TextStyles::styledLabel("Minute buckets.", TextStyle::caption, Tone::secondary, nullptr));
+        notes.resize(420, 80);
+        const auto titleShade = [&] {
+            QApplication::processEvents();
+            const QImage image = render(notes, look.ratio);
+            const QRect title = notes.toggle()->geometry();
+            return meanColor(image, QRect(title.topLeft() * look.ratio, title.size() * look.ratio)).lightness();
+        };
+        const int closed = titleShade();
+        notes.toggle()->click();
+        ASSERT_TRUE(notes.isExpanded()) << look.name();
+        const int opened = titleShade();
+        EXPECT_LE(std::abs(opened - closed), 3) << look.name() << ": the title's shade went from " << closed << " to "
+                                                << opened << " as the notes opened";
+        notes.toggle()->click();
+        EXPECT_FALSE(notes.isExpanded()) << look.name();
+    }
+}
+
 } // namespace
 } // namespace tallyvane
