@@ -69,8 +69,8 @@ TEST(ReadingNotes, OpeningChangesTheTitleOnlyByItsArrow)
         notes.toggle()->click();
         ASSERT_TRUE(notes.isExpanded()) << look.name();
         const int opened = titleShade();
-        EXPECT_LE(std::abs(opened - closed), 3) << look.name() << ": the title's shade went from " << closed << " to "
-                                                << opened << " as the notes opened";
+        EXPECT_LE(std::abs(opened - closed), 3)
+            << look.name() << ": the title's shade went from " << closed << " to " << opened << " as the notes opened";
         notes.toggle()->click();
         EXPECT_FALSE(notes.isExpanded()) << look.name();
     }
