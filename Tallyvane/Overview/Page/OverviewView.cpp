@@ -343,6 +343,10 @@ void OverviewView::rebuildSections()
         }
     }
     m_column->insertWidget(0, m_sections);
+    // A layout shows a widget added to a shown page only a turn later; laid out before that, the
+    // page would be empty for a moment and its scroll area would go back to the top.
+    if (isVisible())
+        m_sections->show();
 }
 
 QWidget* OverviewView::sectionWidget(OverviewCard card, const MeterCardContext& context)
